@@ -1,0 +1,27 @@
+# The two everyday commands: `make run` and `make test`.
+BUILD ?= build
+CMAKE_FLAGS ?=
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: run test build configure deps test-deps clean
+
+run: deps build
+	@scripts/run-window $(BUILD)/jarclone
+
+test: test-deps build
+	@scripts/run-tests $(BUILD)
+
+deps:
+	@scripts/install-deps
+
+test-deps:
+	@scripts/install-deps test
+
+configure:
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD)

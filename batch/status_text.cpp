@@ -1,0 +1,1 @@
+#include "batch/status_text.h"

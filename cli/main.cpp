@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+  std::puts("jarclone-cli " JARCLONE_VERSION);
+  return 0;
+}

@@ -1,0 +1,88 @@
+#include "platform/file.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+Result<File, OsError> File::open_read(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return last_os_error();
+  return File(fd);
+}
+
+Result<File, OsError> File::create_new(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return last_os_error();
+  return File(fd);
+}
+
+File::File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+File::~File() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Result<std::uint64_t, OsError> File::size() const {
+  struct stat info;
+  if (::fstat(fd_, &info) != 0) return last_os_error();
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+Result<std::size_t, OsError> File::read_at(std::uint64_t offset, std::span<std::uint8_t> into) const {
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return OsError{EINVAL};
+  std::size_t done = 0;
+  while (done < into.size()) {
+    ssize_t n = ::pread(fd_, into.data() + done, into.size() - done,
+                        static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return last_os_error();
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+Result<std::size_t, OsError> File::write(std::span<const std::uint8_t> bytes) {
+  for (;;) {
+    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) return last_os_error();
+  }
+}
+
+Result<Ok, OsError> File::sync() {
+  if (::fsync(fd_) != 0) return last_os_error();
+  return Ok{};
+}
+
+Result<Ok, OsError> File::close() {
+  int fd = fd_;
+  fd_ = -1;
+  // A failed close still releases the descriptor; retrying it would be wrong.
+  if (::close(fd) != 0 && errno != EINTR) return last_os_error();
+  return Ok{};
+}
+
+}  // namespace platform

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// An operating system error code (errno on POSIX, GetLastError on Windows).
+struct OsError {
+  std::int32_t code;
+};
+
+// The code of the last failed call on this thread.
+OsError last_os_error();
+
+// The full display text of a system error: the system's own message for the
+// code followed by " (os error N)", or the fallback forms when no message exists.
+std::string os_error_text(std::int32_t code);
+
+}  // namespace platform
