@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "jar/error.h"
+
+namespace jar {
+
+// What the caller learns and decides while the copies are written.
+struct CopyHooks {
+  // Called after copy k of n has been written to its file.
+  std::function<void(std::uint64_t k, std::uint64_t n)> copy_written;
+  // Asked between entries and between copies; true stops the batch early and
+  // leaves no file for the unfinished copy.
+  std::function<bool()> stop_requested;
+};
+
+// Writes copies 1..count of the source JAR into output_folder as
+// "<stem>-<k>.jar", each with its manifest's MIDlet-Name set to "<stem>-<k>".
+// The first failure ends the call; copies already written stay.
+Result<Ok> write_copies(const std::string& source_path, const std::string& output_folder,
+                        std::uint64_t count, const CopyHooks& hooks);
+
+}  // namespace jar

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "jar/error.h"
+#include "platform/file.h"
+
+namespace jar {
+
+// One central directory record, with every position already moved by the
+// shift (the bytes that stand before the archive).
+struct ZipEntry {
+  std::string name;  // decoded: UTF-8 when flag bit 11 is set, else code page 437
+  std::uint16_t flags = 0;
+  std::uint16_t method = 0;
+  std::uint32_t crc32 = 0;
+  std::uint64_t compressed_size = 0;
+  std::uint64_t uncompressed_size = 0;
+  std::uint64_t header_offset = 0;
+};
+
+// Reads a ZIP archive from an open file: the end record and the whole central
+// directory on open, then each entry's contents on demand.
+class ZipReader {
+ public:
+  static Result<ZipReader> open(platform::File file);
+
+  std::size_t size() const { return entries_.size(); }
+  const ZipEntry& entry(std::size_t index) const { return entries_[index]; }
+
+  // The entry's whole decoded contents, checked against its recorded CRC-32.
+  Result<std::vector<std::uint8_t>> read(std::size_t index) const;
+
+ private:
+  ZipReader(platform::File file, std::uint64_t file_size, std::vector<ZipEntry> entries)
+      : file_(std::move(file)), file_size_(file_size), entries_(std::move(entries)) {}
+  platform::File file_;
+  std::uint64_t file_size_;
+  std::vector<ZipEntry> entries_;
+};
+
+}  // namespace jar
