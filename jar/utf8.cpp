@@ -1,0 +1,57 @@
+#include "jar/utf8.h"
+
+namespace jar {
+
+namespace {
+
+constexpr char kReplacement[] = "\xEF\xBF\xBD";
+
+// Length of the well-formed sequence at the start of `rest`, or the length of
+// its maximal ill-formed subpart as a negative number (always at least 1).
+int sequence_length(std::span<const std::uint8_t> rest) {
+  std::uint8_t lead = rest[0];
+  if (lead < 0x80) return 1;
+  int length;
+  std::uint8_t low = 0x80, high = 0xBF;  // allowed range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return -1;
+  }
+  for (int i = 1; i < length; ++i) {
+    if (static_cast<std::size_t>(i) >= rest.size()) return -i;
+    std::uint8_t byte = rest[static_cast<std::size_t>(i)];
+    bool fits = i == 1 ? (byte >= low && byte <= high) : (byte >= 0x80 && byte <= 0xBF);
+    if (!fits) return -i;
+  }
+  return length;
+}
+
+}  // namespace
+
+std::string to_valid_utf8(std::span<const std::uint8_t> bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    int length = sequence_length(bytes.subspan(at));
+    if (length > 0) {
+      text.append(reinterpret_cast<const char*>(bytes.data() + at), static_cast<std::size_t>(length));
+      at += static_cast<std::size_t>(length);
+    } else {
+      text += kReplacement;
+      at += static_cast<std::size_t>(-length);
+    }
+  }
+  return text;
+}
+
+}  // namespace jar
