@@ -1,0 +1,95 @@
+#include "jar/manifest.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string rewrite(const std::string& input, const std::string& name) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(input.data());
+  std::vector<std::uint8_t> out = jar::rewrite_manifest({bytes, input.size()}, name);
+  return std::string(out.begin(), out.end());
+}
+
+struct RewriteCase {
+  const char* what;
+  std::string input;
+  std::string expected;
+};
+
+TEST(RewriteManifest, Cases) {
+  const std::string crlf_manifest =
+      "Manifest-Version: 1.0\r\nMIDlet-Name: Game\r\nMIDlet-Version: 1.0\r\n\r\n";
+  const std::string expected_manifest =
+      "Manifest-Version: 1.0\r\nMIDlet-Name: Game-2\r\nMIDlet-Version: 1.0\r\n\r\n";
+  const RewriteCase cases[] = {
+      {"CR LF manifest", crlf_manifest, expected_manifest},
+      {"LF manifest", "Manifest-Version: 1.0\nMIDlet-Name: Game\nMIDlet-Version: 1.0\n\n",
+       expected_manifest},
+      {"no space after the colon", "MIDlet-Name:Game\r\n", "MIDlet-Name: Game-2\r\n"},
+      {"colon in the old value", "MIDlet-Name: A: B\n", "MIDlet-Name: Game-2\r\n"},
+      {"lower case is another attribute", "midlet-name: Game\n", "midlet-name: Game\r\n"},
+      {"space before the colon", "MIDlet-Name : Game\n", "MIDlet-Name : Game\r\n"},
+      {"leading space", " MIDlet-Name: Game\n", " MIDlet-Name: Game\r\n"},
+      {"prefix alone", "MIDlet-Name:", "MIDlet-Name: Game-2\r\n"},
+      {"eleven bytes do not match", "MIDlet-Name", "MIDlet-Name\r\n"},
+      {"every matching line", "MIDlet-Name: A\nX: 1\nMIDlet-Name: B\n",
+       "MIDlet-Name: Game-2\r\nX: 1\r\nMIDlet-Name: Game-2\r\n"},
+      {"none added, last line end added", "A: 1\nB: 2", "A: 1\r\nB: 2\r\n"},
+      {"continuation follows the new line", "MIDlet-Name: Long\n name\nB: 2\n",
+       "MIDlet-Name: Game-2\r\n name\r\nB: 2\r\n"},
+      {"CR alone is not a line end", "A: 1\rB: 2\r", "A: 1\rB: 2\r\r\n"},
+      {"CR alone, one replaced line", "MIDlet-Name: X\rB: 2", "MIDlet-Name: Game-2\r\n"},
+      {"one CR goes with the line end", "A\r\r\n", "A\r\r\n"},
+      {"blank lines pass", "A\r\n\r\n", "A\r\n\r\n"},
+      {"lone LF", "\n", "\r\n"},
+      {"empty stays empty", "", ""},
+      {"lone E9 byte", "A: caf\xE9\n", "A: caf\xEF\xBF\xBD\r\n"},
+      {"maximal subparts", "\xE2\x82\n\xF0\x9F\x98\n\xC0\xAF\n\xED\xA0\x80\n",
+       "\xEF\xBF\xBD\r\n\xEF\xBF\xBD\r\n\xEF\xBF\xBD\xEF\xBF\xBD\r\n\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\r\n"},
+      {"well-formed non-ASCII passes", "Vendor: Tr\xE1\xBA\xA7n\n", "Vendor: Tr\xE1\xBA\xA7n\r\n"},
+      {"BOM kept, line behind it not matched", "\xEF\xBB\xBFMIDlet-Name: A\n",
+       "\xEF\xBB\xBFMIDlet-Name: A\r\n"},
+  };
+  for (const RewriteCase& c : cases) EXPECT_EQ(rewrite(c.input, "Game-2"), c.expected) << c.what;
+}
+
+TEST(RewriteManifest, LongNameIsWrittenInOnePiece) {
+  const std::string name(300, 'n');
+  EXPECT_EQ(rewrite("MIDlet-Name: x\n", name), "MIDlet-Name: " + name + "\r\n");
+}
+
+TEST(IsManifestEntry, Names) {
+  const struct {
+    const char* name;
+    bool manifest;
+  } cases[] = {
+      {"META-INF/MANIFEST.MF", true},
+      {"meta-inf/manifest.mf", true},
+      {"meta-inf/Manifest.mf", true},
+      {"MANIFEST.MF", true},
+      {"manifest.mf", true},
+      {"man\xC4\xB1" "fest.mf", true},             // dotless i upper-cases to I
+      {"META-INF/MANIFE\xC5\xBF" "T.MF", true},    // long s upper-cases to S
+      {"META-INF/MANI\xEF\xAC\x85.MF", false},     // the ligature gives "ST", not "F"
+      {"META-INF/MANI\xEF\xAC\x85" "EST.MF", false},
+      {"\xEF\xAC\x86", false},
+      {"META-INF/manifest.mf.orig", false},
+      {"META-INF/MANIFEST.MF.bak", false},
+      {"x/MANIFEST.MF", false},
+      {"lib/MANIFEST.MF", false},
+      {"META-INF/MANIFEST.MF/", false},
+      {"META-INF\\MANIFEST.MF", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(jar::is_manifest_entry(c.name), c.manifest) << c.name;
+}
+
+TEST(IsManifestEntry, LigaturesExpandToTwoLetters) {
+  // U+FB05 and U+FB06 both map to "ST": "MANIFEﬆ.MF" without its T is a manifest.
+  EXPECT_TRUE(jar::is_manifest_entry("META-INF/MANIFE\xEF\xAC\x85.MF"));
+  EXPECT_TRUE(jar::is_manifest_entry("manife\xEF\xAC\x86.mf"));
+}
+
+}  // namespace
