@@ -15,6 +15,10 @@ namespace platform {
 
 OsError last_os_error() { return OsError{static_cast<std::int32_t>(GetLastError())}; }
 
+bool is_already_exists(OsError error) {
+  return error.code == ERROR_FILE_EXISTS || error.code == ERROR_ALREADY_EXISTS;
+}
+
 namespace {
 
 bool is_trailing_space(char c) {
@@ -56,6 +60,8 @@ std::string os_error_text(std::int32_t code) {
 #else
 
 OsError last_os_error() { return OsError{errno}; }
+
+bool is_already_exists(OsError error) { return error.code == EEXIST; }
 
 std::string os_error_text(std::int32_t code) {
   char buffer[256];

@@ -13,6 +13,9 @@ struct OsError {
 // The code of the last failed call on this thread.
 OsError last_os_error();
 
+// Whether the error says that something of that name exists already.
+bool is_already_exists(OsError error);
+
 // The full display text of a system error: the system's own message for the
 // code followed by " (os error N)", or the fallback forms when no message exists.
 std::string os_error_text(std::int32_t code);

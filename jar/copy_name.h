@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace jar {
+
+// The source file's name without its last extension: "my.game.jar" gives
+// "my.game"; a name without a "." or whose only "." leads ("game", ".jar") is
+// kept whole. A path without a file name, or a stem that is not valid UTF-8,
+// gives "file".
+std::string source_stem(const std::string& source_path);
+
+// The name of copy k: "<stem>-<k>". It is the new MIDlet-Name and the output
+// file's name without ".jar".
+std::string copy_name(const std::string& stem, std::uint64_t k);
+
+// Where copy k goes: "<copy_name>.jar" joined to the folder as typed; an
+// empty folder means the current one.
+std::string copy_path(const std::string& output_folder, const std::string& copy_name);
+
+}  // namespace jar
