@@ -25,3 +25,18 @@ build: configure
 
 clean:
 	rm -rf $(BUILD)
+
+# Reliability checks: the tests under the sanitizers, and the archive reader fuzzed.
+ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
+FUZZ_BUILD ?= build-fuzz
+SECONDS ?= 60
+
+.PHONY: sanitize fuzz
+
+sanitize: test-deps
+	@JOBS=$(JOBS) scripts/run-sanitizers $(ASAN_BUILD) $(TSAN_BUILD) $(CMAKE_FLAGS)
+
+fuzz:
+	@scripts/install-deps fuzz
+	@JOBS=$(JOBS) scripts/run-fuzz $(FUZZ_BUILD) $(SECONDS)

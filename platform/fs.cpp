@@ -43,7 +43,12 @@ std::optional<FileId> file_id(const std::string& path) {
 }
 
 Result<std::vector<std::string>, OsError> list_dir(const std::string& path) {
-  std::unique_ptr<DIR, decltype(&::closedir)> dir(::opendir(path.c_str()), &::closedir);
+  // A deleter type rather than &::closedir: the sanitizer builds keep closedir's
+  // nonnull attribute on its type, which a template argument cannot carry.
+  struct CloseDir {
+    void operator()(DIR* d) const { ::closedir(d); }
+  };
+  std::unique_ptr<DIR, CloseDir> dir(::opendir(path.c_str()));
   if (!dir) return last_os_error();
   std::vector<std::string> names;
   for (;;) {
