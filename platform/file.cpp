@@ -7,9 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/fault_injection.h"
+
 namespace platform {
 
 Result<File, OsError> File::open_read(const std::string& path) {
+  if (auto fault = due_fault(FaultPoint::OpenRead)) return OsError{*fault};
   int fd;
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -19,6 +22,7 @@ Result<File, OsError> File::open_read(const std::string& path) {
 }
 
 Result<File, OsError> File::create_new(const std::string& path) {
+  if (auto fault = due_fault(FaultPoint::Create)) return OsError{*fault};
   int fd;
   do {
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -50,6 +54,7 @@ Result<std::uint64_t, OsError> File::size() const {
 
 Result<std::size_t, OsError> File::read_at(std::uint64_t offset, std::span<std::uint8_t> into) const {
   if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return OsError{EINVAL};
+  if (auto fault = due_fault(FaultPoint::Read)) return OsError{*fault};
   std::size_t done = 0;
   while (done < into.size()) {
     ssize_t n = ::pread(fd_, into.data() + done, into.size() - done,
@@ -65,6 +70,7 @@ Result<std::size_t, OsError> File::read_at(std::uint64_t offset, std::span<std::
 }
 
 Result<std::size_t, OsError> File::write(std::span<const std::uint8_t> bytes) {
+  if (auto fault = due_fault(FaultPoint::Write)) return OsError{*fault};
   for (;;) {
     ssize_t n = ::write(fd_, bytes.data(), bytes.size());
     if (n >= 0) return static_cast<std::size_t>(n);
@@ -73,6 +79,7 @@ Result<std::size_t, OsError> File::write(std::span<const std::uint8_t> bytes) {
 }
 
 Result<Ok, OsError> File::sync() {
+  if (auto fault = due_fault(FaultPoint::Sync)) return OsError{*fault};
   if (::fsync(fd_) != 0) return last_os_error();
   return Ok{};
 }

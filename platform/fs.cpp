@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/fault_injection.h"
+
 namespace platform {
 
 Result<std::string, OsError> current_dir() {
@@ -86,6 +88,7 @@ Result<Ok, OsError> create_dirs(const std::string& path) {
 }
 
 Result<Ok, OsError> rename_file(const std::string& from, const std::string& to) {
+  if (auto fault = due_fault(FaultPoint::Rename)) return OsError{*fault};
   if (::rename(from.c_str(), to.c_str()) != 0) return last_os_error();
   return Ok{};
 }
