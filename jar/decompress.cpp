@@ -1,0 +1,157 @@
+#include "jar/decompress.h"
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <new>
+
+#include "jar/bunzip2.h"
+#include "jar/inflate.h"
+#include "jar/unzstd.h"
+
+namespace jar {
+
+namespace {
+
+// Compressed bytes are read in pieces of at most this size; a typical entry
+// comes in one read.
+constexpr std::size_t kInputChunk = std::size_t{4} << 20;
+// Deflate expands at most about 1032 times; the other methods can expand far
+// more, but for them this is only where the buffer starts before it grows.
+constexpr std::uint64_t kExpansion = 1032;
+constexpr std::uint64_t kSlack = 64 << 10;
+// The smallest step by which the output buffer grows.
+constexpr std::size_t kMinGrowth = 64 << 10;
+
+constexpr const char kInvalidChecksum[] = "Invalid checksum";
+
+Error read_error(const platform::OsError& error) { return IoError::system(error.code); }
+
+// The entry's compressed bytes, read from the file one chunk at a time.
+class CompressedInput {
+ public:
+  CompressedInput(const platform::File& file, std::uint64_t offset, std::uint64_t length)
+      : file_(file), offset_(offset), remaining_(length) {}
+
+  // The next chunk; empty once the data is used up.
+  Result<std::span<const std::uint8_t>> next() {
+    if (remaining_ == 0) return std::span<const std::uint8_t>{};
+    if (buffer_.empty()) buffer_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, kInputChunk)));
+    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, buffer_.size()));
+    auto got = file_.read_at(offset_, {buffer_.data(), want});
+    if (!got) return read_error(got.error());
+    offset_ += *got;
+    // A file that became shorter since it was opened ends the data early.
+    remaining_ = *got < want ? 0 : remaining_ - *got;
+    return std::span<const std::uint8_t>(buffer_.data(), *got);
+  }
+
+ private:
+  const platform::File& file_;
+  std::uint64_t offset_;
+  std::uint64_t remaining_;
+  std::vector<std::uint8_t> buffer_;
+};
+
+std::uint64_t saturating_bound(std::uint64_t length) {
+  std::uint64_t limit = std::numeric_limits<std::uint64_t>::max();
+  if (length > (limit - kSlack) / kExpansion) return limit;
+  return length * kExpansion + kSlack;
+}
+
+// Grows a full buffer towards `limit`: doubling, so that a stream larger than
+// its first guess costs few copies.
+void grow(std::vector<std::uint8_t>& out, std::size_t limit) {
+  std::size_t size = out.size();
+  std::size_t step = std::max(size, kMinGrowth);
+  out.resize(limit - size < step ? limit : size + step);
+}
+
+// Runs the decoder over the whole input into a buffer of at most `limit`
+// bytes, starting at `initial` bytes.
+Result<std::vector<std::uint8_t>> run(Decoder& decoder, CompressedInput& input, std::size_t limit,
+                                      std::size_t initial) {
+  std::vector<std::uint8_t> out(initial);
+  std::size_t produced = 0;
+  std::span<const std::uint8_t> in;
+  for (;;) {
+    if (in.empty()) {
+      auto chunk = input.next();
+      if (!chunk) return chunk.error();
+      in = *chunk;
+    }
+    if (produced == out.size() && out.size() < limit) grow(out, limit);
+    // At the limit the decoder may only show that its stream has ended; any
+    // byte it still gives makes the contents longer than recorded.
+    std::uint8_t probe[1];
+    bool at_limit = produced == out.size();
+    std::span<std::uint8_t> space =
+        at_limit ? std::span<std::uint8_t>(probe) : std::span<std::uint8_t>(out).subspan(produced);
+    std::size_t in_before = in.size();
+    std::size_t space_before = space.size();
+    auto ended = decoder.step(in, space);
+    if (!ended) return ended.error();
+    std::size_t wrote = space_before - space.size();
+    if (at_limit && wrote != 0) return Error(IoError::fixed(kInvalidChecksum));
+    produced += wrote;
+    if (*ended) break;
+    // Input is only empty here once it is used up, so no progress means the
+    // stream stops short of its end.
+    if (wrote == 0 && in.size() == in_before) {
+      auto cut = decoder.input_ended();
+      if (!cut) return cut.error();
+      break;
+    }
+  }
+  out.resize(produced);
+  return out;
+}
+
+// Stored data is its own contents: read straight into the result.
+Result<std::vector<std::uint8_t>> read_stored(const platform::File& file, std::uint64_t offset,
+                                              std::uint64_t length, std::size_t limit) {
+  if (length > limit) return Error(IoError::fixed(kInvalidChecksum));
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(length));
+  auto got = file.read_at(offset, out);
+  if (!got) return read_error(got.error());
+  out.resize(*got);
+  return out;
+}
+
+Result<std::unique_ptr<Decoder>> make_decoder(std::uint16_t method) {
+  switch (method) {
+    case 8:
+      return make_inflater();
+    case 12:
+      return make_bunzip2();
+    default:
+      return make_unzstd();
+  }
+}
+
+Result<std::vector<std::uint8_t>> decompress_unchecked(std::uint16_t method, const platform::File& file,
+                                                       std::uint64_t offset, std::uint64_t length,
+                                                       std::uint64_t expected_size) {
+  if (expected_size > std::vector<std::uint8_t>().max_size()) return Error(IoError::out_of_memory());
+  std::size_t limit = static_cast<std::size_t>(expected_size);
+  if (method == 0) return read_stored(file, offset, length, limit);
+  CompressedInput input(file, offset, length);
+  auto decoder = make_decoder(method);
+  if (!decoder) return decoder.error();
+  std::size_t initial = static_cast<std::size_t>(std::min<std::uint64_t>(limit, saturating_bound(length)));
+  return run(**decoder, input, limit, initial);
+}
+
+}  // namespace
+
+Result<std::vector<std::uint8_t>> decompress(std::uint16_t method, const platform::File& file,
+                                             std::uint64_t offset, std::uint64_t length,
+                                             std::uint64_t expected_size) {
+  try {
+    return decompress_unchecked(method, file, offset, length, expected_size);
+  } catch (const std::bad_alloc&) {
+    return Error(IoError::out_of_memory());
+  }
+}
+
+}  // namespace jar

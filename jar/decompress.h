@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "jar/error.h"
+#include "platform/file.h"
+
+namespace jar {
+
+// A streaming decoder of one compression method.
+class Decoder {
+ public:
+  virtual ~Decoder() = default;
+  // Decodes from the front of `in` into the front of `out` and drops from both
+  // spans what it used. True once the compressed stream has ended.
+  virtual Result<bool> step(std::span<const std::uint8_t>& in, std::span<std::uint8_t>& out) = 0;
+  // The compressed bytes are used up and the decoder gives nothing more
+  // although its stream has not ended: either the contents end here, or the
+  // method's error for a stream cut short.
+  virtual Result<Ok> input_ended() = 0;
+};
+
+// The decoded contents of an entry whose compressed bytes are the `length`
+// bytes at `offset` in `file` and whose method is 0, 8, 12 or 93.
+//
+// Never produces more than `expected_size` bytes: a stream that holds more
+// fails with "Invalid checksum". Memory is reserved from `expected_size`, but
+// first only as much as the compressed bytes can plausibly expand to; the
+// buffer grows when the stream really is that large. A size that no buffer
+// can have, or memory that cannot be had, fails with "out of memory".
+Result<std::vector<std::uint8_t>> decompress(std::uint16_t method, const platform::File& file,
+                                             std::uint64_t offset, std::uint64_t length,
+                                             std::uint64_t expected_size);
+
+}  // namespace jar
