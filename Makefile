@@ -17,6 +17,18 @@ deps:
 test-deps:
 	@scripts/install-deps test
 
+# Timings against Python's zipfile, Info-ZIP and the pure-compression limit, into bench/results.md.
+BENCH_BUILD ?= build-bench
+BENCH_FLAGS ?=
+
+.PHONY: bench
+
+bench:
+	@scripts/install-deps bench
+	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BENCH_BUILD) -j $(JOBS)
+	@bench/run --build $(BENCH_BUILD) $(BENCH_FLAGS)
+
 configure:
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 
