@@ -1,17 +1,163 @@
 #include "app/main_window.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
 #include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Pack.H>
+
+#include <utility>
+
+#include "app/refresh_status.h"
+#include "app/window_icon.h"
+#include "assets/icon.h"
+#include "batch/create_action.h"
 
 namespace app {
+namespace {
+
+constexpr int kWindowWidth = 200;
+constexpr int kWindowHeight = 210;
+constexpr int kColumnWidth = 180;
+constexpr int kColumnHeight = 210;
+// The widgets' requested width; the vertical pack replaces it by its own.
+constexpr int kRowWidth = 270;
+constexpr Fl_Align kLeftInside = FL_ALIGN_LEFT | FL_ALIGN_INSIDE;
+
+template <class W>
+W* make_widget(int w, int h) {
+  auto* widget = new W(0, 0, 0, 0);
+  widget->size(w, h);
+  return widget;
+}
+
+Fl_Box* make_label_box(int h, const char* label, Fl_Fontsize label_size) {
+  auto* box = make_widget<Fl_Box>(kRowWidth, h);
+  box->copy_label(label);
+  box->align(kLeftInside);
+  box->labelsize(label_size);
+  return box;
+}
+
+Fl_Input* make_input(const char* value) {
+  auto* input = make_widget<Fl_Input>(kRowWidth, 22);
+  if (value) input->value(value);
+  input->textsize(11);
+  return input;
+}
+
+// The offset of a child centred in its parent, the halved difference
+// truncated towards zero.
+int centred(int parent_size, int own_size) { return (parent_size - own_size) / 2; }
+
+}  // namespace
+
+// What the button's action holds for the whole run.
+struct CreateActionValues {
+  Fl_Input* file_name_input;
+  Fl_Input* output_folder_input;
+  Fl_Input* count_input;
+  batch::CreateAction action;
+};
+
+namespace {
+
+void create_action(Fl_Widget*, void* data) {
+  auto* values = static_cast<CreateActionValues*>(data);
+  values->action(batch::BatchInputs{values->file_name_input->value(),
+                                    values->output_folder_input->value(),
+                                    values->count_input->value()});
+}
+
+}  // namespace
+
+MainWindow::MainWindow() {
+  Fl::scheme("gtk+");
+
+  window_ = std::make_unique<Fl_Double_Window>(kWindowWidth, kWindowHeight);
+  Fl_Double_Window* window = window_.get();
+  window->free_position();
+  window->size(kWindowWidth, kWindowHeight);
+  window->copy_label("Tool tạo JAR - velkaro");
+  // No resizable widget: the window keeps 200 x 210 and cannot be maximized.
+  window->resizable(nullptr);
+  set_window_icon(*window, icon_png, icon_png_size);
+
+  auto* column = new Fl_Pack(0, 0, 0, 0);
+  column->size(kColumnWidth, kColumnHeight);
+  column->resize(centred(window->w(), column->w()), centred(window->h(), column->h()),
+                 kColumnWidth, kColumnHeight);
+  column->redraw();
+  column->type(Fl_Pack::VERTICAL);
+  column->spacing(1);
+
+  auto* contact_line = make_widget<Fl_Box>(kRowWidth, 25);
+  contact_line->copy_label("Liên hệ: velkaro");
+  contact_line->labelsize(14);
+  contact_line->labelfont(FL_HELVETICA_BOLD);
+  auto* file_name_label = make_label_box(18, "Tên file JAR", 10);
+  auto* file_name_input = make_input(nullptr);
+  auto* output_folder_label = make_label_box(18, "Thư mục lưu:", 10);
+  auto* output_folder_input = make_input("velkaro");
+  auto* count_label = make_label_box(18, "Số lượng:", 10);
+  auto* count_input = make_input(nullptr);
+  auto* status_line = make_label_box(20, "Trạng thái: Sẵn sàng", 11);
+  auto* create_button = make_widget<Fl_Button>(80, 28);
+  create_button->copy_label("Tạo file");
+  create_button->labelsize(12);
+
+  column->end();
+  window->end();
+  window->show();
+
+  widgets_ = Widgets{window,          column,      contact_line,        file_name_label,
+                     file_name_input, output_folder_label, output_folder_input, count_label,
+                     count_input,     status_line, create_button};
+
+  status_text_ = std::make_shared<batch::StatusText>("Sẵn sàng");
+  busy_flag_ = std::make_shared<batch::BusyFlag>();
+  // A post wakes the event loop, which then runs the status refresh.
+  auto [producer, consumer] = batch::RefreshQueue::create([] { Fl::awake(); });
+
+  batch::ButtonCalls button{
+      [create_button] {
+        Fl::lock();
+        create_button->deactivate();
+        Fl::unlock();
+      },
+      [create_button](batch::BatchOutcome) {
+        Fl::lock();
+        create_button->activate();
+        Fl::unlock();
+      }};
+  create_action_.reset(new CreateActionValues{
+      file_name_input, output_folder_input, count_input,
+      batch::CreateAction(batch::StatusChannel{status_text_, producer, {}}, busy_flag_,
+                          std::move(button))});
+  create_button->callback(create_action, create_action_.get());
+
+  refresh_ = std::make_unique<StatusRefresh>(
+      StatusRefresh{std::move(consumer), status_line, status_text_});
+  Fl::add_check(refresh_status, refresh_.get());
+}
+
+MainWindow::~MainWindow() {
+  Fl::remove_check(refresh_status, refresh_.get());
+  // From here on a post finds no consumer and wakes nobody.
+  refresh_.reset();
+  create_action_->action.request_stop();
+  // A worker's closing step takes the toolkit lock to re-activate the button.
+  Fl::unlock();
+  create_action_->action.wait();
+  Fl::lock();
+}
 
 int run_main_window() {
   Fl::lock();
-  Fl_Double_Window window(200, 210);
-  window.copy_label("Tool tạo JAR - velkaro");
-  window.end();
-  window.show();
-  return Fl::run();
+  MainWindow main_window;
+  Fl::run();
+  return 0;
 }
 
 }  // namespace app

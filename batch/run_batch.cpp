@@ -1,0 +1,79 @@
+#include "batch/run_batch.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+
+#include "batch/find_source_jar.h"
+#include "batch/parse_count.h"
+#include "batch/prepare_output_folder.h"
+#include "jar/utf8.h"
+#include "jar/write_copies.h"
+
+namespace batch {
+namespace {
+
+std::string as_text(const std::string& path) {
+  return jar::to_valid_utf8(
+      std::span(reinterpret_cast<const std::uint8_t*>(path.data()), path.size()));
+}
+
+// The main sequence; every return is an ending whose message is already shown.
+BatchOutcome write_batch(const BatchRequest& request) {
+  const StatusChannel& status = request.status;
+  std::optional<std::string> source = find_source_jar(request.file_name);
+  if (!source) {
+    set_status(status, "Không tìm thấy file");
+    return BatchOutcome::Failed;
+  }
+  set_status(status, "Đã tìm thấy file: " + as_text(*source));
+
+  std::optional<std::uint64_t> count = parse_count(request.count_text);
+  if (!count) {
+    set_status(status, "Số lượng không hợp lệ");
+    return BatchOutcome::Failed;
+  }
+  if (*count == 0) {
+    set_status(status, "Số lượng phải lớn hơn 0");
+    return BatchOutcome::Failed;
+  }
+  const std::string total = std::to_string(*count);
+  set_status(status, "Đang tạo " + total + " file...");
+
+  // Closing during a batch must not clear a folder that nothing will refill.
+  if (request.stop.stop_requested()) return BatchOutcome::Stopped;
+  auto prepared = prepare_output_folder(request.output_folder, *source);
+  if (!prepared) {
+    set_status(status, "Lỗi thư mục: " + prepared.error().text());
+    return BatchOutcome::Failed;
+  }
+
+  std::uint64_t copies_written = 0;
+  jar::CopyHooks hooks;
+  hooks.copy_written = [&](std::uint64_t k, std::uint64_t) {
+    copies_written = k;
+    set_status(status, "Đang tạo " + std::to_string(k) + "/" + total);
+  };
+  hooks.stop_requested = [&request] { return request.stop.stop_requested(); };
+  auto written = jar::write_copies(*source, request.output_folder, *count, hooks);
+  if (copies_written < *count && request.stop.stop_requested()) return BatchOutcome::Stopped;
+  if (!written) {
+    set_status(status, "Lỗi: " + written.error().text());
+    return BatchOutcome::Failed;
+  }
+  set_status(status, "Đã tạo xong " + total + " file!");
+  return BatchOutcome::Done;
+}
+
+}  // namespace
+
+void run_batch(BatchRequest request) {
+  BatchOutcome outcome = write_batch(request);
+  request.busy_flag->set(false);
+  if (request.batch_ended) request.batch_ended(outcome);
+  request.status.refresh_queue.post();
+}
+
+}  // namespace batch
