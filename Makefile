@@ -35,6 +35,18 @@ configure:
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# Installing like any desktop program: `make install` honours PREFIX and DESTDIR,
+# `make package` builds a Debian package in $(BUILD).
+PREFIX ?= /usr/local
+
+.PHONY: install package
+
+install: deps build
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+package: deps build
+	@cd $(BUILD) && cpack
+
 clean:
 	rm -rf $(BUILD)
 

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# The menu entry passes desktop-file-validate (hints allowed: the two main categories
+# are wanted) and carries the keys a menu needs.
+#   desktop-entry.sh ENTRY
+set -eu
+entry=$1
+if ! command -v desktop-file-validate >/dev/null; then
+  echo "desktop-file-validate is missing (package desktop-file-utils); skipping"
+  exit 77
+fi
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate rejects the entry"
+if grep -E ': (error|warning): ' <<<"$report"; then
+  fail "desktop-file-validate has errors or warnings"
+fi
+
+value() { sed -n "s/^$1=//p" "$entry"; }
+[ "$(value Type)" = Application ] || fail "Type is not Application"
+[ "$(value Exec)" = jarclone ] || fail "Exec does not start jarclone"
+[ "$(value Icon)" = jarclone ] || fail "Icon is not the theme name jarclone"
+[ "$(value Categories)" = 'Utility;Development;' ] || fail "Categories are not Utility;Development;"
+for key in Name 'Name\[vi\]' Comment; do
+  [ -n "$(value "$key")" ] || fail "$key is missing or empty"
+done
+# Without Path the launcher starts the program in the user's home folder, which is
+# where relative file names typed into the window are looked up.
+[ -z "$(value Path)" ] || fail "Path is set; the program must start in the home folder"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "desktop entry valid"
