@@ -1,0 +1,100 @@
+#include "batch/find_source_jar.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "batch/batch_fixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using batch_fixtures::ScopedCwd;
+using batch_fixtures::TempDir;
+
+struct SourceCase {
+  std::vector<std::string> files;    // regular files in the working folder
+  std::vector<std::string> folders;  // folders in the working folder
+  std::string file_name;
+  std::optional<std::string> found;  // name relative to the working folder
+};
+
+TEST(FindSourceJar, CandidatesInOrder) {
+  const SourceCase cases[] = {
+      // A: the name as typed.
+      {{"game.jar"}, {}, "game.jar", "game.jar"},
+      {{"game"}, {}, "game", "game"},
+      {{"game", "game.jar"}, {}, "game", "game"},
+      // B: the name plus ".jar", only when it does not end in ".jar".
+      {{"game.jar"}, {}, "game", "game.jar"},
+      {{"GAME.JAR.jar"}, {}, "GAME.JAR", "GAME.JAR.jar"},
+      {{"game.zip.jar"}, {}, "game.zip", "game.zip.jar"},
+      // C: every trailing ".jar" removed, only when the name ends in ".jar".
+      {{"game"}, {}, "game.jar", "game"},
+      {{"game"}, {}, "game.jar.jar", "game"},
+      {{"game.jar"}, {}, "game.jar.jar", std::nullopt},
+      // The suffix test is case-sensitive: no C for ".JAR".
+      {{"GAME"}, {}, "GAME.JAR", std::nullopt},
+      {{"game.jar"}, {}, "GAME.JAR", std::nullopt},
+      // A name of ".jar" repetitions only would be the folder itself.
+      {{}, {}, ".jar", std::nullopt},
+      {{}, {}, ".jar.jar", std::nullopt},
+      // Folders never pass, whichever candidate names them.
+      {{}, {"game.jar"}, "game.jar", std::nullopt},
+      {{}, {"game.jar"}, "game", std::nullopt},
+      {{}, {"game"}, "game.jar", std::nullopt},
+      // Nothing is trimmed.
+      {{"game.jar"}, {}, " game.jar", std::nullopt},
+      {{"game.jar"}, {}, "game.jar ", std::nullopt},
+      {{" game .jar"}, {}, " game ", " game .jar"},
+      // A relative path below the working folder.
+      {{"sub/game.jar"}, {}, "sub/game", "sub/game.jar"},
+      {{}, {}, "missing", std::nullopt},
+  };
+  for (const SourceCase& c : cases) {
+    TempDir dir;
+    for (const std::string& name : c.files) batch_fixtures::write_file(dir.path() / name, "x");
+    for (const std::string& name : c.folders) fs::create_directories(dir.path() / name);
+    ScopedCwd cwd(dir.path());
+    std::optional<std::string> found = batch::find_source_jar(c.file_name);
+    std::optional<std::string> expected;
+    if (c.found) expected = (fs::current_path() / *c.found).string();
+    EXPECT_EQ(found, expected) << "file name: '" << c.file_name << "'";
+  }
+}
+
+TEST(FindSourceJar, AbsoluteNameStandsForItself) {
+  TempDir dir;
+  TempDir elsewhere;
+  batch_fixtures::write_file(elsewhere.path() / "game.jar", "x");
+  ScopedCwd cwd(dir.path());
+  EXPECT_EQ(batch::find_source_jar(elsewhere / "game"), elsewhere / "game.jar");
+}
+
+TEST(FindSourceJar, LinkCountsAsWhatItPointsTo) {
+  TempDir dir;
+  batch_fixtures::write_file(dir.path() / "real.jar", "x");
+  fs::create_symlink(dir.path() / "real.jar", dir.path() / "game.jar");
+  fs::create_directory_symlink(dir.path(), dir.path() / "folder.jar");
+  fs::create_symlink(dir.path() / "gone.jar", dir.path() / "dangling.jar");
+  ScopedCwd cwd(dir.path());
+  EXPECT_EQ(batch::find_source_jar("game"), (fs::current_path() / "game.jar").string());
+  EXPECT_EQ(batch::find_source_jar("folder"), std::nullopt);
+  EXPECT_EQ(batch::find_source_jar("dangling"), std::nullopt);
+}
+
+TEST(FindSourceJar, NothingWhenTheWorkingFolderIsGone) {
+  TempDir dir;
+  fs::path gone = dir.path() / "gone";
+  fs::create_directory(gone);
+  batch_fixtures::write_file(gone / "game.jar", "x");
+  ScopedCwd cwd(gone);
+  fs::remove_all(gone);
+  EXPECT_EQ(batch::find_source_jar("game.jar"), std::nullopt);
+}
+
+}  // namespace
