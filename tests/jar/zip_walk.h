@@ -1,0 +1,380 @@
+#pragma once
+
+// Walks a written archive record by record and checks every field against the
+// layout the writer promises. It reads the bytes on its own (no code of the
+// writer) and inflates the data with zlib, so it is an independent reader.
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace zip_walk {
+
+struct Cursor {
+  std::span<const std::uint8_t> bytes;
+  std::size_t pos = 0;
+  bool overrun = false;
+
+  bool has(std::size_t n) const { return pos <= bytes.size() && bytes.size() - pos >= n; }
+  std::uint64_t le(int width) {
+    if (!has(width)) {
+      overrun = true;
+      return 0;
+    }
+    std::uint64_t value = 0;
+    for (int i = 0; i < width; ++i) value |= std::uint64_t{bytes[pos + i]} << (8 * i);
+    pos += width;
+    return value;
+  }
+  std::uint16_t u16() { return static_cast<std::uint16_t>(le(2)); }
+  std::uint32_t u32() { return static_cast<std::uint32_t>(le(4)); }
+  std::uint64_t u64() { return le(8); }
+  std::string text(std::size_t n) {
+    if (!has(n)) {
+      overrun = true;
+      return {};
+    }
+    std::string out(bytes.begin() + pos, bytes.begin() + pos + n);
+    pos += n;
+    return out;
+  }
+  std::uint32_t peek32() const {
+    Cursor copy = *this;
+    return copy.u32();
+  }
+};
+
+struct LocalHeader {
+  std::size_t offset;
+  std::uint32_t signature;
+  std::uint16_t version_needed, flags, method, time, date;
+  std::uint32_t crc32, compressed_size, uncompressed_size;
+  std::uint16_t name_length, extra_length;
+  std::string name;
+  std::size_t data_offset;  // where the bytes after the name begin
+};
+
+struct CentralHeader {
+  std::size_t offset;
+  std::uint32_t signature;
+  std::uint16_t version_made_by, version_needed, flags, method, time, date;
+  std::uint32_t crc32, compressed_size, uncompressed_size;
+  std::uint16_t name_length, extra_length, comment_length, disk_start, internal_attributes;
+  std::uint32_t external_attributes, local_header_offset;
+  std::string name;
+  std::string extra;
+};
+
+struct Zip64End {
+  std::size_t offset;
+  std::uint32_t signature;
+  std::uint64_t remaining_size;
+  std::uint16_t version_made_by, version_needed;
+  std::uint32_t this_disk, cd_disk;
+  std::uint64_t entries_on_disk, total_entries, cd_size, cd_offset;
+};
+
+struct Zip64Locator {
+  std::uint32_t signature, zip64_end_disk;
+  std::uint64_t zip64_end_offset;
+  std::uint32_t total_disks;
+};
+
+struct EndRecord {
+  std::size_t offset;
+  std::uint32_t signature;
+  std::uint16_t this_disk, cd_disk, entries_on_disk, total_entries;
+  std::uint32_t cd_size, cd_offset;
+  std::uint16_t comment_length;
+};
+
+inline LocalHeader read_local(Cursor& in) {
+  LocalHeader h{};
+  h.offset = in.pos;
+  h.signature = in.u32();
+  h.version_needed = in.u16();
+  h.flags = in.u16();
+  h.method = in.u16();
+  h.time = in.u16();
+  h.date = in.u16();
+  h.crc32 = in.u32();
+  h.compressed_size = in.u32();
+  h.uncompressed_size = in.u32();
+  h.name_length = in.u16();
+  h.extra_length = in.u16();
+  h.name = in.text(h.name_length);
+  in.text(h.extra_length);
+  h.data_offset = in.pos;
+  return h;
+}
+
+inline CentralHeader read_central(Cursor& in) {
+  CentralHeader h{};
+  h.offset = in.pos;
+  h.signature = in.u32();
+  h.version_made_by = in.u16();
+  h.version_needed = in.u16();
+  h.flags = in.u16();
+  h.method = in.u16();
+  h.time = in.u16();
+  h.date = in.u16();
+  h.crc32 = in.u32();
+  h.compressed_size = in.u32();
+  h.uncompressed_size = in.u32();
+  h.name_length = in.u16();
+  h.extra_length = in.u16();
+  h.comment_length = in.u16();
+  h.disk_start = in.u16();
+  h.internal_attributes = in.u16();
+  h.external_attributes = in.u32();
+  h.local_header_offset = in.u32();
+  h.name = in.text(h.name_length);
+  h.extra = in.text(h.extra_length);
+  in.text(h.comment_length);
+  return h;
+}
+
+inline Zip64End read_zip64_end(Cursor& in) {
+  Zip64End r{};
+  r.offset = in.pos;
+  r.signature = in.u32();
+  r.remaining_size = in.u64();
+  r.version_made_by = in.u16();
+  r.version_needed = in.u16();
+  r.this_disk = in.u32();
+  r.cd_disk = in.u32();
+  r.entries_on_disk = in.u64();
+  r.total_entries = in.u64();
+  r.cd_size = in.u64();
+  r.cd_offset = in.u64();
+  return r;
+}
+
+inline Zip64Locator read_zip64_locator(Cursor& in) {
+  Zip64Locator r{};
+  r.signature = in.u32();
+  r.zip64_end_disk = in.u32();
+  r.zip64_end_offset = in.u64();
+  r.total_disks = in.u32();
+  return r;
+}
+
+inline EndRecord read_end(Cursor& in) {
+  EndRecord r{};
+  r.offset = in.pos;
+  r.signature = in.u32();
+  r.this_disk = in.u16();
+  r.cd_disk = in.u16();
+  r.entries_on_disk = in.u16();
+  r.total_entries = in.u16();
+  r.cd_size = in.u32();
+  r.cd_offset = in.u32();
+  r.comment_length = in.u16();
+  return r;
+}
+
+// What one entry of the archive should hold.
+struct Expected {
+  std::string name;
+  std::vector<std::uint8_t> contents;
+  std::uint16_t time;
+  std::uint16_t date;
+};
+
+// The numbers of one entry that the headers carry, for the header checks.
+struct EntryValues {
+  std::string name;
+  std::uint16_t time, date;
+  std::uint32_t crc32;
+  std::uint64_t compressed_size, uncompressed_size, header_offset;
+};
+
+constexpr std::uint64_t kMax32 = 0xFFFFFFFF;
+
+inline std::uint16_t expected_flags(const std::string& name) {
+  const bool ascii = std::all_of(name.begin(), name.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return ascii ? 0 : 0x0800;
+}
+
+// Local header after the data has been written: the CRC-32 and sizes patched in.
+inline void expect_local(const LocalHeader& h, const EntryValues& e) {
+  SCOPED_TRACE("local header of " + e.name.substr(0, 64));
+  EXPECT_EQ(h.offset, e.header_offset);
+  EXPECT_EQ(h.signature, 0x04034B50u);
+  EXPECT_EQ(h.version_needed, e.header_offset > kMax32 ? 45 : 20);
+  EXPECT_EQ(h.flags, expected_flags(e.name));
+  EXPECT_EQ(h.method, 8);
+  EXPECT_EQ(h.time, e.time);
+  EXPECT_EQ(h.date, e.date);
+  EXPECT_EQ(h.crc32, e.crc32);
+  EXPECT_EQ(h.compressed_size, e.compressed_size);
+  EXPECT_EQ(h.uncompressed_size, e.uncompressed_size);
+  EXPECT_EQ(h.name_length, e.name.size());
+  EXPECT_EQ(h.extra_length, 0);
+  EXPECT_EQ(h.name, e.name);
+}
+
+inline void put64(std::string& out, std::uint64_t value) {
+  for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
+}
+
+inline void expect_central(const CentralHeader& h, const EntryValues& e) {
+  SCOPED_TRACE("central header of " + e.name.substr(0, 64));
+  const bool big = e.compressed_size > kMax32 || e.uncompressed_size > kMax32 || e.header_offset > kMax32;
+  EXPECT_EQ(h.signature, 0x02014B50u);
+  EXPECT_EQ(h.version_made_by, 0x032E);
+  EXPECT_EQ(h.version_needed, big ? 45 : 20);
+  EXPECT_EQ(h.flags, expected_flags(e.name));
+  EXPECT_EQ(h.method, 8);
+  EXPECT_EQ(h.time, e.time);
+  EXPECT_EQ(h.date, e.date);
+  EXPECT_EQ(h.crc32, e.crc32);
+  EXPECT_EQ(h.compressed_size, std::min(e.compressed_size, kMax32));
+  EXPECT_EQ(h.uncompressed_size, std::min(e.uncompressed_size, kMax32));
+  EXPECT_EQ(h.name_length, e.name.size());
+  EXPECT_EQ(h.comment_length, 0);
+  EXPECT_EQ(h.disk_start, 0);
+  EXPECT_EQ(h.internal_attributes, 0);
+  EXPECT_EQ(h.external_attributes, 0x81A40000u);
+  EXPECT_EQ(h.local_header_offset, std::min(e.header_offset, kMax32));
+  EXPECT_EQ(h.name, e.name);
+  // ZIP64 extended information: ID 0x0001, then each value that does not fit
+  // in 32 bits, in the order uncompressed size, compressed size, offset.
+  std::string extra;
+  if (big) {
+    std::string values;
+    if (e.uncompressed_size > kMax32) put64(values, e.uncompressed_size);
+    if (e.compressed_size > kMax32) put64(values, e.compressed_size);
+    if (e.header_offset > kMax32) put64(values, e.header_offset);
+    extra = std::string("\x01\x00", 2);
+    extra.push_back(static_cast<char>(values.size()));
+    extra.push_back('\0');
+    extra += values;
+  }
+  EXPECT_EQ(h.extra_length, extra.size());
+  EXPECT_EQ(h.extra, extra);
+}
+
+inline void expect_zip64_end(const Zip64End& r, std::uint64_t entries, std::uint64_t cd_size,
+                             std::uint64_t cd_offset) {
+  SCOPED_TRACE("zip64 end record");
+  EXPECT_EQ(r.signature, 0x06064B50u);
+  EXPECT_EQ(r.remaining_size, 44u);
+  EXPECT_EQ(r.version_made_by, 46);
+  EXPECT_EQ(r.version_needed, 46);
+  EXPECT_EQ(r.this_disk, 0u);
+  EXPECT_EQ(r.cd_disk, 0u);
+  EXPECT_EQ(r.entries_on_disk, entries);
+  EXPECT_EQ(r.total_entries, entries);
+  EXPECT_EQ(r.cd_size, cd_size);
+  EXPECT_EQ(r.cd_offset, cd_offset);
+}
+
+inline void expect_zip64_locator(const Zip64Locator& r, std::uint64_t zip64_end_offset) {
+  SCOPED_TRACE("zip64 locator");
+  EXPECT_EQ(r.signature, 0x07064B50u);
+  EXPECT_EQ(r.zip64_end_disk, 0u);
+  EXPECT_EQ(r.zip64_end_offset, zip64_end_offset);
+  EXPECT_EQ(r.total_disks, 1u);
+}
+
+inline void expect_end(const EndRecord& r, std::uint64_t entries, std::uint64_t cd_size,
+                       std::uint64_t cd_offset) {
+  SCOPED_TRACE("end record");
+  EXPECT_EQ(r.signature, 0x06054B50u);
+  EXPECT_EQ(r.this_disk, 0);
+  EXPECT_EQ(r.cd_disk, 0);
+  EXPECT_EQ(r.entries_on_disk, std::min<std::uint64_t>(entries, 0xFFFF));
+  EXPECT_EQ(r.total_entries, std::min<std::uint64_t>(entries, 0xFFFF));
+  EXPECT_EQ(r.cd_size, std::min(cd_size, kMax32));
+  EXPECT_EQ(r.cd_offset, std::min(cd_offset, kMax32));
+  EXPECT_EQ(r.comment_length, 0);
+}
+
+// Inflates one raw Deflate stream that must fill the span exactly.
+class Inflater {
+ public:
+  Inflater() { inflateInit2(&stream_, -MAX_WBITS); }
+  ~Inflater() { inflateEnd(&stream_); }
+  Inflater(const Inflater&) = delete;
+  Inflater& operator=(const Inflater&) = delete;
+
+  // The inflated bytes, or nothing when the data is not one whole stream.
+  std::optional<std::vector<std::uint8_t>> inflate(std::span<const std::uint8_t> data,
+                                                   std::size_t expected_size) {
+    inflateReset(&stream_);
+    std::vector<std::uint8_t> out(expected_size + 1);
+    stream_.next_in = const_cast<Bytef*>(data.data());
+    stream_.avail_in = static_cast<uInt>(data.size());
+    stream_.next_out = out.data();
+    stream_.avail_out = static_cast<uInt>(out.size());
+    if (::inflate(&stream_, Z_FINISH) != Z_STREAM_END || stream_.avail_in != 0) return std::nullopt;
+    out.resize(out.size() - stream_.avail_out);
+    return out;
+  }
+
+ private:
+  z_stream stream_{};
+};
+
+inline std::uint32_t crc_of(const std::vector<std::uint8_t>& bytes) {
+  return static_cast<std::uint32_t>(::crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
+}
+
+// Walks the whole archive: local headers with their data from offset 0
+// without gaps, the central directory right after the last data, the ZIP64
+// end record and locator exactly when needed, the end record last.
+inline void expect_archive(std::span<const std::uint8_t> archive, const std::vector<Expected>& entries) {
+  Cursor in{archive};
+  Inflater inflater;
+  std::vector<EntryValues> values;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const Expected& want = entries[i];
+    ASSERT_TRUE(in.has(30)) << "archive ends before local header " << i;
+    LocalHeader h = read_local(in);
+    ASSERT_FALSE(in.overrun) << "local header " << i << " runs past the end";
+    ASSERT_TRUE(in.has(h.compressed_size)) << "data of entry " << i << " runs past the end";
+    std::span<const std::uint8_t> data = archive.subspan(h.data_offset, h.compressed_size);
+    in.pos += h.compressed_size;
+    EntryValues e{want.name, want.time, want.date, crc_of(want.contents), data.size(),
+                  want.contents.size(), h.offset};
+    expect_local(h, e);
+    if (want.contents.empty()) {
+      EXPECT_EQ(std::vector<std::uint8_t>(data.begin(), data.end()), (std::vector<std::uint8_t>{0x03, 0x00}))
+          << "data of the empty entry " << want.name;
+    }
+    std::optional<std::vector<std::uint8_t>> inflated = inflater.inflate(data, want.contents.size());
+    ASSERT_TRUE(inflated.has_value()) << "data of " << want.name << " is not one raw Deflate stream";
+    EXPECT_TRUE(*inflated == want.contents) << "contents of " << want.name;
+    values.push_back(e);
+  }
+  ASSERT_NE(in.peek32(), 0x04034B50u) << "more local headers than entries";
+
+  const std::uint64_t cd_offset = in.pos;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    ASSERT_TRUE(in.has(46)) << "archive ends before central header " << i;
+    CentralHeader h = read_central(in);
+    ASSERT_FALSE(in.overrun) << "central header " << i << " runs past the end";
+    expect_central(h, values[i]);
+  }
+  const std::uint64_t cd_size = in.pos - cd_offset;
+
+  if (entries.size() > 0xFFFF || cd_offset > kMax32 || cd_size > kMax32) {
+    ASSERT_TRUE(in.has(56 + 20)) << "no room for the ZIP64 end record and locator";
+    const std::uint64_t zip64_offset = in.pos;
+    expect_zip64_end(read_zip64_end(in), entries.size(), cd_size, cd_offset);
+    expect_zip64_locator(read_zip64_locator(in), zip64_offset);
+  }
+  ASSERT_TRUE(in.has(22)) << "no room for the end record";
+  expect_end(read_end(in), entries.size(), cd_size, cd_offset);
+  EXPECT_EQ(in.pos, archive.size()) << "bytes after the end record";
+}
+
+}  // namespace zip_walk
