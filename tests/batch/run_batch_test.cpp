@@ -1,0 +1,306 @@
+#include "batch/run_batch.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "batch/batch_fixtures.h"
+#include "batch/create_action.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using batch::BatchOutcome;
+using batch_fixtures::names_in;
+using batch_fixtures::ScopedCwd;
+using batch_fixtures::TempDir;
+using batch_fixtures::write_file;
+using Messages = std::vector<std::string>;
+
+// A create action wired to plain callables: it records every message, the
+// button calls and the outcome, as a front end would see them.
+class Harness {
+ public:
+  Harness() {
+    auto [producer, consumer] = batch::RefreshQueue::create();
+    consumer_.emplace(std::move(consumer));
+    batch::StatusChannel channel{status_text, producer, [this](const std::string& message) {
+                                   if (on_message) on_message(message);
+                                   std::lock_guard<std::mutex> lock(mutex_);
+                                   messages_.push_back(message);
+                                 }};
+    batch::ButtonCalls button{[this] { ++deactivated; },
+                              [this](BatchOutcome o) {
+                                EXPECT_FALSE(busy_flag->get()) << "the flag is cleared first";
+                                outcome = o;
+                                ++ended;
+                              }};
+    action_.emplace(channel, busy_flag, button);
+  }
+
+  bool press(const std::string& file_name, const std::string& output_folder,
+             const std::string& count_text) {
+    return (*action_)(batch::BatchInputs{file_name, output_folder, count_text});
+  }
+  void wait() { action_->wait(); }
+  void stop() { action_->request_stop(); }
+
+  Messages messages() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return messages_;
+  }
+  int posts_taken() {
+    int taken = 0;
+    while (consumer_->take()) ++taken;
+    return taken;
+  }
+
+  std::shared_ptr<batch::StatusText> status_text = std::make_shared<batch::StatusText>();
+  std::shared_ptr<batch::BusyFlag> busy_flag = std::make_shared<batch::BusyFlag>();
+  int deactivated = 0;
+  std::atomic<int> ended{0};
+  std::optional<BatchOutcome> outcome;
+  // Runs on the worker with each message, before the harness records it.
+  std::function<void(const std::string&)> on_message;
+
+ private:
+  mutable std::mutex mutex_;
+  Messages messages_;
+  std::optional<batch::RefreshQueue::Consumer> consumer_;
+  std::optional<batch::CreateAction> action_;
+};
+
+struct BatchCase {
+  const char* what;
+  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;  // in the working folder
+  std::string file_name;
+  std::string output_folder;
+  std::string count_text;
+  Messages after_check;  // "{cwd}" stands for the working folder
+  BatchOutcome outcome;
+};
+
+std::vector<std::uint8_t> bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+std::string with_cwd(std::string text, const std::string& cwd) {
+  std::size_t at = text.find("{cwd}");
+  if (at != std::string::npos) text.replace(at, 5, cwd);
+  return text;
+}
+
+TEST(RunBatch, MessagesOfEveryEnding) {
+  const std::string not_a_folder = std::string(std::strerror(ENOTDIR)) + " (os error 20)";
+  const BatchCase cases[] = {
+      {"missing file, bad count: only the file is reported", {}, "game", "out", "abc",
+       {"Không tìm thấy file"}, BatchOutcome::Failed},
+      {"invalid count", {{"game.jar", bytes("x")}}, "game", "out", "5.0",
+       {"Đã tìm thấy file: {cwd}/game.jar", "Số lượng không hợp lệ"}, BatchOutcome::Failed},
+      {"count with a leading space", {{"game.jar", bytes("x")}}, "game.jar", "out", " 5",
+       {"Đã tìm thấy file: {cwd}/game.jar", "Số lượng không hợp lệ"}, BatchOutcome::Failed},
+      {"count above 64 bits", {{"game.jar", bytes("x")}}, "game.jar", "out",
+       "18446744073709551616",
+       {"Đã tìm thấy file: {cwd}/game.jar", "Số lượng không hợp lệ"}, BatchOutcome::Failed},
+      {"zero count", {{"game", bytes("x")}}, "game.jar", "out", "+0",
+       {"Đã tìm thấy file: {cwd}/game", "Số lượng phải lớn hơn 0"}, BatchOutcome::Failed},
+      {"output folder is a file", {{"game.jar", bytes("x")}, {"out", bytes("x")}}, "game", "out", "2",
+       {"Đã tìm thấy file: {cwd}/game.jar", "Đang tạo 2 file...", "Lỗi thư mục: " + not_a_folder},
+       BatchOutcome::Failed},
+      {"source too short to be an archive", {{"game.jar", bytes("0123456789")}}, "game", "out",
+       "18446744073709551615",
+       {"Đã tìm thấy file: {cwd}/game.jar", "Đang tạo 18446744073709551615 file...",
+        "Lỗi: invalid Zip archive: Invalid zip header"},
+       BatchOutcome::Failed},
+      {"name that is not valid text", {{"g\xff.jar", bytes("x")}}, "g\xff", "out", "x",
+       {"Đã tìm thấy file: {cwd}/g\xEF\xBF\xBD.jar", "Số lượng không hợp lệ"},
+       BatchOutcome::Failed},
+      {"three copies", {{"game.jar", batch_fixtures::small_jar()}}, "game", "out", "+3",
+       {"Đã tìm thấy file: {cwd}/game.jar", "Đang tạo 3 file...", "Đang tạo 1/3", "Đang tạo 2/3",
+        "Đang tạo 3/3", "Đã tạo xong 3 file!"},
+       BatchOutcome::Done},
+  };
+  for (const BatchCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    for (const auto& [name, contents] : c.files) write_file(dir.path() / name, contents);
+    ScopedCwd cwd(dir.path());
+    const std::string folder = fs::current_path().string();
+
+    Harness harness;
+    ASSERT_TRUE(harness.press(c.file_name, c.output_folder, c.count_text));
+    harness.wait();
+
+    Messages expected{"Đang kiểm tra file..."};
+    for (const std::string& m : c.after_check) expected.push_back(with_cwd(m, folder));
+    EXPECT_EQ(harness.messages(), expected);
+    EXPECT_EQ(harness.status_text->get(), expected.back());
+    // One post per message, and one more from the closing steps.
+    EXPECT_EQ(harness.posts_taken(), static_cast<int>(expected.size()) + 1);
+    EXPECT_EQ(harness.outcome, c.outcome);
+    EXPECT_EQ(harness.deactivated, 1);
+    EXPECT_EQ(harness.ended, 1);
+    EXPECT_FALSE(harness.busy_flag->get());
+  }
+}
+
+TEST(RunBatch, CopiesLandInTheFolderAndReadBack) {
+  TempDir dir;
+  write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
+  ScopedCwd cwd(dir.path());
+  Harness harness;
+  ASSERT_TRUE(harness.press("game.jar", "a/b/c", "3"));
+  harness.wait();
+  ASSERT_EQ(harness.outcome, BatchOutcome::Done) << harness.status_text->get();
+  EXPECT_EQ(names_in(dir.path() / "a/b/c"),
+            (std::set<std::string>{"game-1.jar", "game-2.jar", "game-3.jar"}));
+  if (!batch_fixtures::have_program("unzip")) GTEST_SKIP() << "unzip is not installed";
+  for (const char* name : {"game-1.jar", "game-2.jar", "game-3.jar"}) {
+    EXPECT_TRUE(batch_fixtures::unzip_tests_ok(dir.path() / "a/b/c" / name)) << name;
+  }
+}
+
+TEST(RunBatch, EmptyFolderTextWritesIntoTheWorkingFolderAndDeletesNothing) {
+  TempDir dir;
+  write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
+  write_file(dir.path() / "old-1.jar", batch_fixtures::our_layout_archive().bytes());
+  ScopedCwd cwd(dir.path());
+  Harness harness;
+  ASSERT_TRUE(harness.press("game", "", "2"));
+  harness.wait();
+  ASSERT_EQ(harness.outcome, BatchOutcome::Done) << harness.status_text->get();
+  EXPECT_EQ(names_in(dir.path()),
+            (std::set<std::string>{"game.jar", "old-1.jar", "game-1.jar", "game-2.jar"}));
+}
+
+TEST(RunBatch, EarlierCopiesAreGoneBeforeTheNewOnesAreWritten) {
+  TempDir dir;
+  write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
+  ScopedCwd cwd(dir.path());
+  {
+    Harness first;
+    ASSERT_TRUE(first.press("game", "out", "4"));
+    first.wait();
+    ASSERT_EQ(first.outcome, BatchOutcome::Done) << first.status_text->get();
+  }
+  write_file(dir.path() / "out/keep.txt", "mine");
+  write_file(dir.path() / "out/sub/game-1.jar", batch_fixtures::our_layout_archive().bytes());
+
+  Harness second;
+  std::vector<std::set<std::string>> seen;
+  second.on_message = [&](const std::string& message) {
+    if (message == "Đang tạo 1/2") seen.push_back(names_in(dir.path() / "out"));
+  };
+  ASSERT_TRUE(second.press("game", "out", "2"));
+  second.wait();
+  ASSERT_EQ(second.outcome, BatchOutcome::Done) << second.status_text->get();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0], (std::set<std::string>{"keep.txt", "sub", "game-1.jar"}));
+  EXPECT_EQ(names_in(dir.path() / "out"),
+            (std::set<std::string>{"keep.txt", "sub", "game-1.jar", "game-2.jar"}));
+  EXPECT_TRUE(fs::exists(dir.path() / "out/sub/game-1.jar"));
+}
+
+TEST(CreateAction, IgnoresAPressWithoutNameOrCountOrWhileBusy) {
+  struct Press {
+    const char* what;
+    std::string file_name, output_folder, count_text;
+    bool busy;
+  };
+  const Press presses[] = {
+      {"empty name", "", "out", "3", false},
+      {"empty count", "game", "out", "", false},
+      {"both empty", "", "", "", false},
+      {"busy", "game", "out", "3", true},
+  };
+  for (const Press& p : presses) {
+    SCOPED_TRACE(p.what);
+    Harness harness;
+    harness.status_text->set("Đã tạo xong 1 file!");
+    harness.busy_flag->set(p.busy);
+    EXPECT_FALSE(harness.press(p.file_name, p.output_folder, p.count_text));
+    harness.wait();
+    EXPECT_TRUE(harness.messages().empty());
+    EXPECT_EQ(harness.posts_taken(), 0);
+    EXPECT_EQ(harness.deactivated, 0);
+    EXPECT_EQ(harness.ended, 0);
+    EXPECT_EQ(harness.status_text->get(), "Đã tạo xong 1 file!");
+    EXPECT_EQ(harness.busy_flag->get(), p.busy);
+  }
+}
+
+TEST(CreateAction, SecondPressDuringABatchIsIgnoredAndLaterOnesStart) {
+  TempDir dir;
+  write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
+  ScopedCwd cwd(dir.path());
+  Harness harness;
+  std::atomic<bool> release{false};
+  harness.on_message = [&](const std::string& message) {
+    if (message.starts_with("Đã tìm thấy file: ")) {
+      while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  };
+  ASSERT_TRUE(harness.press("game", "out", "1"));
+  EXPECT_TRUE(harness.busy_flag->get());
+  EXPECT_FALSE(harness.press("game", "out", "1"));
+  release = true;
+  harness.wait();
+  EXPECT_EQ(harness.ended, 1);
+  ASSERT_TRUE(harness.press("game", "out", "1"));
+  harness.wait();
+  EXPECT_EQ(harness.ended, 2);
+  EXPECT_EQ(harness.deactivated, 2);
+}
+
+TEST(CreateAction, StopEndsTheBatchAtABoundaryWithoutPartialCopies) {
+  TempDir dir;
+  // Big enough that a copy takes a moment, so the stop lands mid-batch.
+  zip_builder::Archive archive;
+  archive.add("META-INF/MANIFEST.MF", zip_builder::bytes_of("MIDlet-Name: Game\n"));
+  for (int i = 0; i < 40; ++i) {
+    std::string contents(20000, static_cast<char>('a' + i % 26));
+    archive.add("res/" + std::to_string(i), zip_builder::bytes_of(contents), zip_builder::kDeflate);
+  }
+  archive.layout();
+  write_file(dir.path() / "game.jar", archive.bytes());
+  ScopedCwd cwd(dir.path());
+
+  Harness harness;
+  std::atomic<bool> second_copy{false};
+  harness.on_message = [&](const std::string& message) {
+    if (message == "Đang tạo 2/100000") second_copy = true;
+  };
+  ASSERT_TRUE(harness.press("game", "out", "100000"));
+  while (!second_copy) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  harness.stop();
+  harness.wait();
+
+  EXPECT_EQ(harness.outcome, BatchOutcome::Stopped);
+  EXPECT_FALSE(harness.busy_flag->get());
+  Messages messages = harness.messages();
+  ASSERT_FALSE(messages.empty());
+  EXPECT_TRUE(messages.back().starts_with("Đang tạo ")) << messages.back();
+  std::set<std::string> names = names_in(dir.path() / "out");
+  EXPECT_GE(names.size(), 2u);
+  EXPECT_LT(names.size(), 100000u);
+  // Only whole copies, under their own names, one per reported copy.
+  std::set<std::string> expected;
+  for (std::size_t k = 1; k <= names.size(); ++k) expected.insert("game-" + std::to_string(k) + ".jar");
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(messages.back(), "Đang tạo " + std::to_string(names.size()) + "/100000");
+  if (batch_fixtures::have_program("unzip")) {
+    for (const std::string& name : names) {
+      EXPECT_TRUE(batch_fixtures::unzip_tests_ok(dir.path() / "out" / name)) << name;
+    }
+  }
+}
+
+}  // namespace
