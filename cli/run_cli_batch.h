@@ -1,0 +1,13 @@
+#pragma once
+
+#include "batch/create_action.h"
+
+namespace cli {
+
+// Runs one batch with the window's own create action and worker, printing
+// every status message on its own line of standard output as it is set.
+// 0 when every copy was written, 1 when the batch ended with any other
+// message, 2 when the action refused the inputs (empty name or count).
+int run_cli_batch(const batch::BatchInputs& inputs);
+
+}  // namespace cli
