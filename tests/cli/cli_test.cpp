@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "batch/batch_fixtures.h"
+#include "cli/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using batch_fixtures::names_in;
+using batch_fixtures::TempDir;
+using batch_fixtures::write_file;
+using Lines = std::vector<std::string>;
+
+const std::string kCli = std::string(JARCLONE_BINARY_DIR) + "/jarclone-cli";
+const std::string kUsage = "usage: jarclone-cli FILE_NAME OUTPUT_FOLDER COUNT";
+
+run_program::Outcome run_cli(const std::vector<std::string>& args, const fs::path& cwd) {
+  return run_program::run(kCli, args, cwd);
+}
+
+TEST(Cli, WrongCommandLinesExitWithUsage) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"game"},
+      {"game", "out"},
+      {"game", "out", "3", "extra"},
+      {"--bogus"},
+      {"", "out", "3"},
+      {"game", "out", ""},
+      {"", "", ""},
+  };
+  TempDir dir;
+  write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
+  for (const auto& args : cases) {
+    run_program::Outcome outcome = run_cli(args, dir.path());
+    std::string shown = args.empty() ? "(none)" : args[0];
+    EXPECT_EQ(outcome.exit_status, 2) << shown;
+    EXPECT_EQ(outcome.out, "") << shown;
+    EXPECT_NE(outcome.err.find(kUsage), std::string::npos) << outcome.err;
+  }
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"game.jar"}));
+}
+
+TEST(Cli, HelpAndVersion) {
+  TempDir dir;
+  run_program::Outcome help = run_cli({"--help"}, dir.path());
+  EXPECT_EQ(help.exit_status, 0);
+  EXPECT_TRUE(help.out.starts_with(kUsage)) << help.out;
+  EXPECT_EQ(help.err, "");
+  run_program::Outcome version = run_cli({"--version"}, dir.path());
+  EXPECT_EQ(version.exit_status, 0);
+  EXPECT_TRUE(version.out.starts_with("jarclone-cli ")) << version.out;
+  EXPECT_EQ(run_program::lines_of(version.out).size(), 1u);
+}
+
+struct CliCase {
+  const char* what;
+  std::vector<std::string> args;
+  Lines after_check;  // "{cwd}" stands for the working folder
+  int exit_status;
+};
+
+std::string with_cwd(std::string text, const std::string& cwd) {
+  std::size_t at = text.find("{cwd}");
+  if (at != std::string::npos) text.replace(at, 5, cwd);
+  return text;
+}
+
+TEST(Cli, EveryMessageInOrderAndTheExitStatus) {
+  const std::string not_a_folder =
+      "Lỗi thư mục: " + std::string(std::strerror(ENOTDIR)) + " (os error 20)";
+  const CliCase cases[] = {
+      {"two copies", {"game", "out", "2"},
+       {"Đã tìm thấy file: {cwd}/game.jar", "Đang tạo 2 file...", "Đang tạo 1/2", "Đang tạo 2/2",
+        "Đã tạo xong 2 file!"},
+       0},
+      {"plus sign and the name with its suffix", {"game.jar", "a/b", "+1"},
+       {"Đã tìm thấy file: {cwd}/game.jar", "Đang tạo 1 file...", "Đang tạo 1/1",
+        "Đã tạo xong 1 file!"},
+       0},
+      {"empty folder text", {"game", "", "1"},
+       {"Đã tìm thấy file: {cwd}/game.jar", "Đang tạo 1 file...", "Đang tạo 1/1",
+        "Đã tạo xong 1 file!"},
+       0},
+      {"missing file before a bad count", {"missing", "out", "abc"}, {"Không tìm thấy file"}, 1},
+      {"name not trimmed", {" game", "out", "1"}, {"Không tìm thấy file"}, 1},
+      {"count not trimmed", {"game", "out", "1 "},
+       {"Đã tìm thấy file: {cwd}/game.jar", "Số lượng không hợp lệ"}, 1},
+      {"negative count", {"game", "out", "-1"},
+       {"Đã tìm thấy file: {cwd}/game.jar", "Số lượng không hợp lệ"}, 1},
+      {"zero count", {"game", "out", "000"},
+       {"Đã tìm thấy file: {cwd}/game.jar", "Số lượng phải lớn hơn 0"}, 1},
+      {"folder is a file", {"game", "note.txt", "1"},
+       {"Đã tìm thấy file: {cwd}/game.jar", "Đang tạo 1 file...", not_a_folder}, 1},
+      {"source is no archive", {"bad", "out", "1"},
+       {"Đã tìm thấy file: {cwd}/bad.jar", "Đang tạo 1 file...",
+        "Lỗi: invalid Zip archive: Invalid zip header"},
+       1},
+  };
+  for (const CliCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
+    write_file(dir.path() / "bad.jar", "0123456789");
+    write_file(dir.path() / "note.txt", "x");
+    std::string cwd = fs::canonical(dir.path()).string();
+
+    run_program::Outcome outcome = run_cli(c.args, dir.path());
+    Lines expected{"Đang kiểm tra file..."};
+    for (const std::string& line : c.after_check) expected.push_back(with_cwd(line, cwd));
+    EXPECT_EQ(run_program::lines_of(outcome.out), expected);
+    EXPECT_TRUE(outcome.out.ends_with("\n"));
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.exit_status, c.exit_status);
+  }
+}
+
+TEST(Cli, EarlierCopiesMakeRoomAndForeignFilesStay) {
+  TempDir dir;
+  write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
+  ASSERT_EQ(run_cli({"game", "out", "3"}, dir.path()).exit_status, 0);
+  write_file(dir.path() / "out/readme.txt", "mine");
+  write_file(dir.path() / "out/bought.jar", batch_fixtures::small_jar());
+  ASSERT_EQ(run_cli({"game", "out", "1"}, dir.path()).exit_status, 0);
+  EXPECT_EQ(names_in(dir.path() / "out"),
+            (std::set<std::string>{"game-1.jar", "readme.txt", "bought.jar"}));
+}
+
+// Checks copies against their source with Python's own ZIP reader: the same
+// entries in the same order with the same contents, the manifest's
+// MIDlet-Name lines set to the copy's name, CR LF line ends, every entry
+// Deflate, and a clean testzip().
+constexpr const char* kCheckCopy = R"(
+import sys, zipfile
+source, folder, names = sys.argv[1], sys.argv[2], sys.argv[3:]
+for name in names:
+    with zipfile.ZipFile(source) as s, zipfile.ZipFile(folder + '/' + name + '.jar') as c:
+        assert c.testzip() is None
+        assert [i.filename for i in s.infolist()] == [i.filename for i in c.infolist()]
+        for si, ci in zip(s.infolist(), c.infolist()):
+            assert ci.compress_type == zipfile.ZIP_DEFLATED, ci.filename
+            if ci.filename.upper() in ('META-INF/MANIFEST.MF', 'MANIFEST.MF'):
+                text = c.read(ci).decode('utf-8')
+                assert '\n' not in text.replace('\r\n', ''), 'line ends'
+                lines = [l for l in text.split('\r\n') if l.startswith('MIDlet-Name:')]
+                assert lines and all(l == 'MIDlet-Name: ' + name for l in lines), lines
+            else:
+                assert s.read(si) == c.read(ci), ci.filename
+)";
+
+TEST(Cli, CorpusCopiesReadBackWithAnIndependentReader) {
+  std::vector<fs::path> jars = batch_fixtures::corpus_jars();
+  if (jars.empty()) GTEST_SKIP() << "no corpus at " << JARCLONE_CORPUS_DIR;
+  if (!batch_fixtures::have_program("python3")) GTEST_SKIP() << "python3 is not installed";
+  TempDir dir;
+  write_file(dir.path() / "check_copy.py", std::string(kCheckCopy));
+  for (const fs::path& jar : jars) {
+    SCOPED_TRACE(jar.string());
+    const std::string stem = jar.stem().string();
+    run_program::Outcome outcome = run_cli({jar.string(), "out", "3"}, dir.path());
+    const Lines expected{"Đang kiểm tra file...", "Đã tìm thấy file: " + jar.string(),
+                         "Đang tạo 3 file...",     "Đang tạo 1/3",
+                         "Đang tạo 2/3",           "Đang tạo 3/3",
+                         "Đã tạo xong 3 file!"};
+    EXPECT_EQ(run_program::lines_of(outcome.out), expected);
+    ASSERT_EQ(outcome.exit_status, 0) << outcome.err;
+    EXPECT_EQ(names_in(dir.path() / "out"),
+              (std::set<std::string>{stem + "-1.jar", stem + "-2.jar", stem + "-3.jar"}));
+    std::string command = "python3 '" + (dir / "check_copy.py") + "' '" + jar.string() + "' '" +
+                          (dir / "out") + "'";
+    for (int k = 1; k <= 3; ++k) command += " '" + stem + "-" + std::to_string(k) + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    if (batch_fixtures::have_program("unzip")) {
+      EXPECT_TRUE(batch_fixtures::unzip_tests_ok(dir.path() / "out" / (stem + "-2.jar")));
+    }
+  }
+}
+
+}  // namespace
