@@ -179,12 +179,18 @@ inline EndRecord read_end(Cursor& in) {
   return r;
 }
 
-// What one entry of the archive should hold.
+// A DOS date and time as one number that grows with the moment.
+inline std::uint32_t dos_stamp(std::uint16_t date, std::uint16_t time) {
+  return std::uint32_t{date} << 16 | time;
+}
+
+// What one entry of the archive should hold. Its DOS date and time must lie
+// between earliest and latest (dos_stamp values), both included.
 struct Expected {
   std::string name;
   std::vector<std::uint8_t> contents;
-  std::uint16_t time;
-  std::uint16_t date;
+  std::uint32_t earliest;
+  std::uint32_t latest;
 };
 
 // The numbers of one entry that the headers carry, for the header checks.
@@ -343,8 +349,12 @@ inline void expect_archive(std::span<const std::uint8_t> archive, const std::vec
     ASSERT_TRUE(in.has(h.compressed_size)) << "data of entry " << i << " runs past the end";
     std::span<const std::uint8_t> data = archive.subspan(h.data_offset, h.compressed_size);
     in.pos += h.compressed_size;
-    EntryValues e{want.name, want.time, want.date, crc_of(want.contents), data.size(),
-                  want.contents.size(), h.offset};
+    const std::uint32_t stamp = dos_stamp(h.date, h.time);
+    EXPECT_TRUE(stamp >= want.earliest && stamp <= want.latest)
+        << "time and date of " << want.name << ": " << std::hex << stamp << " outside " << want.earliest
+        << ".." << want.latest;
+    EntryValues e{want.name, h.time, h.date, crc_of(want.contents), data.size(), want.contents.size(),
+                  h.offset};
     expect_local(h, e);
     if (want.contents.empty()) {
       EXPECT_EQ(std::vector<std::uint8_t>(data.begin(), data.end()), (std::vector<std::uint8_t>{0x03, 0x00}))

@@ -45,7 +45,8 @@ Bytes write_archive(const std::vector<zip_walk::Expected>& entries, const platfo
 }
 
 zip_walk::Expected at_noon(std::string name, Bytes contents) {
-  return {std::move(name), std::move(contents), kNoonTime, kNoonDate};
+  const std::uint32_t noon = zip_walk::dos_stamp(kNoonDate, kNoonTime);
+  return {std::move(name), std::move(contents), noon, noon};
 }
 
 struct ArchiveCase {
@@ -152,7 +153,7 @@ TEST(ZipWriter, MoreThan65535EntriesGetTheZip64EndRecord) {
 
 TEST(ZipWriter, EntryTimeIsTheGivenMomentInDosForm) {
   const platform::UtcTime before_1980{1979, 12, 31, 23, 59, 59};
-  const std::vector<zip_walk::Expected> entries = {{"old", bytes_of("x"), 0x0000, 0x0021}};
+  const std::vector<zip_walk::Expected> entries = {{"old", bytes_of("x"), 0x00210000, 0x00210000}};
   Bytes archive = write_archive(entries, before_1980);
   zip_walk::expect_archive(archive, entries);
 }
