@@ -1,0 +1,312 @@
+// Faults in the middle of a batch, as the user meets them: the output folder
+// turns read-only, the disk fills, the source JAR is deleted or cut short,
+// the window closes. Each fault strikes after copy 2 of 5 is reported. Every
+// time the status shows the error, no partial JAR exists under a copy's name,
+// copies 1 and 2 and the source are intact, and the button is active again.
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "batch/batch_fixtures.h"
+#include "batch/create_action.h"
+#include "jar/manifest.h"
+#include "jar/zip_reader.h"
+#include "platform/fault_injection.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace zb = zip_builder;
+using batch::BatchOutcome;
+using batch_fixtures::names_in;
+using batch_fixtures::read_file;
+using batch_fixtures::TempDir;
+using batch_fixtures::write_file;
+
+constexpr const char* kAfterSecondCopy = "Đang tạo 2/5";
+
+// A source with some weight, so that a copy is a few pages of disk.
+std::vector<std::uint8_t> source_jar() {
+  zb::Archive archive;
+  archive.add("META-INF/MANIFEST.MF", zb::bytes_of("Manifest-Version: 1.0\nMIDlet-Name: Game\n"));
+  zb::Bytes noise(60000);
+  std::uint32_t x = 12345;
+  for (auto& b : noise) b = static_cast<std::uint8_t>((x = x * 1103515245 + 12345) >> 24);
+  archive.add("res/noise.bin", noise, zb::kDeflate);
+  archive.add("Game.class", zb::bytes_of(std::string(3000, 'c')), zb::kBzip2);
+  archive.layout();
+  return archive.bytes();
+}
+
+// Leaves the fault switch off whatever the test does.
+struct FaultsCleared {
+  ~FaultsCleared() { platform::clear_faults(); }
+};
+
+// A create action wired to plain callables that record what a front end sees.
+class Window {
+ public:
+  Window() {
+    auto [producer, consumer] = batch::RefreshQueue::create();
+    consumer_.emplace(std::move(consumer));
+    batch::StatusChannel channel{status_text, producer, [this](const std::string& message) {
+                                   if (message == kAfterSecondCopy && fault) fault();
+                                   std::lock_guard<std::mutex> lock(mutex_);
+                                   messages_.push_back(message);
+                                 }};
+    batch::ButtonCalls button{[this] { button_active = false; },
+                              [this](BatchOutcome o) {
+                                busy_when_ended = busy_flag->get();
+                                outcome = o;
+                                button_active = true;
+                              }};
+    action_.emplace(channel, busy_flag, button);
+  }
+
+  void run(const std::string& file_name, const std::string& folder) {
+    ASSERT_TRUE((*action_)(batch::BatchInputs{file_name, folder, "5"}));
+    action_->wait();
+  }
+  void close() { action_->request_stop(); }
+
+  std::vector<std::string> messages() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return messages_;
+  }
+
+  std::shared_ptr<batch::StatusText> status_text = std::make_shared<batch::StatusText>();
+  std::shared_ptr<batch::BusyFlag> busy_flag = std::make_shared<batch::BusyFlag>();
+  bool button_active = true;
+  std::optional<bool> busy_when_ended;
+  std::optional<BatchOutcome> outcome;
+  // Runs on the worker when copy 2 of 5 is reported.
+  std::function<void()> fault;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> messages_;
+  std::optional<batch::RefreshQueue::Consumer> consumer_;
+  std::optional<batch::CreateAction> action_;
+};
+
+// The copy's entries must be the source's, with the manifest renamed.
+void expect_whole_copy(const fs::path& copy, const std::vector<std::uint8_t>& source, const std::string& name) {
+  SCOPED_TRACE(copy.string());
+  TempDir scratch;
+  write_file(scratch.path() / "source.jar", source);
+  auto open = [](const fs::path& path) {
+    auto file = platform::File::open_read(path.string());
+    if (!file) throw std::runtime_error("cannot open " + path.string());
+    return jar::ZipReader::open(std::move(file).value());
+  };
+  auto src = open(scratch.path() / "source.jar");
+  auto out = open(copy);
+  ASSERT_TRUE(src && out) << (out ? "" : out.error().text());
+  ASSERT_EQ(out->size(), src->size());
+  for (std::size_t i = 0; i < src->size(); ++i) {
+    ASSERT_EQ(out->entry(i).name, src->entry(i).name);
+    auto expected = src->read(i);
+    auto got = out->read(i);
+    ASSERT_TRUE(expected && got) << (got ? "" : got.error().text());
+    if (jar::is_manifest_entry(src->entry(i).name)) *expected = jar::rewrite_manifest(*expected, name);
+    EXPECT_EQ(*got, *expected) << src->entry(i).name;
+  }
+  if (batch_fixtures::have_program("unzip")) {
+    EXPECT_TRUE(batch_fixtures::unzip_tests_ok(copy));
+  }
+}
+
+enum class SourceAfter { Intact, Deleted, Changed };
+
+// What every fault must leave behind.
+void expect_clean_ending(const Window& window, const fs::path& folder, const fs::path& source,
+                         const std::vector<std::uint8_t>& original, const std::string& last_message,
+                         BatchOutcome outcome, SourceAfter source_after) {
+  std::vector<std::string> messages = window.messages();
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back(), last_message);
+  EXPECT_EQ(window.status_text->get(), last_message);
+  EXPECT_EQ(window.outcome, outcome);
+  EXPECT_EQ(window.busy_when_ended, false) << "the busy flag is cleared before the button";
+  EXPECT_FALSE(window.busy_flag->get());
+  EXPECT_TRUE(window.button_active);
+
+  EXPECT_EQ(names_in(folder), (std::set<std::string>{"game-1.jar", "game-2.jar"}));
+  expect_whole_copy(folder / "game-1.jar", original, "game-1");
+  expect_whole_copy(folder / "game-2.jar", original, "game-2");
+  switch (source_after) {
+    case SourceAfter::Intact:
+      EXPECT_EQ(read_file(source), original) << "the source changed";
+      break;
+    case SourceAfter::Deleted:
+      EXPECT_FALSE(fs::exists(source));
+      break;
+    case SourceAfter::Changed:
+      break;
+  }
+}
+
+struct SeamCase {
+  const char* what;
+  platform::FaultPoint point;
+  int code;
+  const char* message;
+};
+
+// The platform's fault switch stands in for the file system: it works as any
+// user, where permission bits do not stop root.
+TEST(BatchFaults, FileSystemFailsAfterTheSecondCopy) {
+  const std::vector<SeamCase> cases = {
+      {"output folder turns read-only", platform::FaultPoint::Create, EROFS,
+       "Lỗi: Read-only file system (os error 30)"},
+      {"output folder loses its write permission", platform::FaultPoint::Create, EACCES,
+       "Lỗi: Permission denied (os error 13)"},
+      {"disk fills while writing", platform::FaultPoint::Write, ENOSPC,
+       "Lỗi: No space left on device (os error 28)"},
+      {"disk fills when flushing", platform::FaultPoint::Sync, ENOSPC,
+       "Lỗi: No space left on device (os error 28)"},
+      {"quota exceeded when flushing", platform::FaultPoint::Sync, EDQUOT,
+       "Lỗi: Disk quota exceeded (os error 122)"},
+      {"folder turns read-only before the rename", platform::FaultPoint::Rename, EROFS,
+       "Lỗi: Read-only file system (os error 30)"},
+      {"source disk fails while read", platform::FaultPoint::Read, EIO,
+       "Lỗi: Input/output error (os error 5)"},
+      {"source cannot be opened again", platform::FaultPoint::OpenRead, EACCES,
+       "Lỗi: Permission denied (os error 13)"},
+  };
+  const std::vector<std::uint8_t> original = source_jar();
+  for (const SeamCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    FaultsCleared cleared;
+    TempDir dir;
+    write_file(dir.path() / "game.jar", original);
+    Window window;
+    window.fault = [&] { platform::inject_fault(c.point, 1, c.code); };
+    window.run(dir / "game.jar", dir / "out");
+    platform::clear_faults();
+    expect_clean_ending(window, dir.path() / "out", dir.path() / "game.jar", original, c.message,
+                        BatchOutcome::Failed, SourceAfter::Intact);
+  }
+}
+
+TEST(BatchFaults, SourceDeletedOrCutShortBetweenCopies) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> change;
+    const char* message;
+    SourceAfter after;
+  };
+  const std::vector<std::uint8_t> original = source_jar();
+  const std::vector<Case> cases = {
+      {"deleted", [](const fs::path& p) { fs::remove(p); }, "Lỗi: No such file or directory (os error 2)",
+       SourceAfter::Deleted},
+      {"cut to 10 bytes", [](const fs::path& p) { fs::resize_file(p, 10); },
+       "Lỗi: invalid Zip archive: Invalid zip header", SourceAfter::Changed},
+      {"cut before its end record", [&](const fs::path& p) { fs::resize_file(p, original.size() - 10); },
+       "Lỗi: invalid Zip archive: Could not find central directory end", SourceAfter::Changed},
+      {"emptied", [](const fs::path& p) { fs::resize_file(p, 0); },
+       "Lỗi: invalid Zip archive: Invalid zip header", SourceAfter::Changed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const fs::path source = dir.path() / "game.jar";
+    write_file(source, original);
+    Window window;
+    window.fault = [&] { c.change(source); };
+    window.run(source.string(), dir / "out");
+    expect_clean_ending(window, dir.path() / "out", source, original, c.message, BatchOutcome::Failed,
+                        c.after);
+  }
+}
+
+// Closing the window asks the worker to stop; it stops at the next boundary
+// and leaves the status at the last finished copy.
+TEST(BatchFaults, WindowClosesAfterTheSecondCopy) {
+  const std::vector<std::uint8_t> original = source_jar();
+  TempDir dir;
+  write_file(dir.path() / "game.jar", original);
+  Window window;
+  window.fault = [&] { window.close(); };
+  window.run(dir / "game.jar", dir / "out");
+  expect_clean_ending(window, dir.path() / "out", dir.path() / "game.jar", original, kAfterSecondCopy,
+                      BatchOutcome::Stopped, SourceAfter::Intact);
+}
+
+// ---- The same faults on real file systems: a small tmpfs that fills up, and
+// one remounted read-only mid-batch. They need the right to mount.
+
+class Tmpfs {
+ public:
+  Tmpfs(const fs::path& at, std::size_t bytes) : at_(at) {
+    fs::create_directories(at);
+    std::string options = "size=" + std::to_string(bytes);
+    mounted_ = ::mount("tmpfs", at.c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~Tmpfs() {
+    if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+  }
+  Tmpfs(const Tmpfs&) = delete;
+  Tmpfs& operator=(const Tmpfs&) = delete;
+  bool mounted() const { return mounted_; }
+  bool make_read_only() const {
+    return ::mount(nullptr, at_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  }
+
+ private:
+  fs::path at_;
+  bool mounted_ = false;
+};
+
+constexpr std::size_t kPage = 4096;
+
+// The size one copy of the source takes on disk, in whole pages.
+std::size_t copy_pages(const std::vector<std::uint8_t>& source) {
+  TempDir dir;
+  write_file(dir.path() / "game.jar", source);
+  Window window;
+  window.run(dir / "game.jar", dir / "out");
+  return (fs::file_size(dir.path() / "out" / "game-1.jar") + kPage - 1) / kPage;
+}
+
+TEST(BatchFaults, RealDiskFillsOnTheThirdCopy) {
+  const std::vector<std::uint8_t> original = source_jar();
+  const std::size_t pages = copy_pages(original);
+  TempDir dir;
+  write_file(dir.path() / "game.jar", original);
+  // Room for two copies and half of a third.
+  Tmpfs disk(dir.path() / "out", (2 * pages + pages / 2) * kPage);
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root); the fault switch covers it";
+  Window window;
+  window.run(dir / "game.jar", dir / "out");
+  expect_clean_ending(window, dir.path() / "out", dir.path() / "game.jar", original,
+                      "Lỗi: No space left on device (os error 28)", BatchOutcome::Failed, SourceAfter::Intact);
+}
+
+TEST(BatchFaults, RealFolderRemountedReadOnlyMidBatch) {
+  const std::vector<std::uint8_t> original = source_jar();
+  TempDir dir;
+  write_file(dir.path() / "game.jar", original);
+  Tmpfs disk(dir.path() / "out", 16 << 20);
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root); the fault switch covers it";
+  Window window;
+  int remount_error = -1;
+  window.fault = [&] { remount_error = disk.make_read_only() ? 0 : errno; };
+  window.run(dir / "game.jar", dir / "out");
+  ASSERT_EQ(remount_error, 0) << "remount read-only failed: " << std::strerror(remount_error);
+  expect_clean_ending(window, dir.path() / "out", dir.path() / "game.jar", original,
+                      "Lỗi: Read-only file system (os error 30)", BatchOutcome::Failed, SourceAfter::Intact);
+}
+
+}  // namespace
