@@ -6,7 +6,8 @@
 //
 //   jarclone-limit FOLDER COUNT
 //
-// Prints the seconds spent in the loop, then the compressed bytes per copy.
+// Prints the wall seconds spent in the loop, the CPU seconds it took, then the
+// compressed bytes per copy.
 
 #include <libdeflate.h>
 
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -65,6 +67,7 @@ int main(int argc, char** argv) {
 
   std::uint64_t compressed_per_copy = 0;
   std::uint32_t crc_mix = 0;  // consumed below so the CRC loop cannot be dropped
+  const std::clock_t cpu_start = std::clock();
   const auto start = std::chrono::steady_clock::now();
   for (long copy = 0; copy < count; ++copy) {
     compressed_per_copy = 0;
@@ -75,9 +78,11 @@ int main(int argc, char** argv) {
     }
   }
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  const double cpu = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
   libdeflate_free_compressor(compressor);
 
-  std::printf("%.6f\n%llu\n", elapsed.count(), static_cast<unsigned long long>(compressed_per_copy));
+  std::printf("%.6f\n%.6f\n%llu\n", elapsed.count(), cpu,
+              static_cast<unsigned long long>(compressed_per_copy));
   std::fprintf(stderr, "%zu entries, crc mix %08x\n", entries.size(), static_cast<unsigned>(crc_mix));
   return 0;
 }
