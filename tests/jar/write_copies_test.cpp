@@ -1,0 +1,302 @@
+#include "jar/write_copies.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "jar/scratch_dir.h"
+#include "jar/zip_builder.h"
+#include "jar/zip_reader.h"
+#include "platform/fault_injection.h"
+#include "platform/os_error.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+using zip_builder::bytes_of;
+
+const std::string kManifest = "Manifest-Version: 1.0\nMIDlet-Name: Game\nMIDlet-Version: 1.0\n\n";
+
+// A small JAR: a directory, the manifest, a class and a resource.
+Bytes game_jar(const std::string& resource = "level data") {
+  zip_builder::Archive archive;
+  archive.add("META-INF/", {});
+  archive.add("META-INF/MANIFEST.MF", bytes_of(kManifest), zip_builder::kDeflate);
+  archive.add("Game.class", bytes_of(std::string(3000, 'c')), zip_builder::kDeflate);
+  archive.add("res/level.txt", bytes_of(resource));
+  archive.layout();
+  return archive.bytes();
+}
+
+struct Entry {
+  std::string name;
+  std::string contents;
+  bool operator==(const Entry&) const = default;
+};
+
+std::vector<Entry> entries_of(const std::string& path) {
+  std::vector<Entry> out;
+  auto file = platform::File::open_read(path);
+  if (!file) {
+    ADD_FAILURE() << "cannot open " << path;
+    return out;
+  }
+  jar::Result<jar::ZipReader> reader = jar::ZipReader::open(std::move(file).value());
+  if (!reader) {
+    ADD_FAILURE() << path << ": " << reader.error().text();
+    return out;
+  }
+  for (std::size_t i = 0; i < reader->size(); ++i) {
+    jar::Result<Bytes> contents = reader->read(i);
+    if (!contents) {
+      ADD_FAILURE() << path << ": " << contents.error().text();
+      return out;
+    }
+    out.push_back({reader->entry(i).name, std::string(contents->begin(), contents->end())});
+  }
+  return out;
+}
+
+std::vector<Entry> game_copy_entries(const std::string& name, const std::string& resource = "level data") {
+  return {{"META-INF/", ""},
+          {"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\nMIDlet-Name: " + name + "\r\nMIDlet-Version: 1.0\r\n\r\n"},
+          {"Game.class", std::string(3000, 'c')},
+          {"res/level.txt", resource}};
+}
+
+struct StemCase {
+  std::string source;
+  std::uint64_t count;
+  std::vector<std::string> copies;
+};
+
+TEST(WriteCopies, CopiesAreNamedAfterTheSourceStem) {
+  const StemCase cases[] = {
+      {"game.jar", 3, {"game-1", "game-2", "game-3"}},
+      {"my.game.jar", 1, {"my.game-1"}},
+      {"game", 1, {"game-1"}},
+      {".jar", 2, {".jar-1", ".jar-2"}},
+  };
+  for (const StemCase& c : cases) {
+    SCOPED_TRACE(c.source);
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    fs::create_directory(dir / "out");
+    write_file(dir / c.source, game_jar());
+    jar::Result<Ok> written = jar::write_copies(dir / c.source, dir / "out", c.count, {});
+    ASSERT_TRUE(written.ok()) << written.error().text();
+    std::vector<std::string> files;
+    for (const std::string& name : c.copies) files.push_back(name + ".jar");
+    EXPECT_EQ(ScratchDir::names_in(dir / "out"), files);
+    for (const std::string& name : c.copies) EXPECT_EQ(entries_of(dir / ("out/" + name + ".jar")), game_copy_entries(name));
+  }
+}
+
+TEST(WriteCopies, HookHearsEveryCopyInOrder) {
+  ScratchDir dir;
+  ASSERT_TRUE(dir.ok());
+  write_file(dir / "game.jar", game_jar());
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
+  jar::CopyHooks hooks;
+  hooks.copy_written = [&](std::uint64_t k, std::uint64_t n) {
+    // The copy is complete on disk when the hook hears of it.
+    EXPECT_EQ(entries_of(dir / ("game-" + std::to_string(k) + ".jar")), game_copy_entries("game-" + std::to_string(k)));
+    calls.emplace_back(k, n);
+  };
+  ASSERT_TRUE(jar::write_copies(dir / "game.jar", dir.path().string(), 3, hooks).ok());
+  EXPECT_EQ(calls, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{1, 3}, {2, 3}, {3, 3}}));
+}
+
+TEST(WriteCopies, EmptyFolderMeansTheCurrentFolder) {
+  ScratchDir dir;
+  ASSERT_TRUE(dir.ok());
+  write_file(dir / "game.jar", game_jar());
+  const fs::path saved = fs::current_path();
+  fs::current_path(dir.path());
+  jar::Result<Ok> written = jar::write_copies("game.jar", "", 2, {});
+  fs::current_path(saved);
+  ASSERT_TRUE(written.ok()) << written.error().text();
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"game-1.jar", "game-2.jar", "game.jar"}));
+}
+
+TEST(WriteCopies, ExistingOutputFileIsReplaced) {
+  ScratchDir dir;
+  ASSERT_TRUE(dir.ok());
+  write_file(dir / "game.jar", game_jar());
+  write_file(dir / "game-1.jar", bytes_of("an older, longer file that is not even an archive"));
+  ASSERT_TRUE(jar::write_copies(dir / "game.jar", dir.path().string(), 1, {}).ok());
+  EXPECT_EQ(entries_of(dir / "game-1.jar"), game_copy_entries("game-1"));
+}
+
+TEST(WriteCopies, SourceIsReadAfreshForEveryCopy) {
+  ScratchDir dir;
+  ASSERT_TRUE(dir.ok());
+  write_file(dir / "game.jar", game_jar("first"));
+  jar::CopyHooks hooks;
+  hooks.copy_written = [&](std::uint64_t k, std::uint64_t) {
+    if (k == 1) write_file(dir / "game.jar", game_jar("second"));
+  };
+  ASSERT_TRUE(jar::write_copies(dir / "game.jar", dir.path().string(), 2, hooks).ok());
+  EXPECT_EQ(entries_of(dir / "game-1.jar"), game_copy_entries("game-1", "first"));
+  EXPECT_EQ(entries_of(dir / "game-2.jar"), game_copy_entries("game-2", "second"));
+}
+
+// The source after copy 2: whatever breaks it makes copy 3 fail, and copy 3
+// leaves nothing, not even a temporary file.
+struct BreakCase {
+  const char* what;
+  Bytes source;
+  std::string text;
+};
+
+Bytes with_bad_crc() {
+  zip_builder::Archive archive;
+  archive.add("META-INF/MANIFEST.MF", bytes_of(kManifest), zip_builder::kDeflate);
+  archive.add("res/level.txt", bytes_of("level data"));
+  archive.members[1].central.crc32 ^= 1;
+  archive.layout();
+  return archive.bytes();
+}
+
+TEST(WriteCopies, FailingCopyLeavesTheEarlierCopiesAndNothingOfItself) {
+  const BreakCase cases[] = {
+      {"truncated", bytes_of("PK\3\4 short"), "invalid Zip archive: Invalid zip header"},
+      {"bad checksum in the second entry", with_bad_crc(), "Invalid checksum"},
+  };
+  for (const BreakCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    fs::create_directory(dir / "out");
+    write_file(dir / "game.jar", game_jar());
+    jar::CopyHooks hooks;
+    hooks.copy_written = [&](std::uint64_t k, std::uint64_t) {
+      if (k == 2) write_file(dir / "game.jar", c.source);
+    };
+    jar::Result<Ok> written = jar::write_copies(dir / "game.jar", dir / "out", 5, hooks);
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error().text(), c.text);
+    EXPECT_EQ(ScratchDir::names_in(dir / "out"), (std::vector<std::string>{"game-1.jar", "game-2.jar"}));
+  }
+}
+
+// Writing copy 2 fails: the copy of an earlier batch under that name stays
+// whole, and no temporary file is left.
+TEST(WriteCopies, OutputFailureKeepsTheFileThatWasThere) {
+  ScratchDir dir;
+  ASSERT_TRUE(dir.ok());
+  write_file(dir / "game.jar", game_jar());
+  const Bytes earlier = game_jar("from an earlier batch");
+  write_file(dir / "game-2.jar", earlier);
+  platform::inject_fault(platform::FaultPoint::Write, 2, ENOSPC);
+  jar::Result<Ok> written = jar::write_copies(dir / "game.jar", dir.path().string(), 3, {});
+  platform::clear_faults();
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error().text(), platform::os_error_text(ENOSPC));
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"game-1.jar", "game-2.jar", "game.jar"}));
+  EXPECT_EQ(read_file(dir / "game-2.jar"), earlier);
+}
+
+Bytes single_entry(zip_builder::Member& (*change)(zip_builder::Archive&)) {
+  zip_builder::Archive archive;
+  change(archive);
+  archive.layout();
+  return archive.bytes();
+}
+
+struct SourceCase {
+  const char* what;
+  Bytes source;  // empty: no source file at all
+  std::string text;
+};
+
+TEST(WriteCopies, SourceFailuresEndTheCallBeforeAnyFile) {
+  const SourceCase cases[] = {
+      {"missing source", {}, platform::os_error_text(ENOENT)},
+      {"ten bytes", bytes_of("0123456789"), "invalid Zip archive: Invalid zip header"},
+      {"not an archive", Bytes(500, 'x'), "invalid Zip archive: Could not find central directory end"},
+      {"encrypted entry",
+       single_entry([](zip_builder::Archive& a) -> zip_builder::Member& {
+         return a.add("secret.txt", bytes_of("x"), zip_builder::kStored, zip_builder::kFlagEncrypted);
+       }),
+       "unsupported Zip archive: Password required to decrypt file"},
+      {"method 14",
+       single_entry([](zip_builder::Archive& a) -> zip_builder::Member& {
+         zip_builder::Member& m = a.add("lzma.bin", bytes_of("xyz"));
+         m.local.method = m.central.method = 14;
+         return m;
+       }),
+       "unsupported Zip archive: Compression method not supported"},
+      {"wrong stored CRC-32",
+       single_entry([](zip_builder::Archive& a) -> zip_builder::Member& {
+         zip_builder::Member& m = a.add("a.txt", bytes_of("abc"));
+         m.central.crc32 ^= 0x10;
+         return m;
+       }),
+       "Invalid checksum"},
+  };
+  for (const SourceCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    fs::create_directory(dir / "out");
+    if (!c.source.empty()) write_file(dir / "game.jar", c.source);
+    int copies_heard = 0;
+    jar::CopyHooks hooks;
+    hooks.copy_written = [&](std::uint64_t, std::uint64_t) { ++copies_heard; };
+    jar::Result<Ok> written = jar::write_copies(dir / "game.jar", dir / "out", 3, hooks);
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error().text(), c.text);
+    EXPECT_EQ(copies_heard, 0);
+    EXPECT_TRUE(ScratchDir::names_in(dir / "out").empty());
+  }
+}
+
+TEST(WriteCopies, StopBetweenCopiesKeepsTheFinishedOnes) {
+  ScratchDir dir;
+  ASSERT_TRUE(dir.ok());
+  write_file(dir / "game.jar", game_jar());
+  bool stop = false;
+  jar::CopyHooks hooks;
+  hooks.copy_written = [&](std::uint64_t k, std::uint64_t) { stop = k == 2; };
+  hooks.stop_requested = [&] { return stop; };
+  jar::Result<Ok> written = jar::write_copies(dir / "game.jar", dir.path().string(), 5, hooks);
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error().text(), "stopped");
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"game-1.jar", "game-2.jar", "game.jar"}));
+}
+
+TEST(WriteCopies, StopBetweenEntriesWritesNothingOfThatCopy) {
+  ScratchDir dir;
+  ASSERT_TRUE(dir.ok());
+  write_file(dir / "game.jar", game_jar());
+  int asked = 0;
+  jar::CopyHooks hooks;
+  // Asked before copy 1, before its first entry, then before its second.
+  hooks.stop_requested = [&] { return ++asked == 3; };
+  jar::Result<Ok> written = jar::write_copies(dir / "game.jar", dir.path().string(), 2, hooks);
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error().text(), "stopped");
+  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"game.jar"});
+}
+
+TEST(WriteCopies, SourceWithoutEntriesGivesEmptyArchives) {
+  ScratchDir dir;
+  ASSERT_TRUE(dir.ok());
+  zip_builder::Archive empty;
+  empty.layout();
+  write_file(dir / "empty.jar", empty.bytes());
+  ASSERT_TRUE(jar::write_copies(dir / "empty.jar", dir.path().string(), 2, {}).ok());
+  Bytes end_record{0x50, 0x4B, 0x05, 0x06};
+  end_record.resize(22, 0);
+  EXPECT_EQ(read_file(dir / "empty-1.jar"), end_record);
+  EXPECT_EQ(read_file(dir / "empty-2.jar"), end_record);
+}
+
+}  // namespace
