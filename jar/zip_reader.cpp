@@ -237,9 +237,14 @@ LocalHeader parse_local_header(std::span<const std::uint8_t> bytes) {
   return r;
 }
 
-// Where the end record lies: searched backwards from the last place it fits,
-// through the longest comment it can have; the one nearest the end wins.
-Result<std::optional<std::uint64_t>> find_end_record(const platform::File& file, std::uint64_t file_size) {
+struct FoundEndRecord {
+  std::uint64_t position;
+  EndRecord record;
+};
+
+// The end record, searched backwards from the last place it fits through the
+// longest comment it can have; the one nearest the end wins.
+Result<std::optional<FoundEndRecord>> find_end_record(const platform::File& file, std::uint64_t file_size) {
   std::uint64_t tail_start = file_size > kEndRecordSize + kMaxCommentSize
                                  ? file_size - (kEndRecordSize + kMaxCommentSize)
                                  : 0;
@@ -247,9 +252,12 @@ Result<std::optional<std::uint64_t>> find_end_record(const platform::File& file,
   auto read = read_exact(file, tail_start, tail);
   if (!read) return read.error();
   for (std::size_t i = tail.size() - kEndRecordSize + 1; i-- > 0;) {
-    if (le32(&tail[i]) == kEndRecordSignature) return std::optional<std::uint64_t>(tail_start + i);
+    if (le32(&tail[i]) == kEndRecordSignature) {
+      return std::optional<FoundEndRecord>(
+          FoundEndRecord{tail_start + i, parse_end_record(std::span(tail).subspan(i, kEndRecordSize))});
+    }
   }
-  return std::optional<std::uint64_t>();
+  return std::optional<FoundEndRecord>();
 }
 
 // Where the ZIP64 end record lies: searched forwards from the position the
@@ -284,17 +292,13 @@ Result<Directory> locate_directory(const platform::File& file, std::uint64_t fil
   auto found = find_end_record(file, file_size);
   if (!found) return found.error();
   if (!*found) return Error::invalid("Could not find central directory end");
-  std::uint64_t end_position = **found;
-
-  std::array<std::uint8_t, kEndRecordSize> end_bytes;
-  auto read = read_exact(file, end_position, end_bytes);
-  if (!read) return read.error();
-  EndRecord end = parse_end_record(end_bytes);
+  std::uint64_t end_position = (*found)->position;
+  const EndRecord& end = (*found)->record;
 
   std::optional<Zip64Locator> locator;
   if (end_position >= kZip64LocatorSize) {
     std::array<std::uint8_t, kZip64LocatorSize> locator_bytes;
-    read = read_exact(file, end_position - kZip64LocatorSize, locator_bytes);
+    auto read = read_exact(file, end_position - kZip64LocatorSize, locator_bytes);
     if (!read) return read.error();
     Zip64Locator candidate = parse_zip64_locator(locator_bytes);
     if (candidate.signature == kZip64LocatorSignature) locator = candidate;
@@ -324,7 +328,7 @@ Result<Directory> locate_directory(const platform::File& file, std::uint64_t fil
   std::uint64_t zip64_position = **zip64_found;
 
   std::array<std::uint8_t, kZip64EndRecordSize> zip64_bytes;
-  read = read_exact(file, zip64_position, zip64_bytes);
+  auto read = read_exact(file, zip64_position, zip64_bytes);
   if (!read) return read.error();
   Zip64EndRecord zip64 = parse_zip64_end_record(zip64_bytes);
   if (zip64.disk_number != zip64.directory_disk) {

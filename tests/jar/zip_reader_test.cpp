@@ -6,18 +6,22 @@
 #include <zstd.h>
 #include <zstd_errors.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "jar/cp437.h"
 #include "jar/zip_builder.h"
+#include "platform/fault_injection.h"
 
 namespace {
 
@@ -710,6 +714,24 @@ TEST(ZipReader, EveryFailureHasItsText) {
     Outcome outcome = read_archive(c.archive);
     EXPECT_EQ(outcome.error.value_or("<no error>"), c.text) << c.what;
   }
+}
+
+// Every read of the file can fail; the system's error comes through as it is.
+// Reading a one-entry archive takes five reads: the end of the file, the
+// place of a ZIP64 locator, the whole central directory, the local header
+// and the data.
+TEST(ZipReader, ReadFailuresCarryTheSystemsText) {
+  TempFile file(one_entry(kDeflate, sample(5000)).bytes());
+  const std::string eio = std::string(std::strerror(EIO)) + " (os error " + std::to_string(EIO) + ")";
+  std::uint64_t n = 1;
+  for (; n < 20; ++n) {
+    platform::inject_fault(platform::FaultPoint::Read, n, EIO);
+    Outcome outcome = read_path(file.path());
+    platform::clear_faults();
+    if (!outcome.error) break;
+    EXPECT_EQ(*outcome.error, eio) << "failing read " << n;
+  }
+  EXPECT_EQ(n, 6u);
 }
 
 TEST(ZipReader, ReadFailureLeavesOtherEntriesReadable) {
