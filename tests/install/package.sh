@@ -22,7 +22,7 @@ work=$(mktemp -d)
 chmod 755 "$work"  # apt reads the package as its own unprivileged user
 we_installed=0
 cleanup() {
-  if [ "$we_installed" = 1 ] && installed; then apt-get purge -y -qq jarclone >/dev/null 2>&1; fi
+  if [ "$we_installed" = 1 ] && installed; then apt-get purge -y -qq -o DPkg::Lock::Timeout=300 jarclone >/dev/null 2>&1; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -58,7 +58,7 @@ for path in $expected; do
   done
 done
 
-if DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$deb" \
+if DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=300 --no-install-recommends "$deb" \
      >"$work/apt.log" 2>&1; then
   we_installed=1
 else
@@ -74,14 +74,18 @@ version=$(PATH=/usr/bin:/bin jarclone-cli --version | head -n 1) || fail "jarclo
 if [ "$gui" = 1 ]; then
   [ "$(PATH=/usr/bin:/bin command -v jarclone)" = /usr/bin/jarclone ] || fail "jarclone is not on PATH"
 fi
+if command -v man >/dev/null; then
+  [ "$(MANPATH=/usr/share/man man -w jarclone-cli)" = /usr/share/man/man1/jarclone-cli.1.gz ] ||
+    fail "man does not find the page of jarclone-cli"
+fi
 
 # dpkg records a library under the path its package ships, which on a merged /usr may
 # differ from the one the loader reports by a leading /usr or by a symbolic link.
 owner_of() {
-  local path
-  for path in "$1" "$(readlink -f "$1")"; do
-    for path in "$path" "${path#/usr}" "/usr$path"; do
-      dpkg -S "$path" 2>/dev/null | head -n 1 | cut -d: -f1 | grep . && return
+  local found variant
+  for found in "$1" "$(readlink -f "$1")"; do
+    for variant in "$found" "${found#/usr}" "/usr$found"; do
+      dpkg -S "$variant" 2>/dev/null | head -n 1 | cut -d: -f1 | grep . && return
     done
   done
   return 0
@@ -99,7 +103,7 @@ for program in $(expected_files "$gui" | sed -n 's|^bin/|/usr/bin/|p'); do
   done
 done
 
-DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq jarclone >"$work/apt.log" 2>&1 ||
+DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq -o DPkg::Lock::Timeout=300 jarclone >"$work/apt.log" 2>&1 ||
   { cat "$work/apt.log"; fail "apt-get remove"; }
 dpkg -L jarclone >/dev/null 2>&1 && fail "dpkg still lists files of jarclone after removal"
 for path in $owned; do
