@@ -1,7 +1,8 @@
 #include "jar/bunzip2.h"
 
-#include <algorithm>
 #include <bzlib.h>
+
+#include <algorithm>
 #include <climits>
 
 namespace jar {

@@ -36,8 +36,10 @@ class CompressedInput {
   // The next chunk; empty once the data is used up.
   Result<std::span<const std::uint8_t>> next() {
     if (remaining_ == 0) return std::span<const std::uint8_t>{};
-    if (buffer_.empty()) buffer_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, kInputChunk)));
-    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, buffer_.size()));
+    if (buffer_.empty())
+      buffer_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, kInputChunk)));
+    std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, buffer_.size()));
     auto got = file_.read_at(offset_, {buffer_.data(), want});
     if (!got) return read_error(got.error());
     offset_ += *got;
@@ -129,16 +131,19 @@ Result<std::unique_ptr<Decoder>> make_decoder(std::uint16_t method) {
   }
 }
 
-Result<std::vector<std::uint8_t>> decompress_unchecked(std::uint16_t method, const platform::File& file,
+Result<std::vector<std::uint8_t>> decompress_unchecked(std::uint16_t method,
+                                                       const platform::File& file,
                                                        std::uint64_t offset, std::uint64_t length,
                                                        std::uint64_t expected_size) {
-  if (expected_size > std::vector<std::uint8_t>().max_size()) return Error(IoError::out_of_memory());
+  if (expected_size > std::vector<std::uint8_t>().max_size())
+    return Error(IoError::out_of_memory());
   std::size_t limit = static_cast<std::size_t>(expected_size);
   if (method == 0) return read_stored(file, offset, length, limit);
   CompressedInput input(file, offset, length);
   auto decoder = make_decoder(method);
   if (!decoder) return decoder.error();
-  std::size_t initial = static_cast<std::size_t>(std::min<std::uint64_t>(limit, saturating_bound(length)));
+  std::size_t initial =
+      static_cast<std::size_t>(std::min<std::uint64_t>(limit, saturating_bound(length)));
   return run(**decoder, input, limit, initial);
 }
 

@@ -1,8 +1,9 @@
 #include "jar/inflate.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <climits>
-#include <zlib.h>
 
 namespace jar {
 

@@ -1,11 +1,12 @@
 #include "jar/zip_reader.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <array>
 #include <limits>
 #include <new>
 #include <optional>
-#include <zlib.h>
 
 #include "jar/cp437.h"
 #include "jar/decompress.h"
@@ -77,7 +78,8 @@ class Fields {
 };
 
 // Fills `into` from `offset`; a file that ends first fails.
-Result<Ok> read_exact(const platform::File& file, std::uint64_t offset, std::span<std::uint8_t> into) {
+Result<Ok> read_exact(const platform::File& file, std::uint64_t offset,
+                      std::span<std::uint8_t> into) {
   if (offset > kMaxFileOffset - into.size()) return fill_error();
   auto got = file.read_at(offset, into);
   if (!got) return read_error(got.error());
@@ -244,7 +246,8 @@ struct FoundEndRecord {
 
 // The end record, searched backwards from the last place it fits through the
 // longest comment it can have; the one nearest the end wins.
-Result<std::optional<FoundEndRecord>> find_end_record(const platform::File& file, std::uint64_t file_size) {
+Result<std::optional<FoundEndRecord>> find_end_record(const platform::File& file,
+                                                      std::uint64_t file_size) {
   std::uint64_t tail_start = file_size > kEndRecordSize + kMaxCommentSize
                                  ? file_size - (kEndRecordSize + kMaxCommentSize)
                                  : 0;
@@ -253,8 +256,8 @@ Result<std::optional<FoundEndRecord>> find_end_record(const platform::File& file
   if (!read) return read.error();
   for (std::size_t i = tail.size() - kEndRecordSize + 1; i-- > 0;) {
     if (le32(&tail[i]) == kEndRecordSignature) {
-      return std::optional<FoundEndRecord>(
-          FoundEndRecord{tail_start + i, parse_end_record(std::span(tail).subspan(i, kEndRecordSize))});
+      return std::optional<FoundEndRecord>(FoundEndRecord{
+          tail_start + i, parse_end_record(std::span(tail).subspan(i, kEndRecordSize))});
     }
   }
   return std::optional<FoundEndRecord>();
@@ -262,11 +265,13 @@ Result<std::optional<FoundEndRecord>> find_end_record(const platform::File& file
 
 // Where the ZIP64 end record lies: searched forwards from the position the
 // locator records, so that bytes before the archive move it later, up to `last`.
-Result<std::optional<std::uint64_t>> find_zip64_end_record(const platform::File& file, std::uint64_t first,
+Result<std::optional<std::uint64_t>> find_zip64_end_record(const platform::File& file,
+                                                           std::uint64_t first,
                                                            std::uint64_t last) {
   std::vector<std::uint8_t> chunk;
   for (std::uint64_t pos = first; pos <= last;) {
-    std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(kSearchChunk, last - pos + 4));
+    std::size_t length =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kSearchChunk, last - pos + 4));
     chunk.resize(length);
     auto read = read_exact(file, pos, chunk);
     if (!read) return read.error();
@@ -313,7 +318,8 @@ Result<Directory> locate_directory(const platform::File& file, std::uint64_t fil
 
   if (!locator) {
     std::uint64_t recorded_end = std::uint64_t{end.directory_size} + end.directory_offset;
-    if (end_position < recorded_end) return Error::invalid("Invalid central directory size or offset");
+    if (end_position < recorded_end)
+      return Error::invalid("Invalid central directory size or offset");
     return Directory{end_position - end.directory_size, end.directory_size, end.entries_on_disk,
                      end_position - recorded_end};
   }
@@ -338,7 +344,8 @@ Result<Directory> locate_directory(const platform::File& file, std::uint64_t fil
   if (zip64.directory_offset > kMaxU64 - shift) {
     return Error::invalid("Invalid central directory size or offset");
   }
-  return Directory{zip64.directory_offset + shift, zip64.directory_size, zip64.entries_total, shift};
+  return Directory{zip64.directory_offset + shift, zip64.directory_size, zip64.entries_total,
+                   shift};
 }
 
 // The central directory read in order: one large read, refilled only when a
@@ -346,7 +353,9 @@ Result<Directory> locate_directory(const platform::File& file, std::uint64_t fil
 class DirectoryReader {
  public:
   DirectoryReader(const platform::File& file, std::uint64_t file_size, const Directory& directory)
-      : file_(file), file_size_(file_size), next_(directory.start),
+      : file_(file),
+        file_size_(file_size),
+        next_(directory.start),
         first_read_(static_cast<std::size_t>(std::min(directory.size, kMaxDirectoryRead))) {}
 
   // The next `n` bytes of the directory.
@@ -416,7 +425,8 @@ Result<Ok> apply_extra_fields(std::span<const std::uint8_t> extra, const Central
       std::uint16_t vendor = aes.u16();
       std::uint8_t strength = aes.u8();
       if (vendor != kAesVendor) return Error::invalid("Invalid AES vendor");
-      if (vendor_version != 1 && vendor_version != 2) return Error::invalid("Invalid AES vendor version");
+      if (vendor_version != 1 && vendor_version != 2)
+        return Error::invalid("Invalid AES vendor version");
       if (strength < 1 || strength > 3) return Error::invalid("Invalid AES encryption strength");
       has_aes = true;
     }
@@ -428,8 +438,10 @@ Result<ZipEntry> read_central_header(DirectoryReader& reader, std::uint64_t shif
   auto fixed = reader.take(kCentralHeaderSize);
   if (!fixed) return fixed.error();
   CentralHeader header = parse_central_header(*fixed);
-  if (header.signature != kCentralHeaderSignature) return Error::invalid("Invalid Central Directory header");
-  auto variable = reader.take(std::size_t{header.name_length} + header.extra_length + header.comment_length);
+  if (header.signature != kCentralHeaderSignature)
+    return Error::invalid("Invalid Central Directory header");
+  auto variable =
+      reader.take(std::size_t{header.name_length} + header.extra_length + header.comment_length);
   if (!variable) return variable.error();
   std::span<const std::uint8_t> name = variable->first(header.name_length);
   std::span<const std::uint8_t> extra = variable->subspan(header.name_length, header.extra_length);
@@ -474,7 +486,8 @@ Result<ZipReader> ZipReader::open(platform::File file) {
     // A header takes at least its fixed part, so the file bounds the count
     // whatever the end record claims.
     std::uint64_t in_file = *file_size > directory->start ? *file_size - directory->start : 0;
-    entries.reserve(static_cast<std::size_t>(std::min(directory->entries, in_file / kCentralHeaderSize)));
+    entries.reserve(
+        static_cast<std::size_t>(std::min(directory->entries, in_file / kCentralHeaderSize)));
     for (std::uint64_t i = 0; i < directory->entries; ++i) {
       auto entry = read_central_header(reader, directory->shift);
       if (!entry) return entry.error();
@@ -497,11 +510,13 @@ Result<std::vector<std::uint8_t>> ZipReader::read(std::size_t index) const {
   if (!read) return read.error();
   LocalHeader header = parse_local_header(header_bytes);
   if (header.signature != kLocalHeaderSignature) return Error::invalid("Invalid local file header");
-  if (!is_supported_method(entry.method)) return Error::unsupported("Compression method not supported");
+  if (!is_supported_method(entry.method))
+    return Error::unsupported("Compression method not supported");
 
   // The local name and extra field may differ from the central ones; their
   // lengths say where the data starts.
-  std::uint64_t data_start = entry.header_offset + kLocalHeaderSize + header.name_length + header.extra_length;
+  std::uint64_t data_start =
+      entry.header_offset + kLocalHeaderSize + header.name_length + header.extra_length;
   std::uint64_t length =
       data_start < file_size_ ? std::min(entry.compressed_size, file_size_ - data_start) : 0;
   auto contents = decompress(entry.method, file_, data_start, length, entry.uncompressed_size);

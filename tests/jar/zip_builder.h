@@ -12,6 +12,9 @@
 //   zip_builder::Bytes file = archive.bytes();
 
 #include <bzlib.h>
+#include <zlib.h>
+#include <zstd.h>
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -19,8 +22,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-#include <zlib.h>
-#include <zstd.h>
 
 namespace zip_builder {
 
@@ -268,7 +269,8 @@ inline Bytes bzip2(std::span<const std::uint8_t> bytes) {
   Bytes out(bytes.size() + bytes.size() / 100 + 600);
   auto length = static_cast<unsigned>(out.size());
   char nothing = 0;  // libbz2 refuses a null source even for no bytes
-  char* source = bytes.empty() ? &nothing : const_cast<char*>(reinterpret_cast<const char*>(bytes.data()));
+  char* source =
+      bytes.empty() ? &nothing : const_cast<char*>(reinterpret_cast<const char*>(bytes.data()));
   if (BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(out.data()), &length, source,
                                static_cast<unsigned>(bytes.size()), 9, 0, 0) != BZ_OK) {
     throw std::runtime_error("BZ2_bzBuffToBuffCompress");
@@ -353,7 +355,8 @@ class Archive {
     for (Member& m : members) {
       if (m.zip64) {
         m.central.extra = zip64_extra({m.contents.size(), m.data.size(), pos});
-        m.central.uncompressed_size = m.central.compressed_size = m.central.header_offset = 0xFFFFFFFF;
+        m.central.uncompressed_size = m.central.compressed_size = m.central.header_offset =
+            0xFFFFFFFF;
       } else {
         m.central.header_offset = static_cast<std::uint32_t>(pos);
       }

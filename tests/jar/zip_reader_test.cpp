@@ -110,7 +110,8 @@ std::vector<Entry> expected_entries(const Archive& archive) {
 
 // Text-like bytes with repeats and some noise, so every method has work to do.
 Bytes sample(std::size_t size, std::uint32_t seed = 1) {
-  static const char kWords[][8] = {"class ", "void ", "int ", "return ", "MIDlet", "\n", "{ ", "} "};
+  static const char kWords[][8] = {"class ", "void ", "int ", "return ",
+                                   "MIDlet", "\n",    "{ ",   "} "};
   Bytes out;
   out.reserve(size);
   std::uint32_t state = seed;
@@ -119,7 +120,8 @@ Bytes sample(std::size_t size, std::uint32_t seed = 1) {
     if ((state >> 28) == 0) {
       out.push_back(static_cast<std::uint8_t>(state >> 16));
     } else {
-      for (const char* w = kWords[(state >> 16) % 8]; *w && out.size() < size; ++w) out.push_back(static_cast<std::uint8_t>(*w));
+      for (const char* w = kWords[(state >> 16) % 8]; *w && out.size() < size; ++w)
+        out.push_back(static_cast<std::uint8_t>(*w));
     }
   }
   return out;
@@ -157,7 +159,8 @@ bool run_python(const std::string& script, const std::vector<std::string>& args)
 
 // Python's zipfile's view of archives: every entry's name and contents, for
 // each archive in turn (one python3 run for all of them).
-std::optional<std::vector<std::vector<Entry>>> python_entries(const std::vector<std::string>& zip_paths) {
+std::optional<std::vector<std::vector<Entry>>> python_entries(
+    const std::vector<std::string>& zip_paths) {
   const char* script = R"(import struct, sys, zipfile
 with open(sys.argv[1], 'wb') as out:
     for path in sys.argv[2:]:
@@ -180,7 +183,8 @@ with open(sys.argv[1], 'wb') as out:
     return static_cast<std::size_t>(v);
   };
   auto take = [&](std::size_t n) {
-    Bytes out(bytes.begin() + static_cast<std::ptrdiff_t>(pos), bytes.begin() + static_cast<std::ptrdiff_t>(pos + n));
+    Bytes out(bytes.begin() + static_cast<std::ptrdiff_t>(pos),
+              bytes.begin() + static_cast<std::ptrdiff_t>(pos + n));
     pos += n;
     return out;
   };
@@ -239,8 +243,9 @@ TEST(ZipReader, ReportsTheCentralDirectoryRecords) {
 
 TEST(ZipReader, ReadsArchivesWrittenByPython) {
   if (!has_python()) GTEST_SKIP() << "python3 with zipfile is not installed";
-  const std::vector<std::pair<std::string, Bytes>> files = {
-      {"stored.txt", sample(10000, 7)}, {"deflated.class", sample(70000, 8)}, {"bzip2.bin", sample(50000, 9)}};
+  const std::vector<std::pair<std::string, Bytes>> files = {{"stored.txt", sample(10000, 7)},
+                                                            {"deflated.class", sample(70000, 8)},
+                                                            {"bzip2.bin", sample(50000, 9)}};
   std::vector<std::unique_ptr<TempFile>> sources;
   for (const auto& f : files) sources.push_back(std::make_unique<TempFile>(f.second));
   TempFile zip;
@@ -320,7 +325,8 @@ TEST(ZipReader, Zip64AndStubLayouts) {
     ASSERT_FALSE(outcome.error) << *outcome.error;
     EXPECT_EQ(outcome.entries, expected.back());
   }
-  if (!has_python()) GTEST_SKIP() << "python3 with zipfile is not installed: the layouts are not cross-checked";
+  if (!has_python())
+    GTEST_SKIP() << "python3 with zipfile is not installed: the layouts are not cross-checked";
   EXPECT_EQ(python_entries(paths), expected);
 }
 
@@ -332,7 +338,8 @@ TEST(ZipReader, Zip64CountsMoreThan65535Entries) {
   archive.members.back().contents = bytes_of("last");
   archive.members.back().data = bytes_of("last");
   archive.members.back().central.crc32 = zip_builder::crc32_of(bytes_of("last"));
-  archive.members.back().central.compressed_size = archive.members.back().central.uncompressed_size = 4;
+  archive.members.back().central.compressed_size =
+      archive.members.back().central.uncompressed_size = 4;
   archive.layout();
   TempFile file(archive.bytes());
   auto reader = open_path(file.path());
@@ -367,11 +374,15 @@ struct NameCase {
 
 TEST(ZipReader, NamesByFlagBit11) {
   const NameCase cases[] = {
-      {"code page 437", "Gr\x81\xE1" "e.txt", 0, "Grüße.txt"},
+      {"code page 437",
+       "Gr\x81\xE1"
+       "e.txt",
+       0, "Grüße.txt"},
       {"code page 437 box drawing and no-break space", "\xC9\xCD\xBB\xFF", 0, "╔═╗\u00A0"},
       {"UTF-8 bytes without the flag are code page 437", "caf\xC3\xA9", 0, "caf├⌐"},
       {"UTF-8", "caf\xC3\xA9/\xE2\x82\xAC", zip_builder::kFlagUtf8, "café/€"},
-      {"UTF-8 with an ill-formed byte", "caf\xC3\xA9\xFF.txt", zip_builder::kFlagUtf8, "café\uFFFD.txt"},
+      {"UTF-8 with an ill-formed byte", "caf\xC3\xA9\xFF.txt", zip_builder::kFlagUtf8,
+       "café\uFFFD.txt"},
       {"UTF-8 cut inside a sequence", "a\xE2\x82", zip_builder::kFlagUtf8, "a\uFFFD"},
   };
   Archive archive;
@@ -381,14 +392,17 @@ TEST(ZipReader, NamesByFlagBit11) {
   auto reader = open_path(file.path());
   ASSERT_TRUE(reader.ok()) << reader.error().text();
   ASSERT_EQ(reader->size(), std::size(cases));
-  for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(reader->entry(i).name, cases[i].decoded) << cases[i].what;
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(reader->entry(i).name, cases[i].decoded) << cases[i].what;
 }
 
 TEST(Cp437, EveryByteMatchesPythonsCodec) {
   if (!has_python()) GTEST_SKIP() << "python3 is not installed";
   TempFile out;
-  ASSERT_TRUE(run_python("import sys\nopen(sys.argv[1], 'wb').write(bytes(range(256)).decode('cp437').encode('utf-8'))\n",
-                         {out.path()}));
+  const char* script = R"(import sys
+open(sys.argv[1], 'wb').write(bytes(range(256)).decode('cp437').encode('utf-8'))
+)";
+  ASSERT_TRUE(run_python(script, {out.path()}));
   Bytes all(256);
   for (int b = 0; b < 256; ++b) all[b] = static_cast<std::uint8_t>(b);
   Bytes python = file_bytes(out.path());
@@ -406,7 +420,8 @@ TEST(ZipReader, EndRecordSearch) {
 
   Bytes one_byte_too_far = longest.bytes();
   one_byte_too_far.push_back('c');
-  EXPECT_EQ(read_archive(one_byte_too_far).error, "invalid Zip archive: Could not find central directory end");
+  EXPECT_EQ(read_archive(one_byte_too_far).error,
+            "invalid Zip archive: Could not find central directory end");
 
   // A record-shaped comment: the one nearer the end is taken.
   Archive decoy = one_entry();
@@ -428,13 +443,35 @@ struct SkipCase {
 TEST(ZipReader, MultiDiskTestSkippedForLargestValues) {
   const SkipCase cases[] = {
       {"disk number", [](zip_builder::EndRecord& r) { r.disk_number = 0xFFFF; }, std::nullopt},
-      {"directory disk", [](zip_builder::EndRecord& r) { r.disk_number = 1; r.directory_disk = 0xFFFF; }, std::nullopt},
-      {"total entries", [](zip_builder::EndRecord& r) { r.disk_number = 1; r.entries_total = 0xFFFF; }, std::nullopt},
-      {"entries on this disk", [](zip_builder::EndRecord& r) { r.disk_number = 1; r.entries_on_disk = 0xFFFF; },
+      {"directory disk",
+       [](zip_builder::EndRecord& r) {
+         r.disk_number = 1;
+         r.directory_disk = 0xFFFF;
+       },
+       std::nullopt},
+      {"total entries",
+       [](zip_builder::EndRecord& r) {
+         r.disk_number = 1;
+         r.entries_total = 0xFFFF;
+       },
+       std::nullopt},
+      {"entries on this disk",
+       [](zip_builder::EndRecord& r) {
+         r.disk_number = 1;
+         r.entries_on_disk = 0xFFFF;
+       },
        "failed to fill whole buffer"},
-      {"directory size", [](zip_builder::EndRecord& r) { r.disk_number = 1; r.directory_size = 0xFFFFFFFF; },
+      {"directory size",
+       [](zip_builder::EndRecord& r) {
+         r.disk_number = 1;
+         r.directory_size = 0xFFFFFFFF;
+       },
        "invalid Zip archive: Invalid central directory size or offset"},
-      {"directory offset", [](zip_builder::EndRecord& r) { r.disk_number = 1; r.directory_offset = 0xFFFFFFFF; },
+      {"directory offset",
+       [](zip_builder::EndRecord& r) {
+         r.disk_number = 1;
+         r.directory_offset = 0xFFFFFFFF;
+       },
        "invalid Zip archive: Invalid central directory size or offset"},
   };
   for (const SkipCase& c : cases) {
@@ -474,16 +511,19 @@ std::vector<ErrorCase> error_cases() {
 
   cases.push_back({"10 bytes", Bytes(10, 'x'), "invalid Zip archive: Invalid zip header"});
   cases.push_back({"21 bytes", Bytes(21, 0), "invalid Zip archive: Invalid zip header"});
-  cases.push_back({"no end record", Bytes(1000, 'x'), "invalid Zip archive: Could not find central directory end"});
+  cases.push_back({"no end record", Bytes(1000, 'x'),
+                   "invalid Zip archive: Could not find central directory end"});
   {
     Archive a = one_entry();
     a.end.disk_number = 1;
-    add("end record on another disk", a, "unsupported Zip archive: Support for multi-disk files is not implemented");
+    add("end record on another disk", a,
+        "unsupported Zip archive: Support for multi-disk files is not implemented");
   }
   {
     Archive a = one_entry();
     a.end.directory_disk = 2;
-    add("directory on another disk", a, "unsupported Zip archive: Support for multi-disk files is not implemented");
+    add("directory on another disk", a,
+        "unsupported Zip archive: Support for multi-disk files is not implemented");
   }
   {
     Archive a;
@@ -494,7 +534,8 @@ std::vector<ErrorCase> error_cases() {
     a.end.directory_size = static_cast<std::uint32_t>(a.zip64_end->directory_size);
     a.end.directory_offset = static_cast<std::uint32_t>(a.zip64_end->directory_offset);
     a.zip64_locator->end_record_disk = 1;
-    add("locator names another disk", a, "unsupported Zip archive: Support for multi-disk files is not implemented");
+    add("locator names another disk", a,
+        "unsupported Zip archive: Support for multi-disk files is not implemented");
   }
   {
     Archive a;
@@ -502,7 +543,8 @@ std::vector<ErrorCase> error_cases() {
     a.add("a.txt", hello);
     a.layout();
     a.zip64_end->directory_disk = 1;
-    add("ZIP64 end record's disks differ", a, "unsupported Zip archive: Support for multi-disk files is not implemented");
+    add("ZIP64 end record's disks differ", a,
+        "unsupported Zip archive: Support for multi-disk files is not implemented");
   }
   cases.push_back({"locator, end record at 59", locator_only(39),
                    "invalid Zip archive: File cannot contain ZIP64 central directory end"});
@@ -516,12 +558,14 @@ std::vector<ErrorCase> error_cases() {
     a.add("a.txt", hello);
     a.layout();
     a.zip64_locator->end_record_offset += 1;
-    add("locator points past the ZIP64 end record", a, "invalid Zip archive: Could not find ZIP64 central directory end");
+    add("locator points past the ZIP64 end record", a,
+        "invalid Zip archive: Could not find ZIP64 central directory end");
   }
   {
     Archive a = one_entry();
     a.end.directory_offset += 1;
-    add("directory would end after the end record", a, "invalid Zip archive: Invalid central directory size or offset");
+    add("directory would end after the end record", a,
+        "invalid Zip archive: Invalid central directory size or offset");
   }
   {
     Archive a;
@@ -530,7 +574,8 @@ std::vector<ErrorCase> error_cases() {
     a.add("a.txt", hello);
     a.layout();
     a.zip64_end->directory_offset = std::numeric_limits<std::uint64_t>::max() - 5;
-    add("ZIP64 directory offset plus shift overflows", a, "invalid Zip archive: Invalid central directory size or offset");
+    add("ZIP64 directory offset plus shift overflows", a,
+        "invalid Zip archive: Invalid central directory size or offset");
   }
   {
     Archive a;
@@ -538,7 +583,8 @@ std::vector<ErrorCase> error_cases() {
     a.add("a.txt", hello);
     a.layout();
     a.zip64_end->directory_offset = std::uint64_t{1} << 63;
-    add("directory beyond any file offset", a, "invalid Zip archive: Could not seek to start of central directory");
+    add("directory beyond any file offset", a,
+        "invalid Zip archive: Could not seek to start of central directory");
   }
   {
     Archive a = one_entry();
@@ -549,13 +595,15 @@ std::vector<ErrorCase> error_cases() {
     Archive a = one_entry();
     a.end.entries_on_disk = 2;
     a.end.comment = Bytes(40, 'c');
-    add("more entries counted than headers", a, "invalid Zip archive: Invalid Central Directory header");
+    add("more entries counted than headers", a,
+        "invalid Zip archive: Invalid Central Directory header");
   }
   {
     Archive a = one_entry();
     a.members[0].central.extra = zip_builder::extra_field(zip_builder::kExtraAes, Bytes(6, 0));
     a.layout();
-    add("AES field of 6 bytes", a, "unsupported Zip archive: AES extra data field has an unsupported length");
+    add("AES field of 6 bytes", a,
+        "unsupported Zip archive: AES extra data field has an unsupported length");
   }
   struct AesFault {
     const char* what;
@@ -564,8 +612,12 @@ std::vector<ErrorCase> error_cases() {
   };
   const AesFault aes_faults[] = {
       {"AES vendor", {.vendor = 0x4145}, "invalid Zip archive: Invalid AES vendor"},
-      {"AES vendor version 0", {.vendor_version = 0}, "invalid Zip archive: Invalid AES vendor version"},
-      {"AES vendor version 3", {.vendor_version = 3}, "invalid Zip archive: Invalid AES vendor version"},
+      {"AES vendor version 0",
+       {.vendor_version = 0},
+       "invalid Zip archive: Invalid AES vendor version"},
+      {"AES vendor version 3",
+       {.vendor_version = 3},
+       "invalid Zip archive: Invalid AES vendor version"},
       {"AES strength 0", {.strength = 0}, "invalid Zip archive: Invalid AES encryption strength"},
       {"AES strength 4", {.strength = 4}, "invalid Zip archive: Invalid AES encryption strength"},
   };
@@ -579,7 +631,8 @@ std::vector<ErrorCase> error_cases() {
   {
     Archive a = one_entry();
     a.members[0].central.method = zip_builder::kAes;
-    add("method 99 without AES field", a, "invalid Zip archive: AES encryption without AES extra data field");
+    add("method 99 without AES field", a,
+        "invalid Zip archive: AES encryption without AES extra data field");
   }
   {
     Archive a = one_entry();
@@ -588,15 +641,18 @@ std::vector<ErrorCase> error_cases() {
     extra.pop_back();
     a.members[0].central.extra = extra;
     a.layout();
-    add("method 99, AES field cut short", a, "invalid Zip archive: AES encryption without AES extra data field");
+    add("method 99, AES field cut short", a,
+        "invalid Zip archive: AES encryption without AES extra data field");
   }
   {
     Archive a;
     a.stub = Bytes(10, 's');
     a.add("a.txt", hello).zip64 = true;
     a.layout();
-    a.members[0].central.extra = zip_builder::zip64_extra({hello.size(), hello.size(), std::numeric_limits<std::uint64_t>::max() - 5});
-    add("header offset plus shift overflows", a, "invalid Zip archive: Archive header is too large");
+    a.members[0].central.extra = zip_builder::zip64_extra(
+        {hello.size(), hello.size(), std::numeric_limits<std::uint64_t>::max() - 5});
+    add("header offset plus shift overflows", a,
+        "invalid Zip archive: Archive header is too large");
   }
   {
     Archive a = one_entry();
@@ -618,14 +674,16 @@ std::vector<ErrorCase> error_cases() {
     Archive a = one_entry();
     a.members[0].central.flags |= zip_builder::kFlagEncrypted;
     a.members[0].local.signature = 0;
-    add("encrypted is checked before the local header", a, "unsupported Zip archive: Password required to decrypt file");
+    add("encrypted is checked before the local header", a,
+        "unsupported Zip archive: Password required to decrypt file");
   }
   {
     Archive a = one_entry();
     a.members[0].central.method = zip_builder::kAes;
     a.members[0].central.extra = zip_builder::aes_extra({});
     a.layout();
-    add("AES entry without the encrypted flag", a, "unsupported Zip archive: Password required to decrypt file");
+    add("AES entry without the encrypted flag", a,
+        "unsupported Zip archive: Password required to decrypt file");
   }
   {
     Archive a = one_entry();
@@ -636,7 +694,8 @@ std::vector<ErrorCase> error_cases() {
     Archive a = one_entry();
     a.members[0].central.method = 14;
     a.members[0].local.signature = 0;
-    add("local header is checked before the method", a, "invalid Zip archive: Invalid local file header");
+    add("local header is checked before the method", a,
+        "invalid Zip archive: Invalid local file header");
   }
   {
     Archive a = one_entry();
@@ -653,7 +712,8 @@ std::vector<ErrorCase> error_cases() {
     Archive a;
     a.add("a.txt", hello).zip64 = true;
     a.layout();
-    a.members[0].central.extra = zip_builder::zip64_extra({std::uint64_t{1} << 63, hello.size(), 0});
+    a.members[0].central.extra =
+        zip_builder::zip64_extra({std::uint64_t{1} << 63, hello.size(), 0});
     add("2^63 bytes recorded", a, "out of memory");
   }
   {
@@ -681,9 +741,14 @@ std::vector<ErrorCase> error_cases() {
     Archive a = one_entry(method, large);
     a.members[0].central.uncompressed_size -= 1;
     a.members[0].central.crc32 = zip_builder::crc32_of(shorter);
-    static const char* const kWhat[] = {"stored data longer than recorded", "Deflate stream longer than recorded",
-                                        "bzip2 stream longer than recorded", "zstd stream longer than recorded"};
-    add(kWhat[method == kStored ? 0 : method == kDeflate ? 1 : method == kBzip2 ? 2 : 3], a, "Invalid checksum");
+    static const char* const kWhat[] = {
+        "stored data longer than recorded", "Deflate stream longer than recorded",
+        "bzip2 stream longer than recorded", "zstd stream longer than recorded"};
+    add(kWhat[method == kStored    ? 0
+              : method == kDeflate ? 1
+              : method == kBzip2   ? 2
+                                   : 3],
+        a, "Invalid checksum");
   }
   add("corrupt Deflate", raw_entry(kDeflate, {0xFF, 0xFF, 0xFF}, hello), "corrupt deflate stream");
   add("no bzip2 header", raw_entry(kBzip2, hello, hello), "bzip2: bz2 header missing");
@@ -695,7 +760,8 @@ std::vector<ErrorCase> error_cases() {
   {
     Bytes data = zip_builder::bzip2(large);
     data.resize(data.size() / 2);
-    add("bzip2 cut short", raw_entry(kBzip2, data, large), "decompression not finished but EOF reached");
+    add("bzip2 cut short", raw_entry(kBzip2, data, large),
+        "decompression not finished but EOF reached");
   }
   add("empty bzip2 data", raw_entry(kBzip2, {}, {}), "decompression not finished but EOF reached");
   cases.push_back({"not a zstd frame", raw_entry(kZstd, hello, hello).bytes(),
@@ -722,7 +788,8 @@ TEST(ZipReader, EveryFailureHasItsText) {
 // and the data.
 TEST(ZipReader, ReadFailuresCarryTheSystemsText) {
   TempFile file(one_entry(kDeflate, sample(5000)).bytes());
-  const std::string eio = std::string(std::strerror(EIO)) + " (os error " + std::to_string(EIO) + ")";
+  const std::string eio =
+      std::string(std::strerror(EIO)) + " (os error " + std::to_string(EIO) + ")";
   std::uint64_t n = 1;
   for (; n < 20; ++n) {
     platform::inject_fault(platform::FaultPoint::Read, n, EIO);
@@ -780,12 +847,14 @@ TEST(ZipReader, ExtraFieldScan) {
   };
   Bytes zip64 = zip_builder::zip64_extra({contents.size(), 0, 0});
   const ExtraCase cases[] = {
-      {"unknown fields are skipped", [&] {
+      {"unknown fields are skipped",
+       [&] {
          Bytes e = zip_builder::extra_field(0x5455, Bytes(9, 1));
          e.insert(e.end(), zip64.begin(), zip64.end());
          return e;
        }()},
-      {"a field past the end stops the scan", [&] {
+      {"a field past the end stops the scan",
+       [&] {
          Bytes e = zip64;
          Bytes cut = zip_builder::extra_field(0x9901, Bytes(3, 0));
          cut[2] = 50;  // claims 50 bytes, has 3: not an AES field any more
@@ -822,7 +891,8 @@ TEST(ZipReader, RecordedSizeIsNotTrustedForMemory) {
 TEST(ZipReader, GrowsPastTheFirstReservation) {
   // Zeros shrink far more than 1032 times with bzip2 and zstd.
   Archive a;
-  for (std::uint16_t method : {kBzip2, kZstd}) a.add("zeros-" + std::to_string(method), Bytes(8 << 20, 0), method);
+  for (std::uint16_t method : {kBzip2, kZstd})
+    a.add("zeros-" + std::to_string(method), Bytes(8 << 20, 0), method);
   a.layout();
   for (const auto& m : a.members) ASSERT_LT(m.data.size() * 1032 + 65536, m.contents.size());
   Outcome outcome = read_archive(a.bytes());
