@@ -154,7 +154,8 @@ TEST(Conformance, PythonWrittenSource) {
   ScratchDir dir;
   ASSERT_TRUE(dir.ok());
   const std::string source = dir / "py game.jar";
-  ToolRun made = run_tool("python3 " + shell_quoted(kTools + "/make_python_jar.py") + " " + shell_quoted(source));
+  ToolRun made =
+      run_tool("python3 " + shell_quoted(kTools + "/make_python_jar.py") + " " + shell_quoted(source));
   ASSERT_EQ(made.status, 0) << made.output;
   check_copies({"stored, Deflate, bzip2, directories, duplicates, comments", source, source});
 }
@@ -186,7 +187,8 @@ Bytes sample(std::size_t size, std::uint32_t seed) {
 }
 
 TEST(Conformance, CraftedSources) {
-  const Bytes manifest = zip_builder::bytes_of("Manifest-Version: 1.0\r\nMIDlet-Name: Crafted\r\nMIDlet-Version: 1\r\n\r\n");
+  const Bytes manifest =
+      zip_builder::bytes_of("Manifest-Version: 1.0\r\nMIDlet-Name: Crafted\r\nMIDlet-Version: 1\r\n\r\n");
   const CraftedSource sources[] = {
       {"zstd.jar",
        {{"META-INF/MANIFEST.MF", "META-INF/MANIFEST.MF", manifest, zip_builder::kZstd},

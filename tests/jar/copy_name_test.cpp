@@ -64,7 +64,9 @@ TEST(CopyPath, JoinsTheFolderAsTyped) {
       {"/", "/game-3.jar"},
       {"velkaro", "velkaro/game-3.jar"},
   };
-  for (const PathCase& c : cases) EXPECT_EQ(jar::copy_path(c.folder, "game-3"), c.path) << "folder '" << c.folder << "'";
+  for (const PathCase& c : cases) {
+    EXPECT_EQ(jar::copy_path(c.folder, "game-3"), c.path) << "folder '" << c.folder << "'";
+  }
 }
 
 }  // namespace

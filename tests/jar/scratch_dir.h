@@ -33,7 +33,9 @@ class ScratchDir {
 
   static std::vector<std::string> names_in(const std::filesystem::path& folder) {
     std::vector<std::string> out;
-    for (const auto& item : std::filesystem::directory_iterator(folder)) out.push_back(item.path().filename().string());
+    for (const auto& item : std::filesystem::directory_iterator(folder)) {
+      out.push_back(item.path().filename().string());
+    }
     std::sort(out.begin(), out.end());
     return out;
   }

@@ -64,7 +64,8 @@ std::vector<Entry> entries_of(const std::string& path) {
 
 std::vector<Entry> game_copy_entries(const std::string& name, const std::string& resource = "level data") {
   return {{"META-INF/", ""},
-          {"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\nMIDlet-Name: " + name + "\r\nMIDlet-Version: 1.0\r\n\r\n"},
+          {"META-INF/MANIFEST.MF",
+           "Manifest-Version: 1.0\r\nMIDlet-Name: " + name + "\r\nMIDlet-Version: 1.0\r\n\r\n"},
           {"Game.class", std::string(3000, 'c')},
           {"res/level.txt", resource}};
 }
@@ -93,7 +94,9 @@ TEST(WriteCopies, CopiesAreNamedAfterTheSourceStem) {
     std::vector<std::string> files;
     for (const std::string& name : c.copies) files.push_back(name + ".jar");
     EXPECT_EQ(ScratchDir::names_in(dir / "out"), files);
-    for (const std::string& name : c.copies) EXPECT_EQ(entries_of(dir / ("out/" + name + ".jar")), game_copy_entries(name));
+    for (const std::string& name : c.copies) {
+      EXPECT_EQ(entries_of(dir / ("out/" + name + ".jar")), game_copy_entries(name));
+    }
   }
 }
 
@@ -105,7 +108,8 @@ TEST(WriteCopies, HookHearsEveryCopyInOrder) {
   jar::CopyHooks hooks;
   hooks.copy_written = [&](std::uint64_t k, std::uint64_t n) {
     // The copy is complete on disk when the hook hears of it.
-    EXPECT_EQ(entries_of(dir / ("game-" + std::to_string(k) + ".jar")), game_copy_entries("game-" + std::to_string(k)));
+    const std::string name = "game-" + std::to_string(k);
+    EXPECT_EQ(entries_of(dir / (name + ".jar")), game_copy_entries(name));
     calls.emplace_back(k, n);
   };
   ASSERT_TRUE(jar::write_copies(dir / "game.jar", dir.path().string(), 3, hooks).ok());

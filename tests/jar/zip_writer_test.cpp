@@ -108,7 +108,8 @@ TEST(ZipWriter, DataIsRawDeflateAtLevelSix) {
   Bytes archive = write_archive({at_noon("t", text)}, kNoon);
   libdeflate_compressor* level6 = libdeflate_alloc_compressor(6);
   Bytes expected(libdeflate_deflate_compress_bound(level6, text.size()));
-  expected.resize(libdeflate_deflate_compress(level6, text.data(), text.size(), expected.data(), expected.size()));
+  expected.resize(
+      libdeflate_deflate_compress(level6, text.data(), text.size(), expected.data(), expected.size()));
   libdeflate_free_compressor(level6);
   ASSERT_GE(archive.size(), 31 + expected.size());
   EXPECT_EQ(Bytes(archive.begin() + 31, archive.begin() + 31 + static_cast<long>(expected.size())), expected);
@@ -236,7 +237,8 @@ TEST(ZipRecords, EndRecordsFollowTheSizeRules) {
       {1, 46, 0x100000000, true},
   };
   for (const DirectoryCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.entries << " entries, size " << c.cd_size << ", offset " << c.cd_offset);
+    SCOPED_TRACE(testing::Message() << c.entries << " entries, size " << c.cd_size << ", offset "
+                                    << c.cd_offset);
     EXPECT_EQ(jar::needs_zip64_end(c.entries, c.cd_size, c.cd_offset), c.zip64);
     Bytes out;
     jar::put_zip64_end(out, c.entries, c.cd_size, c.cd_offset);
