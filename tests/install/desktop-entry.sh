@@ -24,8 +24,8 @@ value() { sed -n "s/^$1=//p" "$entry"; }
 for key in Name 'Name\[vi\]' Comment; do
   [ -n "$(value "$key")" ] || fail "$key is missing or empty"
 done
-# Without Path the launcher starts the program in the user's home folder, which is
-# where relative file names typed into the window are looked up.
+# Without Path the program inherits the menu's folder, the home folder in a desktop
+# session, and relative names typed into the window are taken from there.
 [ -z "$(value Path)" ] || fail "Path is set; the program must start in the home folder"
 
 [ "$failures" -eq 0 ] || exit 1

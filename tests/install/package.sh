@@ -45,6 +45,18 @@ if [ "$packaged" != "$expected" ]; then
   diff <(echo "$expected") <(echo "$packaged") | sed 's/^/  /'
 fi
 
+# On a fresh system apt must find every dependency in the archives: simulated here
+# with an empty package status, which needs the archives' lists (apt-get update).
+: >"$work/empty-status"
+fresh=(-o Dir::State::status="$work/empty-status")
+if [ "$(apt-cache "${fresh[@]}" policy libc6 | awk '/Candidate:/ { print $2 }')" = "(none)" ]; then
+  echo "no package lists (apt-get update not run); not simulating an install on a fresh system"
+elif ! apt-get -s "${fresh[@]}" install "$deb" >"$work/fresh.log" 2>&1 ||
+     ! grep -q '^Inst jarclone ' "$work/fresh.log"; then
+  cat "$work/fresh.log"
+  fail "apt cannot install the package on a fresh system"
+fi
+
 # Two test runs on one machine must not install and remove the package under each other.
 exec 9>/run/lock/jarclone-package-check.lock
 flock -w 600 9 || skip "another package check holds the lock"
@@ -79,28 +91,26 @@ if command -v man >/dev/null; then
     fail "man does not find the page of jarclone-cli"
 fi
 
-# dpkg records a library under the path its package ships, which on a merged /usr may
-# differ from the one the loader reports by a leading /usr or by a symbolic link.
-owner_of() {
-  local found variant
-  for found in "$1" "$(readlink -f "$1")"; do
-    for variant in "$found" "${found#/usr}" "/usr$found"; do
-      dpkg -S "$variant" 2>/dev/null | head -n 1 | cut -d: -f1 | grep . && return
-    done
-  done
-  return 0
-}
-
 # Every library a program links directly must come from a package named in Depends,
-# or apt on a fresh system would install the program without it.
+# or apt on a fresh system would install the program without it. dpkg records a
+# library under the path its package ships, which on a merged /usr may differ from the
+# one the loader reports by a leading /usr or by a symbolic link; one dpkg -S call
+# looks up every variant.
+needed=()  # program soname library
 for program in $(expected_files "$gui" | sed -n 's|^bin/|/usr/bin/|p'); do
   for soname in $(objdump -p "$program" | awk '$1 == "NEEDED" { print $2 }'); do
-    library=$(ldd "$program" | awk -v so="$soname" '$1 == so { print $3 }')
-    owner=$(owner_of "$library")
-    if [ -z "$owner" ] || ! grep -Fxq "$owner" <<<"$depends_names"; then
-      fail "$program needs $soname (package '${owner:-?}'), which Depends does not name: $depends"
-    fi
+    needed+=("$program $soname $(ldd "$program" | awk -v so="$soname" '$1 == so { print $3 }')")
   done
+done
+variants() { local p; for p in "$1" "$(readlink -f "$1")"; do echo "$p"; echo "${p#/usr}"; echo "/usr$p"; done; }
+owners=$(for line in "${needed[@]}"; do variants "${line##* }"; done | sort -u |
+         xargs dpkg -S 2>/dev/null | sed 's/^\([^:]*\)[^ ]* \(.*\)$/\2 \1/')
+for line in "${needed[@]}"; do
+  read -r program soname library <<<"$line"
+  owner=$(variants "$library" | while read -r v; do awk -v p="$v" '$1 == p { print $2; exit }' <<<"$owners"; done | head -n 1)
+  if [ -z "$owner" ] || ! grep -Fxq "$owner" <<<"$depends_names"; then
+    fail "$program needs $soname (package '${owner:-?}'), which Depends does not name: $depends"
+  fi
 done
 
 DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq -o DPkg::Lock::Timeout=300 jarclone >"$work/apt.log" 2>&1 ||
