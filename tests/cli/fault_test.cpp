@@ -1,0 +1,171 @@
+// What the command line shows and how much memory the whole program takes when
+// the disk fills mid-batch or the source is a zip bomb or lies about itself.
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "batch/batch_fixtures.h"
+#include "cli/run_program.h"
+#include "jar/bomb_archives.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace zb = zip_builder;
+using batch_fixtures::names_in;
+using batch_fixtures::TempDir;
+using batch_fixtures::write_file;
+
+const std::string kCli = std::string(JARCLONE_BINARY_DIR) + "/jarclone-cli";
+
+// The whole program's peak resident size for these sources. The sanitizers'
+// shadow memory and quarantine count against it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr long kPeakKib = 640L << 10;
+#else
+constexpr long kPeakKib = 64L << 10;
+#endif
+
+struct Measured {
+  int exit_status = -1;
+  std::vector<std::string> lines;
+  long peak_kib = 0;
+};
+
+// Runs the command line in `cwd` with stdout to a file, and takes its peak
+// resident size from the kernel when it ends.
+Measured run_cli(const std::vector<std::string>& args, const fs::path& cwd) {
+  const fs::path out_path = cwd / ".stdout";
+  // Freed heap given back first, so that the child starts small.
+  ::malloc_trim(0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0 || ::dup2(out, 1) < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(127);
+    std::vector<char*> argv{const_cast<char*>(kCli.c_str())};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execv(kCli.c_str(), argv.data());
+    ::_exit(127);
+  }
+  Measured run;
+  int status = 0;
+  rusage usage{};
+  if (pid > 0 && ::wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) {
+    run.exit_status = WEXITSTATUS(status);
+    run.peak_kib = usage.ru_maxrss;
+  }
+  run.lines = run_program::lines_of(run_program::slurp(out_path));
+  fs::remove(out_path);
+  return run;
+}
+
+// The resident size of this process now: a forked child starts with it, and
+// the kernel counts it in the child's peak even after the child execs.
+long resident_kib() {
+  long pages = 0;
+  long resident = 0;
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (statm == nullptr) return 0;
+  if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+  std::fclose(statm);
+  return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+TEST(CliFaults, ZipBombsEndWithTheirTextInBoundedMemory) {
+  using namespace bomb_archives;
+  struct Case {
+    const char* what;
+    std::function<zb::Bytes()> source;
+    const char* last_line;
+    int exit_status;
+  };
+  const std::vector<Case> cases = {
+      {"1000 bytes recorded, 1 GiB of Deflate data",
+       [] { return one_entry(zb::kDeflate, deflate_zeros(1ull << 30), 1000).bytes(); }, "Lỗi: Invalid checksum", 1},
+      {"1000 bytes recorded, 4 GiB of Zstandard data",
+       [] { return one_entry(zb::kZstd, zstd_zeros(4ull << 30), 1000).bytes(); }, "Lỗi: Invalid checksum", 1},
+      {"2^63 bytes recorded", [] { return recording(zb::kDeflate, 1ull << 63); }, "Lỗi: out of memory", 1},
+      {"ZIP64 end record counting 2^40 entries",
+       [] {
+         zb::Archive a = zip64_game();
+         a.zip64_end->entries_total = a.zip64_end->entries_on_disk = 1ull << 40;
+         return a.bytes();
+       },
+       "Lỗi: invalid Zip archive: Invalid Central Directory header", 1},
+      {"directory offset past the end",
+       [] {
+         zb::Archive a = zip64_game();
+         a.zip64_end->directory_offset = 1ull << 40;
+         return a.bytes();
+       },
+       "Lỗi: failed to fill whole buffer", 1},
+      // Last: building it leaves this process larger, and a child starts from that.
+      {"70,000 empty entries", [] { return empty_entries(70'000); }, "Đã tạo xong 2 file!", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    write_file(dir.path() / "game.jar", c.source());
+    const long before = resident_kib();
+    Measured run = run_cli({"game", "out", "2"}, dir.path());
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(run.lines.back(), c.last_line);
+    EXPECT_EQ(run.exit_status, c.exit_status);
+    if (c.exit_status != 0) {
+      EXPECT_TRUE(fs::is_empty(dir.path() / "out")) << "a failed copy left a file";
+    }
+    EXPECT_GT(run.peak_kib, 0);
+    EXPECT_LT(run.peak_kib, kPeakKib);
+    std::printf("[ memory   ] %s: peak %ld KiB (the test process held %ld KiB at the fork)\n", c.what,
+                run.peak_kib, before);
+  }
+}
+
+// A small tmpfs with room for two copies and half of a third.
+TEST(CliFaults, DiskFillsOnTheThirdCopy) {
+  TempDir dir;
+  zb::Archive archive;
+  archive.add("META-INF/MANIFEST.MF", zb::bytes_of("MIDlet-Name: Game\n"));
+  zb::Bytes noise(50000);
+  std::uint32_t x = 7;
+  for (auto& b : noise) b = static_cast<std::uint8_t>((x = x * 1103515245 + 12345) >> 24);
+  archive.add("noise.bin", noise, zb::kDeflate);
+  archive.layout();
+  write_file(dir.path() / "game.jar", archive.bytes());
+
+  ASSERT_EQ(run_cli({"game", "probe", "1"}, dir.path()).exit_status, 0);
+  const std::uintmax_t pages = (fs::file_size(dir.path() / "probe" / "game-1.jar") + 4095) / 4096;
+  fs::create_directory(dir.path() / "out");
+  std::string options = "size=" + std::to_string((2 * pages + pages / 2) * 4096);
+  if (::mount("tmpfs", (dir.path() / "out").c_str(), "tmpfs", 0, options.c_str()) != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here (needs root); the batch tests cover a full disk by the fault switch";
+  }
+  Measured run = run_cli({"game", "out", "5"}, dir.path());
+  std::set<std::string> left = names_in(dir.path() / "out");
+  bool copies_ok = true;
+  for (const char* name : {"game-1.jar", "game-2.jar"}) {
+    if (batch_fixtures::have_program("unzip")) copies_ok &= batch_fixtures::unzip_tests_ok(dir.path() / "out" / name);
+  }
+  ::umount2((dir.path() / "out").c_str(), MNT_DETACH);
+
+  ASSERT_FALSE(run.lines.empty());
+  EXPECT_EQ(run.lines.back(), "Lỗi: No space left on device (os error 28)");
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(left, (std::set<std::string>{"game-1.jar", "game-2.jar"}));
+  EXPECT_TRUE(copies_ok) << "an earlier copy is damaged";
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+#pragma once
+
+// Archives that lie about sizes, counts and positions, for the memory tests
+// of the jar layer and of the command line. The compressed streams of zeros
+// are made piece by piece, so that no test holds the decoded size itself.
+
+#include <bzlib.h>
+#include <zlib.h>
+#include <zstd.h>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "jar/zip_builder.h"
+
+namespace bomb_archives {
+
+namespace zb = zip_builder;
+
+inline constexpr std::size_t kPiece = 1 << 20;
+
+inline zb::Bytes deflate_zeros(std::uint64_t total) {
+  z_stream s{};
+  if (deflateInit2(&s, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("deflate");
+  std::vector<std::uint8_t> zeros(kPiece, 0);
+  zb::Bytes out;
+  std::uint8_t buffer[1 << 16];
+  for (std::uint64_t left = total;;) {
+    std::size_t piece = left < kPiece ? static_cast<std::size_t>(left) : kPiece;
+    left -= piece;
+    s.next_in = zeros.data();
+    s.avail_in = static_cast<uInt>(piece);
+    int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+    int rc;
+    do {
+      s.next_out = buffer;
+      s.avail_out = sizeof buffer;
+      rc = deflate(&s, flush);
+      out.insert(out.end(), buffer, buffer + (sizeof buffer - s.avail_out));
+    } while (s.avail_out == 0);
+    if (left == 0) {
+      deflateEnd(&s);
+      if (rc != Z_STREAM_END) throw std::runtime_error("deflate end");
+      return out;
+    }
+  }
+}
+
+inline zb::Bytes zstd_zeros(std::uint64_t total) {
+  ZSTD_CCtx* cctx = ZSTD_createCCtx();
+  std::vector<std::uint8_t> zeros(kPiece, 0);
+  zb::Bytes out;
+  std::uint8_t buffer[1 << 16];
+  for (std::uint64_t left = total;;) {
+    std::size_t piece = left < kPiece ? static_cast<std::size_t>(left) : kPiece;
+    left -= piece;
+    ZSTD_inBuffer in{zeros.data(), piece, 0};
+    ZSTD_EndDirective mode = left == 0 ? ZSTD_e_end : ZSTD_e_continue;
+    std::size_t remaining;
+    do {
+      ZSTD_outBuffer o{buffer, sizeof buffer, 0};
+      remaining = ZSTD_compressStream2(cctx, &o, &in, mode);
+      if (ZSTD_isError(remaining)) throw std::runtime_error(ZSTD_getErrorName(remaining));
+      out.insert(out.end(), buffer, buffer + o.pos);
+    } while (mode == ZSTD_e_end ? remaining != 0 : in.pos < in.size);
+    if (left == 0) {
+      ZSTD_freeCCtx(cctx);
+      return out;
+    }
+  }
+}
+
+inline zb::Bytes bzip2_zeros(std::uint64_t total) {
+  bz_stream s{};
+  if (BZ2_bzCompressInit(&s, 9, 0, 0) != BZ_OK) throw std::runtime_error("bzip2");
+  std::vector<char> zeros(kPiece, 0);
+  zb::Bytes out;
+  char buffer[1 << 16];
+  for (std::uint64_t left = total;;) {
+    std::size_t piece = left < kPiece ? static_cast<std::size_t>(left) : kPiece;
+    left -= piece;
+    s.next_in = zeros.data();
+    s.avail_in = static_cast<unsigned>(piece);
+    int action = left == 0 ? BZ_FINISH : BZ_RUN;
+    int rc;
+    do {
+      s.next_out = buffer;
+      s.avail_out = sizeof buffer;
+      rc = BZ2_bzCompress(&s, action);
+      out.insert(out.end(), buffer, buffer + (sizeof buffer - s.avail_out));
+    } while (action == BZ_FINISH ? rc != BZ_STREAM_END : s.avail_in > 0);
+    if (left == 0) {
+      BZ2_bzCompressEnd(&s);
+      return out;
+    }
+  }
+}
+
+// One entry whose stored data is `data`, recording `recorded` decoded bytes.
+inline zb::Archive one_entry(std::uint16_t method, zb::Bytes data, std::uint32_t recorded) {
+  zb::Archive a;
+  zb::Member& m = a.add("bomb.bin", {}, zb::kStored);
+  m.local.method = m.central.method = method;
+  m.data = std::move(data);
+  m.local.compressed_size = m.central.compressed_size = static_cast<std::uint32_t>(m.data.size());
+  m.local.uncompressed_size = m.central.uncompressed_size = recorded;
+  a.layout();
+  return a;
+}
+
+// A three-entry game laid out as ZIP64, so its end record can lie.
+inline zb::Archive zip64_game() {
+  zb::Archive a;
+  a.add("META-INF/MANIFEST.MF", zb::bytes_of("MIDlet-Name: Game\n"));
+  a.add("a.class", zb::bytes_of("aaaa"), zb::kDeflate);
+  a.add("b.class", zb::bytes_of("bbbb"), zb::kDeflate);
+  a.zip64 = true;
+  a.layout();
+  return a;
+}
+
+// An entry whose ZIP64 field records `size` decoded bytes for a few real ones.
+inline zb::Bytes recording(std::uint16_t method, std::uint64_t size) {
+  zb::Archive a;
+  zb::Member& m = a.add("huge.bin", zb::bytes_of("tiny contents"), method);
+  m.zip64 = true;
+  a.layout();
+  m.central.extra = zb::zip64_extra({size, m.data.size(), 0});
+  return a.bytes();
+}
+
+// `count` empty entries, counted by a ZIP64 end record as more than 65,535 must be.
+inline zb::Bytes empty_entries(std::size_t count) {
+  zb::Archive a;
+  for (std::size_t i = 0; i < count; ++i) a.add("e" + std::to_string(i), {});
+  a.zip64 = true;
+  a.layout();
+  return a.bytes();
+}
+
+}  // namespace bomb_archives

@@ -1,0 +1,285 @@
+// Archives that lie about their sizes, counts and positions, copied in a child
+// process whose peak memory is measured: each ends with its error text (or
+// completes) without holding more than a bounded amount of memory.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "jar/bomb_archives.h"
+#include "jar/write_copies.h"
+#include "jar/zip_builder.h"
+#include "jar/zip_reader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace zb = zip_builder;
+using namespace bomb_archives;
+
+// The most a copy may add to the process's peak memory for any of these
+// archives. The sanitizers' shadow memory and quarantine count against it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr long kBoundKib = 512L << 10;
+#else
+constexpr long kBoundKib = 64L << 10;
+#endif
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "jarclone-bomb-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+void write_file(const fs::path& path, const zb::Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// ---- Copying in a child process.
+
+struct Outcome {
+  bool ok = false;
+  std::string text;  // the error's text when not ok
+  long peak_kib = 0;
+};
+
+// Runs `work` in a child process and returns what it wrote to the pipe with
+// the child's peak resident size.
+Outcome in_child(const std::function<Outcome()>& work) {
+  int fds[2];
+  if (::pipe(fds) != 0) throw std::runtime_error("pipe");
+  pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    ::close(fds[0]);
+    Outcome outcome = work();
+    std::string message = (outcome.ok ? "ok\n" : "error\n") + outcome.text;
+    std::size_t done = 0;
+    while (done < message.size()) {
+      ssize_t n = ::write(fds[1], message.data() + done, message.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string message;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) message.append(buffer, n);
+  ::close(fds[0]);
+  int status = 0;
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  Outcome outcome;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    outcome.text = "child ended abnormally, status " + std::to_string(status);
+    return outcome;
+  }
+  std::size_t newline = message.find('\n');
+  outcome.ok = message.substr(0, newline) == "ok";
+  outcome.text = newline == std::string::npos ? "" : message.substr(newline + 1);
+  outcome.peak_kib = usage.ru_maxrss;
+  return outcome;
+}
+
+// The peak of a child that does nothing: what a child starts with, given
+// what this process holds now.
+long baseline_kib() { return in_child([] { return Outcome{true, "", 0}; }).peak_kib; }
+
+Outcome copy_in_child(const fs::path& source, const fs::path& out) {
+  return in_child([&] {
+    jar::CopyHooks hooks;
+    auto written = jar::write_copies(source.string(), out.string(), 1, hooks);
+    return written ? Outcome{true, "", 0} : Outcome{false, written.error().text(), 0};
+  });
+}
+
+struct Case {
+  const char* what;
+  std::function<zb::Bytes()> archive;
+  const char* error;  // nullptr: the copy completes
+};
+
+void run_cases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const fs::path source = dir.path() / "game.jar";
+    const fs::path out = dir.path() / "out";
+    fs::create_directory(out);
+    const zb::Bytes bytes = c.archive();
+    write_file(source, bytes);
+
+    const long baseline = baseline_kib();
+    Outcome outcome = copy_in_child(source, out);
+    if (c.error) {
+      EXPECT_FALSE(outcome.ok);
+      EXPECT_EQ(outcome.text, c.error);
+      EXPECT_TRUE(fs::is_empty(out)) << "a failed copy left a file";
+    } else {
+      EXPECT_TRUE(outcome.ok) << outcome.text;
+      EXPECT_TRUE(fs::exists(out / "game-1.jar"));
+    }
+    EXPECT_GT(outcome.peak_kib, 0);
+    EXPECT_LT(outcome.peak_kib - baseline, kBoundKib) << "peak " << outcome.peak_kib << " KiB, baseline "
+                                                      << baseline << " KiB";
+    std::printf("[ memory   ] %s: +%ld KiB\n", c.what, outcome.peak_kib - baseline);
+  }
+}
+
+// Entries that record a few bytes but decode to far more: decoding stops one
+// byte past the recorded size.
+TEST(Bombs, SmallRecordedSizeDecodesFarBeyondIt) {
+  run_cases({
+      {"Deflate, 1000 bytes recorded, 1 GiB inside",
+       [] { return one_entry(zb::kDeflate, deflate_zeros(1ull << 30), 1000).bytes(); }, "Invalid checksum"},
+      {"Zstandard, 1000 bytes recorded, 4 GiB inside",
+       [] { return one_entry(zb::kZstd, zstd_zeros(4ull << 30), 1000).bytes(); }, "Invalid checksum"},
+      {"bzip2, 1000 bytes recorded, 256 MiB inside",
+       [] { return one_entry(zb::kBzip2, bzip2_zeros(256ull << 20), 1000).bytes(); }, "Invalid checksum"},
+      {"Deflate, 0 bytes recorded, 64 MiB inside",
+       [] { return one_entry(zb::kDeflate, deflate_zeros(64ull << 20), 0).bytes(); }, "Invalid checksum"},
+  });
+}
+
+// Entries whose ZIP64 field records sizes no buffer can have, or sizes far
+// larger than their data.
+TEST(Bombs, HugeRecordedSizes) {
+  auto recording = [](std::uint16_t method, std::uint64_t size) {
+    return [method, size] { return bomb_archives::recording(method, size); };
+  };
+  run_cases({
+      {"2^63 bytes recorded, Deflate", recording(zb::kDeflate, 1ull << 63), "out of memory"},
+      {"2^63 bytes recorded, stored", recording(zb::kStored, 1ull << 63), "out of memory"},
+      {"2^64 - 1 bytes recorded, Zstandard", recording(zb::kZstd, ~0ull), "out of memory"},
+      {"2^63 - 1 bytes recorded, bzip2", recording(zb::kBzip2, (1ull << 63) - 1), "Invalid checksum"},
+      {"1 TiB recorded, Deflate", recording(zb::kDeflate, 1ull << 40), "Invalid checksum"},
+  });
+}
+
+// 70,000 empty entries (counted by a ZIP64 end record, as more than 65,535
+// must be): the copy completes and needs the ZIP64 end record too.
+TEST(Bombs, SeventyThousandEmptyEntries) {
+  constexpr std::size_t kEntries = 70'000;
+  const zb::Bytes bytes = empty_entries(kEntries);
+  run_cases({{"70,000 empty entries", [&] { return bytes; }, nullptr}});
+
+  // The copy itself, checked in this process by our reader and by Python's.
+  TempDir dir;
+  write_file(dir.path() / "game.jar", bytes);
+  ASSERT_TRUE(jar::write_copies((dir.path() / "game.jar").string(), dir.path().string(), 1, {}));
+  const fs::path copy = dir.path() / "game-1.jar";
+  auto file = platform::File::open_read(copy.string());
+  ASSERT_TRUE(file);
+  auto reader = jar::ZipReader::open(std::move(file).value());
+  ASSERT_TRUE(reader) << reader.error().text();
+  ASSERT_EQ(reader->size(), kEntries);
+  EXPECT_EQ(reader->entry(kEntries - 1).name, "e69999");
+  if (std::system("python3 -c 'import zipfile' >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "python3 is not installed; the copy was checked by our own reader only";
+  }
+  std::string check = "python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+                      "assert len(z.infolist()) == 70000; assert z.testzip() is None\" '" +
+                      copy.string() + "'";
+  EXPECT_EQ(std::system(check.c_str()), 0);
+}
+
+// A ZIP64 end record whose entry count lies, high or low.
+TEST(Bombs, Zip64CountLies) {
+  auto counting = [](std::uint64_t count) {
+    return [count] {
+      zb::Archive a = zip64_game();
+      a.zip64_end->entries_total = a.zip64_end->entries_on_disk = count;
+      return a.bytes();
+    };
+  };
+  run_cases({
+      {"2^40 entries counted, 3 present", counting(1ull << 40), "invalid Zip archive: Invalid Central Directory header"},
+      {"2^64 - 1 entries counted, 3 present", counting(~0ull), "invalid Zip archive: Invalid Central Directory header"},
+      {"4 entries counted, 3 present", counting(4), "invalid Zip archive: Invalid Central Directory header"},
+      {"1 entry counted, 3 present", counting(1), nullptr},
+  });
+}
+
+// Central directory and header positions that point outside the file.
+TEST(Bombs, OffsetsOutsideTheFile) {
+  auto laid_out = [](std::function<void(zb::Archive&)> lie) {
+    return [lie] {
+      zb::Archive a = zip64_game();
+      lie(a);
+      return a.bytes();
+    };
+  };
+  auto plain = [](std::function<void(zb::Archive&)> lie) {
+    return [lie] {
+      zb::Archive a;
+      a.add("META-INF/MANIFEST.MF", zb::bytes_of("MIDlet-Name: Game\n"));
+      a.add("a.class", zb::bytes_of("aaaa"), zb::kDeflate);
+      a.layout();
+      lie(a);
+      return a.bytes();
+    };
+  };
+  run_cases({
+      {"directory offset past the end",
+       plain([](zb::Archive& a) { a.end.directory_offset = 0x7FFFFFF0; }),
+       "invalid Zip archive: Invalid central directory size or offset"},
+      {"directory size larger than the file",
+       plain([](zb::Archive& a) { a.end.directory_size = 0xFFFFFFF0; }),
+       "invalid Zip archive: Invalid central directory size or offset"},
+      {"ZIP64 directory offset past the end",
+       laid_out([](zb::Archive& a) { a.zip64_end->directory_offset = 1ull << 40; }),
+       "failed to fill whole buffer"},
+      {"ZIP64 directory offset that overflows with the shift",
+       laid_out([](zb::Archive& a) {
+         a.stub = zb::Bytes(16, 'S');
+         a.zip64_end->directory_offset = ~0ull - 8;
+       }),
+       "invalid Zip archive: Invalid central directory size or offset"},
+      {"ZIP64 directory size of 2^62",
+       laid_out([](zb::Archive& a) { a.zip64_end->directory_size = 1ull << 62; }), nullptr},
+      {"ZIP64 locator pointing past the end",
+       laid_out([](zb::Archive& a) { a.zip64_locator->end_record_offset = 1ull << 50; }),
+       "invalid Zip archive: Could not find ZIP64 central directory end"},
+      {"local header offset past the end",
+       plain([](zb::Archive& a) { a.members[1].central.header_offset = 0x7FFFFFF0; }),
+       "failed to fill whole buffer"},
+      {"ZIP64 local header offset that overflows with the shift",
+       [] {
+         zb::Archive a;
+         a.stub = zb::Bytes(16, 'S');
+         zb::Member& m = a.add("a.class", zb::bytes_of("aaaa"), zb::kDeflate);
+         m.zip64 = true;
+         a.layout();
+         m.central.extra = zb::zip64_extra({m.contents.size(), m.data.size(), ~0ull - 4});
+         return a.bytes();
+       },
+       "invalid Zip archive: Archive header is too large"},
+  });
+}
+
+}  // namespace
