@@ -46,10 +46,10 @@ set(CPACK_PACKAGE_NAME jarclone)
 set(CPACK_PACKAGE_VENDOR "jarclone developers")
 set(CPACK_PACKAGE_CONTACT "jarclone developers <jarclone@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "write numbered copies of a Java ME game, each with its own MIDlet-Name")
-set(CPACK_PACKAGE_DESCRIPTION "jarclone takes one MIDlet suite JAR, an output folder and a count N, and writes N
-copies whose manifests carry their own MIDlet-Name, so that all of them install
-side by side on a handset. It comes as a small window (jarclone) and as a
-command (jarclone-cli).")
+set(CPACK_PACKAGE_DESCRIPTION "jarclone takes one MIDlet suite JAR, an output folder and a count N,
+and writes N copies whose manifests carry their own MIDlet-Name, so that
+all of them install side by side on a handset. It comes as a small window
+(jarclone) and as a command (jarclone-cli).")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
