@@ -29,12 +29,11 @@ bool CreateAction::operator()(const BatchInputs& inputs) {
   // closing steps stays listed until the program waits for it.
   std::erase_if(workers_, [](const Worker& worker) { return worker.ended->load(); });
 
-  BatchRequest request{inputs.file_name, inputs.output_folder, inputs.count_text,
-                       status_,          busy_flag_,           button_.batch_ended, {}};
+  BatchRequest request{inputs.file_name, inputs.output_folder, inputs.count_text, status_,
+                       busy_flag_,       button_.batch_ended,  stop_.get_token()};
   auto ended = std::make_shared<std::atomic<bool>>(false);
   try {
-    std::jthread thread([request = std::move(request), ended](std::stop_token stop) mutable {
-      request.stop = std::move(stop);
+    std::jthread thread([request = std::move(request), ended]() mutable {
       run_batch(std::move(request));
       ended->store(true);
     });
@@ -46,9 +45,7 @@ bool CreateAction::operator()(const BatchInputs& inputs) {
   return true;
 }
 
-void CreateAction::request_stop() {
-  for (Worker& worker : workers_) worker.thread.request_stop();
-}
+void CreateAction::request_stop() { stop_.request_stop(); }
 
 void CreateAction::wait() {
   for (Worker& worker : workers_) {

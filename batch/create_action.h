@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,7 +43,8 @@ class CreateAction {
   // is empty or a batch is running; then nothing changes. True when started.
   bool operator()(const BatchInputs& inputs);
 
-  // Asks every running worker to stop at its next entry or copy boundary.
+  // Asks every running worker, and any started later, to stop at its next
+  // entry or copy boundary. Safe from any thread.
   void request_stop();
   // Waits until every worker has ended. The caller must not hold what a
   // worker's closing step takes (the window releases the toolkit lock).
@@ -57,6 +59,8 @@ class CreateAction {
   StatusChannel status_;
   std::shared_ptr<BusyFlag> busy_flag_;
   ButtonCalls button_;
+  // One for the whole run: the program stops batches only when it closes.
+  std::stop_source stop_;
   std::vector<Worker> workers_;
 };
 

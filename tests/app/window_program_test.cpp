@@ -28,9 +28,13 @@ void sleep_for(double seconds) {
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
-// The window's X id, once it is mapped.
-std::string find_window() {
-  return shell_output("timeout 20 xdotool search --sync --onlyvisible --name 'velkaro' | head -n 1");
+// The program's window, once it is mapped, with the keyboard focus given to
+// it: without a window manager nobody else would.
+std::string find_window(const ChildProcess& program) {
+  std::string window = shell_output("timeout 20 xdotool search --sync --onlyvisible --all --pid " +
+                                    std::to_string(program.pid()) + " --name 'velkaro' | head -n 1");
+  if (!window.empty()) shell_output("timeout 5 xdotool windowfocus --sync " + window);
+  return window;
 }
 
 // Runs xdotool with the given commands; whether it succeeded.
@@ -63,7 +67,7 @@ TEST(WindowProgram, IdleWindowUsesUnderOnePercentOfACore) {
   REQUIRE_XDOTOOL();
   TempDir dir;
   ChildProcess program(kProgram, dir.path());
-  std::string window = find_window();
+  std::string window = find_window(program);
   ASSERT_FALSE(window.empty()) << "the window did not appear";
   sleep_for(1.0);
 
@@ -92,7 +96,7 @@ TEST(WindowProgram, TypedBatchWritesTheCopiesAndEscapeCloses) {
   TempDir dir;
   batch_fixtures::write_file(dir.path() / "game.jar", source_jar());
   ChildProcess program(kProgram, dir.path());
-  std::string window = find_window();
+  std::string window = find_window(program);
   ASSERT_FALSE(window.empty()) << "the window did not appear";
 
   // Inputs at y 45, 87 and 129 (22 high); the button at y 173 (28 high).
@@ -127,7 +131,7 @@ TEST(WindowProgram, EscapeDuringABatchLeavesOnlyWholeCopies) {
   TempDir dir;
   batch_fixtures::write_file(dir.path() / "game.jar", source_jar());
   ChildProcess program(kProgram, dir.path());
-  std::string window = find_window();
+  std::string window = find_window(program);
   ASSERT_FALSE(window.empty()) << "the window did not appear";
 
   ASSERT_NO_FATAL_FAILURE(type_into(window, 56, "game"));
