@@ -21,10 +21,11 @@
 
 namespace {
 
-// An entry that records more than this is not copied: a genuine archive of a
-// few kilobytes can decode to gigabytes (a Zstandard frame of repeated blocks),
-// and holding that is the tool's job, not a defect. Such inputs still go
-// through opening, which must not trust the recorded sizes either.
+// A bzip2 or Zstandard entry that records more than this is not copied: a
+// genuine archive of a few kilobytes can decode to gigabytes with them (a
+// Zstandard frame of repeated blocks), and holding that is the tool's job, not
+// a defect. Stored and Deflate data cannot grow past 1032 times the input, so
+// their recorded sizes, however large, are fuzzed through the copy.
 constexpr std::uint64_t kMaxRecordedEntry = 64u << 20;
 constexpr const char* kCopyName = "game-1";
 
@@ -84,15 +85,17 @@ std::optional<Archive> read_archive(const std::string& path) {
   return archive;
 }
 
-// Whether the source's central directory records an entry bigger than the
-// fuzzer lets the copy hold.
+// Whether the source's central directory records a bzip2 or Zstandard entry
+// bigger than the fuzzer lets the copy hold.
 bool records_big_entry() {
   auto file = platform::File::open_read(source_path);
   if (!file) fail("cannot reopen source");
   auto reader = jar::ZipReader::open(std::move(file).value());
   if (!reader) return false;
   for (std::size_t i = 0; i < reader->size(); ++i) {
-    if (reader->entry(i).uncompressed_size > kMaxRecordedEntry) return true;
+    const jar::ZipEntry& entry = reader->entry(i);
+    bool can_expand_far = entry.method == 12 || entry.method == 93;
+    if (can_expand_far && entry.uncompressed_size > kMaxRecordedEntry) return true;
   }
   return false;
 }

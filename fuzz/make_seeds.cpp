@@ -111,6 +111,14 @@ const std::vector<Seed>& seeds() {
          a.add("Game.class", zb::bytes_of("two"), zb::kStored);
          return laid_out(a);
        }},
+      {"long-cp437-name",
+       [] {
+         // 22,000 box-drawing characters: three UTF-8 bytes each, too long
+         // for the copy's 16-bit name length.
+         zb::Archive a;
+         a.add(std::string(22000, '\xC4'), zb::bytes_of("x"), zb::kStored);
+         return laid_out(a);
+       }},
       {"small-size-big-data",
        [] {
          zb::Archive a;
