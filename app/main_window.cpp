@@ -80,6 +80,8 @@ MainWindow::MainWindow() {
   window->free_position();
   window->size(kWindowWidth, kWindowHeight);
   window->copy_label("Tool tạo JAR - velkaro");
+  // The window class ties the open window to its menu entry in docks and task bars.
+  window->xclass("jarclone");
   // No resizable widget: the window keeps 200 x 210 and cannot be maximized.
   window->resizable(nullptr);
   set_window_icon(*window, icon_png, icon_png_size);

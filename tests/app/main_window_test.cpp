@@ -46,6 +46,7 @@ TEST(MainWindow, WidgetsLabelsAndLayoutAfterStart) {
   EXPECT_STREQ(Fl::scheme(), "gtk+");
   EXPECT_EQ(typeid(*w.window), typeid(Fl_Double_Window));
   EXPECT_STREQ(w.window->label(), "Tool tạo JAR - velkaro");
+  EXPECT_STREQ(w.window->xclass(), "jarclone");
   EXPECT_EQ(w.window->w(), 200);
   EXPECT_EQ(w.window->h(), 210);
   EXPECT_TRUE(w.window->shown());

@@ -20,6 +20,7 @@ value() { sed -n "s/^$1=//p" "$entry"; }
 [ "$(value Type)" = Application ] || fail "Type is not Application"
 [ "$(value Exec)" = jarclone ] || fail "Exec does not start jarclone"
 [ "$(value Icon)" = jarclone ] || fail "Icon is not the theme name jarclone"
+[ "$(value StartupWMClass)" = jarclone ] || fail "StartupWMClass is not the window's class jarclone"
 [ "$(value Categories)" = 'Utility;Development;' ] || fail "Categories are not Utility;Development;"
 for key in Name 'Name\[vi\]' Comment; do
   [ -n "$(value "$key")" ] || fail "$key is missing or empty"
