@@ -4,8 +4,10 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "jar/bunzip2.h"
+#include "jar/byte_buffer.h"
 #include "jar/inflate.h"
 #include "jar/unzstd.h"
 
@@ -120,6 +122,18 @@ Result<std::vector<std::uint8_t>> read_stored(const platform::File& file, std::u
   return out;
 }
 
+// Deflate data small enough to hold whole is read at once and decoded in one
+// call. Nothing when it does not decode to exactly `size` bytes.
+Result<std::optional<std::vector<std::uint8_t>>> inflate_at_once(const platform::File& file,
+                                                                 std::uint64_t offset,
+                                                                 std::uint64_t length,
+                                                                 std::size_t size) {
+  ByteBuffer data(static_cast<std::size_t>(length));
+  auto got = file.read_at(offset, data);
+  if (!got) return read_error(got.error());
+  return inflate_whole(std::span(data).first(*got), size);
+}
+
 Result<std::unique_ptr<Decoder>> make_decoder(std::uint16_t method) {
   switch (method) {
     case 8:
@@ -139,6 +153,12 @@ Result<std::vector<std::uint8_t>> decompress_unchecked(std::uint16_t method,
     return Error(IoError::out_of_memory());
   std::size_t limit = static_cast<std::size_t>(expected_size);
   if (method == 0) return read_stored(file, offset, length, limit);
+  // Only a size the data can plausibly expand to is reserved up front.
+  if (method == 8 && expected_size <= saturating_bound(length)) {
+    auto whole = inflate_at_once(file, offset, length, limit);
+    if (!whole) return whole.error();
+    if (*whole) return std::move(**whole);
+  }
   CompressedInput input(file, offset, length);
   auto decoder = make_decoder(method);
   if (!decoder) return decoder.error();

@@ -30,6 +30,8 @@ class Decoder {
 // first only as much as the compressed bytes can plausibly expand to; the
 // buffer grows when the stream really is that large. A size that no buffer
 // can have, or memory that cannot be had, fails with "out of memory".
+// Deflate data of a plausible size is read whole and decoded in one call; only
+// data that does not decode that way goes through the streaming decoder.
 Result<std::vector<std::uint8_t>> decompress(std::uint16_t method, const platform::File& file,
                                              std::uint64_t offset, std::uint64_t length,
                                              std::uint64_t expected_size);

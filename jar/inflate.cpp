@@ -1,5 +1,6 @@
 #include "jar/inflate.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -55,12 +56,32 @@ class Inflater final : public Decoder {
   bool started_ = false;
 };
 
+struct FreeDecompressor {
+  void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
 }  // namespace
 
 Result<std::unique_ptr<Decoder>> make_inflater() {
   auto inflater = std::make_unique<Inflater>();
   if (!inflater->start()) return Error(IoError::out_of_memory());
   return std::unique_ptr<Decoder>(std::move(inflater));
+}
+
+std::optional<std::vector<std::uint8_t>> inflate_whole(std::span<const std::uint8_t> data,
+                                                       std::size_t size) {
+  // Each thread keeps its decompressor: making one clears its tables, which
+  // costs more than decoding a small entry.
+  thread_local const std::unique_ptr<libdeflate_decompressor, FreeDecompressor> decompressor(
+      libdeflate_alloc_decompressor());
+  if (decompressor == nullptr) return std::nullopt;
+  std::vector<std::uint8_t> out(size);
+  // Without a count to report, libdeflate succeeds only when the stream fills
+  // the buffer exactly.
+  libdeflate_result result = libdeflate_deflate_decompress(
+      decompressor.get(), data.data(), data.size(), out.data(), out.size(), nullptr);
+  if (result != LIBDEFLATE_SUCCESS) return std::nullopt;
+  return out;
 }
 
 }  // namespace jar

@@ -1,10 +1,11 @@
 #include "jar/write_copies.h"
 
+#include <optional>
 #include <utility>
-#include <vector>
 
 #include "jar/copy_name.h"
-#include "jar/manifest.h"
+#include "jar/deflater.h"
+#include "jar/entry_pipeline.h"
 #include "jar/output_file.h"
 #include "jar/zip_reader.h"
 #include "jar/zip_writer.h"
@@ -17,26 +18,52 @@ namespace {
 
 Error stopped() { return IoError::fixed("stopped"); }
 
-bool stop_requested(const CopyHooks& hooks) { return hooks.stop_requested && hooks.stop_requested(); }
+bool stop_requested(const CopyHooks& hooks) {
+  return hooks.stop_requested && hooks.stop_requested();
+}
+
+// Keeps the pipeline on one copy's entries for as long as their reader is open.
+class CopyInWork {
+ public:
+  CopyInWork(EntryPipeline& pipeline, const ZipReader& reader, const std::string& name)
+      : pipeline_(pipeline) {
+    pipeline_.begin_copy(reader, name);
+  }
+  ~CopyInWork() { pipeline_.end_copy(); }
+  CopyInWork(const CopyInWork&) = delete;
+  CopyInWork& operator=(const CopyInWork&) = delete;
+
+ private:
+  EntryPipeline& pipeline_;
+};
 
 // Builds copy `name` of the source archive in memory. The source is opened
 // and read afresh; it is closed when the reader goes.
-Result<std::vector<std::uint8_t>> build_copy(const std::string& source_path, const std::string& name,
-                                             const CopyHooks& hooks) {
+Result<ByteBuffer> build_copy(const std::string& source_path, const std::string& name,
+                              Deflater& deflater, EntryPipeline& pipeline, const CopyHooks& hooks) {
   auto file = platform::File::open_read(source_path);
   if (!file) return Error(IoError::system(file.error().code));
   Result<ZipReader> reader = ZipReader::open(std::move(file).value());
   if (!reader) return reader.error();
 
-  ZipWriter writer;
+  ZipWriter writer(deflater);
+  // A copy comes out about as large as its source.
+  writer.reserve(static_cast<std::size_t>(reader->file_size() + reader->file_size() / 8));
+  CopyInWork work(pipeline, reader.value(), name);
   for (std::size_t i = 0; i < reader->size(); ++i) {
     if (stop_requested(hooks)) return stopped();
-    Result<std::vector<std::uint8_t>> contents = reader->read(i);
-    if (!contents) return contents.error();
     const std::string& entry_name = reader->entry(i).name;
-    if (is_manifest_entry(entry_name)) contents = rewrite_manifest(contents.value(), name);
+    std::optional<Result<CompressedEntry>> made = pipeline.take(i, deflater);
     // Each entry carries the moment it was written.
-    Result<Ok> added = writer.add_entry(entry_name, platform::utc_now(), contents.value());
+    Result<Ok> added = Ok{};
+    if (made) {
+      if (!*made) return made->error();
+      added = writer.add_compressed(entry_name, platform::utc_now(), made->value());
+    } else {
+      Result<std::vector<std::uint8_t>> contents = copy_contents(reader.value(), i, name);
+      if (!contents) return contents.error();
+      added = writer.add_entry(entry_name, platform::utc_now(), contents.value());
+    }
     if (!added) return added.error();
   }
   return writer.finish();
@@ -45,13 +72,15 @@ Result<std::vector<std::uint8_t>> build_copy(const std::string& source_path, con
 }  // namespace
 
 Result<Ok> write_copies(const std::string& source_path, const std::string& output_folder,
-                        std::uint64_t count, const CopyHooks& hooks) {
+                        std::uint64_t count, const CopyHooks& hooks, unsigned threads) {
   const std::string stem = source_stem(source_path);
+  Deflater deflater;
+  EntryPipeline pipeline((threads == 0 ? platform::usable_cores() : threads) > 1);
   for (std::uint64_t done = 0; done < count; ++done) {
     const std::uint64_t k = done + 1;
     if (stop_requested(hooks)) return stopped();
     const std::string name = copy_name(stem, k);
-    Result<std::vector<std::uint8_t>> archive = build_copy(source_path, name, hooks);
+    Result<ByteBuffer> archive = build_copy(source_path, name, deflater, pipeline, hooks);
     if (!archive) return archive.error();
     Result<Ok> written = write_output_file(copy_path(output_folder, name), archive.value());
     if (!written) return written;

@@ -20,7 +20,11 @@ struct CopyHooks {
 // Writes copies 1..count of the source JAR into output_folder as
 // "<stem>-<k>.jar", each with its manifest's MIDlet-Name set to "<stem>-<k>".
 // The first failure ends the call; copies already written stay.
+//
+// `threads` is how many threads compress the entries of a copy: 1 for the
+// calling thread alone, 2 or more for it and one helper, 0 for as many as the
+// cores this process may use allow. The copies come out the same either way.
 Result<Ok> write_copies(const std::string& source_path, const std::string& output_folder,
-                        std::uint64_t count, const CopyHooks& hooks);
+                        std::uint64_t count, const CopyHooks& hooks, unsigned threads = 0);
 
 }  // namespace jar

@@ -1,6 +1,6 @@
 #include "jar/zip_reader.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <array>
@@ -522,7 +522,7 @@ Result<std::vector<std::uint8_t>> ZipReader::read(std::size_t index) const {
   auto contents = decompress(entry.method, file_, data_start, length, entry.uncompressed_size);
   if (!contents) return contents.error();
   if (contents->size() != entry.uncompressed_size ||
-      crc32_z(0, contents->data(), contents->size()) != entry.crc32) {
+      libdeflate_crc32(0, contents->data(), contents->size()) != entry.crc32) {
     return Error(IoError::fixed("Invalid checksum"));
   }
   return contents;

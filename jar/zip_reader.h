@@ -30,6 +30,8 @@ class ZipReader {
 
   std::size_t size() const { return entries_.size(); }
   const ZipEntry& entry(std::size_t index) const { return entries_[index]; }
+  // The size of the whole file, bytes before the archive included.
+  std::uint64_t file_size() const { return file_size_; }
 
   // The entry's whole decoded contents, checked against its recorded CRC-32.
   Result<std::vector<std::uint8_t>> read(std::size_t index) const;

@@ -8,24 +8,24 @@ namespace {
 constexpr std::uint64_t kMax32 = 0xFFFFFFFF;
 constexpr std::uint64_t kMax16 = 0xFFFF;
 
-void put16(std::vector<std::uint8_t>& out, std::uint64_t value) {
+void put16(ByteBuffer& out, std::uint64_t value) {
   out.push_back(static_cast<std::uint8_t>(value));
   out.push_back(static_cast<std::uint8_t>(value >> 8));
 }
 
-void put32(std::vector<std::uint8_t>& out, std::uint64_t value) {
+void put32(ByteBuffer& out, std::uint64_t value) {
   for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
-void put64(std::vector<std::uint8_t>& out, std::uint64_t value) {
+void put64(ByteBuffer& out, std::uint64_t value) {
   for (int shift = 0; shift < 64; shift += 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
-void set32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value) {
+void set32(ByteBuffer& out, std::size_t at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-void put_bytes(std::vector<std::uint8_t>& out, const std::string& bytes) {
+void put_bytes(ByteBuffer& out, const std::string& bytes) {
   out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
@@ -40,7 +40,7 @@ std::uint64_t capped32(std::uint64_t value) { return std::min(value, kMax32); }
 
 }  // namespace
 
-void put_local_header(std::vector<std::uint8_t>& out, const ZipEntryRecord& entry) {
+void put_local_header(ByteBuffer& out, const ZipEntryRecord& entry) {
   put32(out, 0x04034B50);                                    // local file header signature
   put16(out, entry.header_offset > kMax32 ? 45 : 20);        // version needed to extract
   put16(out, flags_for(entry.name));                         // general purpose bit flag
@@ -55,14 +55,14 @@ void put_local_header(std::vector<std::uint8_t>& out, const ZipEntryRecord& entr
   put_bytes(out, entry.name);                                // file name
 }
 
-void patch_local_header(std::vector<std::uint8_t>& out, const ZipEntryRecord& entry) {
+void patch_local_header(ByteBuffer& out, const ZipEntryRecord& entry) {
   const std::size_t at = entry.header_offset + 14;
   set32(out, at, entry.crc32);                                               // crc-32
   set32(out, at + 4, static_cast<std::uint32_t>(entry.compressed_size));     // compressed size
   set32(out, at + 8, static_cast<std::uint32_t>(entry.uncompressed_size));   // uncompressed size
 }
 
-void put_central_header(std::vector<std::uint8_t>& out, const ZipEntryRecord& entry) {
+void put_central_header(ByteBuffer& out, const ZipEntryRecord& entry) {
   const bool zip64 = zip64_extra_length(entry) != 0;
   put32(out, 0x02014B50);                                    // central file header signature
   put16(out, 0x032E);                                        // version made by: UNIX, 4.6
@@ -91,7 +91,7 @@ std::uint16_t zip64_extra_length(const ZipEntryRecord& entry) {
   return carried == 0 ? 0 : static_cast<std::uint16_t>(4 + 8 * carried);
 }
 
-void put_zip64_extra(std::vector<std::uint8_t>& out, const ZipEntryRecord& entry) {
+void put_zip64_extra(ByteBuffer& out, const ZipEntryRecord& entry) {
   const std::uint16_t length = zip64_extra_length(entry);
   if (length == 0) return;
   put16(out, 0x0001);                                                          // header ID
@@ -105,7 +105,7 @@ bool needs_zip64_end(std::uint64_t entries, std::uint64_t cd_size, std::uint64_t
   return entries > kMax16 || cd_size > kMax32 || cd_offset > kMax32;
 }
 
-void put_zip64_end(std::vector<std::uint8_t>& out, std::uint64_t entries, std::uint64_t cd_size,
+void put_zip64_end(ByteBuffer& out, std::uint64_t entries, std::uint64_t cd_size,
                    std::uint64_t cd_offset) {
   put32(out, 0x06064B50);   // zip64 end of central directory signature
   put64(out, 44);           // size of the remaining record
@@ -119,14 +119,14 @@ void put_zip64_end(std::vector<std::uint8_t>& out, std::uint64_t entries, std::u
   put64(out, cd_offset);    // offset of the central directory
 }
 
-void put_zip64_locator(std::vector<std::uint8_t>& out, std::uint64_t zip64_end_offset) {
+void put_zip64_locator(ByteBuffer& out, std::uint64_t zip64_end_offset) {
   put32(out, 0x07064B50);         // zip64 end of central directory locator signature
   put32(out, 0);                  // disk with the zip64 end record
   put64(out, zip64_end_offset);   // offset of the zip64 end record
   put32(out, 1);                  // total number of disks
 }
 
-void put_end_record(std::vector<std::uint8_t>& out, std::uint64_t entries, std::uint64_t cd_size,
+void put_end_record(ByteBuffer& out, std::uint64_t entries, std::uint64_t cd_size,
                     std::uint64_t cd_offset) {
   put32(out, 0x06054B50);                  // end of central directory signature
   put16(out, 0);                           // number of this disk

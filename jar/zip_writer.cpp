@@ -7,65 +7,75 @@ namespace {
 
 constexpr std::uint64_t kMax32 = 0xFFFFFFFF;
 constexpr std::size_t kMaxNameBytes = 0xFFFF;
-constexpr int kDeflateLevel = 6;
-
-// One empty final block with fixed Huffman codes: the Deflate stream of no
-// bytes. libdeflate writes an empty stored block instead, which is longer.
-constexpr std::uint8_t kEmptyDeflate[] = {0x03, 0x00};
 
 Error large_file() { return IoError::fixed("Large file option has not been set"); }
 
 }  // namespace
 
-ZipWriter::ZipWriter() : compressor_(libdeflate_alloc_compressor(kDeflateLevel)) {}
+ZipWriter::ZipWriter()
+    : own_deflater_(std::make_unique<Deflater>()), deflater_(own_deflater_.get()) {}
 
-ZipWriter::~ZipWriter() { libdeflate_free_compressor(compressor_); }
+ZipWriter::ZipWriter(Deflater& deflater) : deflater_(&deflater) {}
 
-Result<Ok> ZipWriter::add_entry(std::string_view name, const platform::UtcTime& mtime,
-                                std::span<const std::uint8_t> contents) {
+Result<Ok> ZipWriter::check_entry(std::string_view name) const {
   if (closed_) return Error(IoError::fixed("archive writer is closed"));
-  if (compressor_ == nullptr) return Error(IoError::out_of_memory());
+  if (!deflater_->ok()) return Error(IoError::out_of_memory());
   if (name.size() > kMaxNameBytes) return Error(IoError::fixed("File name is too long"));
-  if (contents.size() > kMax32) {
-    closed_ = true;
-    return large_file();
-  }
+  return Ok{};
+}
 
-  ZipEntryRecord entry;
+ZipEntryRecord& ZipWriter::start_entry(std::string_view name, const platform::UtcTime& mtime) {
+  ZipEntryRecord& entry = entries_.emplace_back();
   entry.name = std::string(name);
   entry.modified = dos_date_time(mtime);
   entry.header_offset = buffer_.size();
   put_local_header(buffer_, entry);
+  return entry;
+}
 
-  const std::size_t data_start = buffer_.size();
-  put_deflated(contents);
+Result<Ok> ZipWriter::end_entry(ZipEntryRecord& entry, std::size_t data_start, std::uint32_t crc32,
+                                std::uint64_t uncompressed_size) {
   entry.compressed_size = buffer_.size() - data_start;
   if (entry.compressed_size > kMax32) {
     closed_ = true;
     return large_file();
   }
-  entry.crc32 = libdeflate_crc32(0, contents.data(), contents.size());
-  entry.uncompressed_size = contents.size();
+  entry.crc32 = crc32;
+  entry.uncompressed_size = uncompressed_size;
   patch_local_header(buffer_, entry);
-  entries_.push_back(std::move(entry));
   return Ok{};
 }
 
-void ZipWriter::put_deflated(std::span<const std::uint8_t> contents) {
-  if (contents.empty()) {
-    buffer_.insert(buffer_.end(), std::begin(kEmptyDeflate), std::end(kEmptyDeflate));
-    return;
+Result<Ok> ZipWriter::add_entry(std::string_view name, const platform::UtcTime& mtime,
+                                std::span<const std::uint8_t> contents) {
+  Result<Ok> checked = check_entry(name);
+  if (!checked) return checked;
+  if (contents.size() > kMax32) {
+    closed_ = true;
+    return large_file();
   }
-  const std::size_t start = buffer_.size();
-  const std::size_t bound = libdeflate_deflate_compress_bound(compressor_, contents.size());
-  buffer_.resize(start + bound);
-  // With the bound reserved the compressor cannot run out of room.
-  const std::size_t written = libdeflate_deflate_compress(compressor_, contents.data(), contents.size(),
-                                                          buffer_.data() + start, bound);
-  buffer_.resize(start + written);
+  ZipEntryRecord& entry = start_entry(name, mtime);
+  const std::size_t data_start = buffer_.size();
+  deflater_->append_deflated(contents, buffer_);
+  return end_entry(entry, data_start, libdeflate_crc32(0, contents.data(), contents.size()),
+                   contents.size());
 }
 
-Result<std::vector<std::uint8_t>> ZipWriter::finish() {
+Result<Ok> ZipWriter::add_compressed(std::string_view name, const platform::UtcTime& mtime,
+                                     const CompressedEntry& compressed) {
+  Result<Ok> checked = check_entry(name);
+  if (!checked) return checked;
+  if (compressed.uncompressed_size > kMax32) {
+    closed_ = true;
+    return large_file();
+  }
+  ZipEntryRecord& entry = start_entry(name, mtime);
+  const std::size_t data_start = buffer_.size();
+  buffer_.insert(buffer_.end(), compressed.deflated.begin(), compressed.deflated.end());
+  return end_entry(entry, data_start, compressed.crc32, compressed.uncompressed_size);
+}
+
+Result<ByteBuffer> ZipWriter::finish() {
   if (closed_) return Error(IoError::fixed("archive writer is closed"));
   closed_ = true;
   const std::uint64_t cd_offset = buffer_.size();

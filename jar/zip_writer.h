@@ -1,16 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "jar/byte_buffer.h"
+#include "jar/deflater.h"
 #include "jar/error.h"
 #include "jar/zip_records.h"
 #include "platform/clock.h"
-
-struct libdeflate_compressor;
 
 namespace jar {
 
@@ -18,10 +19,16 @@ namespace jar {
 // local header, raw Deflate data at level 6, then the CRC-32 and sizes patched
 // into the local header (no data descriptor). finish() adds the central
 // directory and end records and hands the buffer over.
+//
+// An entry is either compressed straight into the buffer (add_entry), or
+// compressed beforehand by compress_entry, possibly on another thread, and
+// then appended (add_compressed); both give the same bytes.
 class ZipWriter {
  public:
+  // A writer with a Deflater of its own.
   ZipWriter();
-  ~ZipWriter();
+  // A writer that compresses with the caller's Deflater, which must outlive it.
+  explicit ZipWriter(Deflater& deflater);
   ZipWriter(const ZipWriter&) = delete;
   ZipWriter& operator=(const ZipWriter&) = delete;
 
@@ -31,14 +38,28 @@ class ZipWriter {
   // the writer; a name beyond 65,535 bytes fails with "File name is too long".
   Result<Ok> add_entry(std::string_view name, const platform::UtcTime& mtime,
                        std::span<const std::uint8_t> contents);
-  Result<std::vector<std::uint8_t>> finish();
+  // The append step for an entry that compress_entry made ready: the same
+  // records, with the Deflate data copied in.
+  Result<Ok> add_compressed(std::string_view name, const platform::UtcTime& mtime,
+                            const CompressedEntry& entry);
+  Result<ByteBuffer> finish();
+
+  // Makes room for an archive of `bytes` without filling it, so that the
+  // buffer need not move while it grows; untouched room costs no memory.
+  void reserve(std::size_t bytes) { buffer_.reserve(bytes); }
 
  private:
-  // Appends the entry's raw Deflate stream at the end of the buffer.
-  void put_deflated(std::span<const std::uint8_t> contents);
+  // Checks that come before anything is written for an entry.
+  Result<Ok> check_entry(std::string_view name) const;
+  // Starts the entry's record and puts its local header.
+  ZipEntryRecord& start_entry(std::string_view name, const platform::UtcTime& mtime);
+  // Fills in the sizes and CRC-32 of the entry whose data ends the buffer.
+  Result<Ok> end_entry(ZipEntryRecord& entry, std::size_t data_start, std::uint32_t crc32,
+                       std::uint64_t uncompressed_size);
 
-  libdeflate_compressor* compressor_;
-  std::vector<std::uint8_t> buffer_;
+  std::unique_ptr<Deflater> own_deflater_;
+  Deflater* deflater_;
+  ByteBuffer buffer_;
   std::vector<ZipEntryRecord> entries_;
   bool closed_ = false;
 };

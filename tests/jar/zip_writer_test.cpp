@@ -39,9 +39,9 @@ Bytes write_archive(const std::vector<zip_walk::Expected>& entries, const platfo
     jar::Result<Ok> added = writer.add_entry(e.name, when, e.contents);
     EXPECT_TRUE(added.ok()) << added.error().text();
   }
-  jar::Result<Bytes> archive = writer.finish();
+  jar::Result<jar::ByteBuffer> archive = writer.finish();
   EXPECT_TRUE(archive.ok()) << archive.error().text();
-  return archive.ok() ? std::move(archive).value() : Bytes{};
+  return archive.ok() ? Bytes(archive->begin(), archive->end()) : Bytes{};
 }
 
 zip_walk::Expected at_noon(std::string name, Bytes contents) {
@@ -200,7 +200,7 @@ TEST(ZipRecords, CentralHeaderCarriesTheZip64ExtraWhenNeeded) {
   };
   for (const jar::ZipEntryRecord& r : records) {
     SCOPED_TRACE(r.name);
-    Bytes out;
+    jar::ByteBuffer out;
     jar::put_central_header(out, r);
     zip_walk::Cursor in{out};
     zip_walk::CentralHeader h = zip_walk::read_central(in);
@@ -214,7 +214,7 @@ TEST(ZipRecords, CentralHeaderCarriesTheZip64ExtraWhenNeeded) {
 TEST(ZipRecords, LocalHeaderBeyond4GiBNeedsVersion45) {
   for (std::uint64_t offset : {std::uint64_t{0xFFFFFFFF}, std::uint64_t{0x100000000}}) {
     jar::ZipEntryRecord r{"far", {kNoonTime, kNoonDate}, 0, 0, 0, offset};
-    Bytes out;
+    jar::ByteBuffer out;
     jar::put_local_header(out, r);
     zip_walk::Cursor in{out};
     zip_walk::LocalHeader h = zip_walk::read_local(in);
@@ -240,7 +240,7 @@ TEST(ZipRecords, EndRecordsFollowTheSizeRules) {
     SCOPED_TRACE(testing::Message() << c.entries << " entries, size " << c.cd_size << ", offset "
                                     << c.cd_offset);
     EXPECT_EQ(jar::needs_zip64_end(c.entries, c.cd_size, c.cd_offset), c.zip64);
-    Bytes out;
+    jar::ByteBuffer out;
     jar::put_zip64_end(out, c.entries, c.cd_size, c.cd_offset);
     jar::put_zip64_locator(out, c.cd_offset + c.cd_size);
     jar::put_end_record(out, c.entries, c.cd_size, c.cd_offset);
@@ -259,7 +259,7 @@ TEST(ZipWriter, NameLongerThan65535BytesFails) {
   EXPECT_EQ(added.error().text(), "File name is too long");
   // The writer stays usable; the rejected entry left nothing behind.
   ASSERT_TRUE(writer.add_entry("ok", kNoon, {}).ok());
-  jar::Result<Bytes> archive = writer.finish();
+  jar::Result<jar::ByteBuffer> archive = writer.finish();
   ASSERT_TRUE(archive.ok());
   zip_walk::expect_archive(archive.value(), {at_noon("ok", {})});
 }

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "jar/byte_buffer.h"
+#include "jar/error.h"
+
+struct libdeflate_compressor;
+
+namespace jar {
+
+// Raw Deflate at level 6 through libdeflate. The compressor keeps its match
+// tables inside, so every thread that compresses needs a Deflater of its own;
+// one Deflater serves any number of entries.
+class Deflater {
+ public:
+  Deflater();
+  ~Deflater();
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+
+  // False when the compressor could not be allocated.
+  bool ok() const { return compressor_ != nullptr; }
+  // Appends the raw Deflate stream of `contents` to `out`; needs ok().
+  void append_deflated(std::span<const std::uint8_t> contents, ByteBuffer& out);
+
+ private:
+  libdeflate_compressor* compressor_;
+};
+
+// One entry made ready for an archive: its Deflate data, the CRC-32 and the
+// size of its contents.
+struct CompressedEntry {
+  std::uint32_t crc32 = 0;
+  std::uint64_t uncompressed_size = 0;
+  ByteBuffer deflated;
+};
+
+// The compress step of an entry, apart from any archive: it touches nothing
+// but its arguments, so entries can be compressed on several threads, each
+// with its own Deflater. Contents or Deflate data beyond 0xFFFFFFFF bytes fail
+// with "Large file option has not been set".
+Result<CompressedEntry> compress_entry(Deflater& deflater, std::span<const std::uint8_t> contents);
+
+}  // namespace jar

@@ -1,0 +1,135 @@
+#include "jar/entry_pipeline.h"
+
+#include <system_error>
+#include <utility>
+
+#include "jar/manifest.h"
+
+namespace jar {
+namespace {
+
+// What the entries made aside may hold at once. Small beside the 16 MB that a
+// copy may use above its source, its largest entry and its own archive.
+constexpr std::size_t kAsideBudget = std::size_t{8} << 20;
+// Room beside an entry's contents: its Deflate data can be slightly larger
+// than the contents, and tiny entries still cost their buffers.
+constexpr std::size_t kAsideSlack = 4096;
+
+Result<CompressedEntry> make_entry(const ZipReader& reader, std::size_t index,
+                                   const std::string& copy_name, Deflater& deflater) {
+  Result<std::vector<std::uint8_t>> contents = copy_contents(reader, index, copy_name);
+  if (!contents) return contents.error();
+  return compress_entry(deflater, contents.value());
+}
+
+}  // namespace
+
+Result<std::vector<std::uint8_t>> copy_contents(const ZipReader& reader, std::size_t index,
+                                                const std::string& copy_name) {
+  Result<std::vector<std::uint8_t>> contents = reader.read(index);
+  if (contents && is_manifest_entry(reader.entry(index).name))
+    return rewrite_manifest(contents.value(), copy_name);
+  return contents;
+}
+
+EntryPipeline::EntryPipeline(bool helper) {
+  if (!helper) return;
+  try {
+    helper_ = std::thread(&EntryPipeline::helper_loop, this);
+  } catch (const std::system_error&) {
+    // No thread to be had: the builder makes every entry itself.
+  }
+}
+
+EntryPipeline::~EntryPipeline() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    quit_ = true;
+  }
+  changed_.notify_all();
+  if (helper_.joinable()) helper_.join();
+}
+
+void EntryPipeline::begin_copy(const ZipReader& reader, const std::string& copy_name) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    reader_ = &reader;
+    copy_name_ = copy_name;
+    next_ = 0;
+  }
+  changed_.notify_all();
+}
+
+std::optional<Result<CompressedEntry>> EntryPipeline::take(std::size_t index, Deflater& deflater) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (index == next_) {
+    ++next_;
+    // The helper may have been waiting for the builder to pass a large entry.
+    changed_.notify_all();
+    return std::nullopt;
+  }
+  for (;;) {
+    auto found = ready_.find(index);
+    if (found != ready_.end()) {
+      Result<CompressedEntry> made = std::move(found->second);
+      ready_.erase(found);
+      held_ -= cost_of(index);
+      changed_.notify_all();
+      return made;
+    }
+    if (may_start_aside()) {
+      make_next_aside(lock, deflater);
+    } else {
+      changed_.wait(lock);
+    }
+  }
+}
+
+void EntryPipeline::end_copy() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  reader_ = nullptr;
+  changed_.wait(lock, [this] { return working_ == 0; });
+  ready_.clear();
+  held_ = 0;
+  failed_ = false;
+  next_ = 0;
+}
+
+std::size_t EntryPipeline::cost_of(std::size_t index) const {
+  const std::uint64_t size = reader_->entry(index).uncompressed_size;
+  if (size > kAsideBudget) return kAsideBudget + 1;
+  return 2 * static_cast<std::size_t>(size) + kAsideSlack;
+}
+
+bool EntryPipeline::may_start_aside() const {
+  return reader_ != nullptr && !failed_ && next_ < reader_->size() &&
+         held_ + cost_of(next_) <= kAsideBudget;
+}
+
+void EntryPipeline::make_next_aside(std::unique_lock<std::mutex>& lock, Deflater& deflater) {
+  const std::size_t index = next_++;
+  held_ += cost_of(index);
+  ++working_;
+  // Both stay as they are until end_copy() has seen working_ drop to 0.
+  const ZipReader& reader = *reader_;
+  const std::string& copy_name = copy_name_;
+  lock.unlock();
+  Result<CompressedEntry> made = make_entry(reader, index, copy_name, deflater);
+  lock.lock();
+  --working_;
+  if (!made) failed_ = true;
+  ready_.emplace(index, std::move(made));
+  changed_.notify_all();
+}
+
+void EntryPipeline::helper_loop() {
+  Deflater deflater;
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return quit_ || may_start_aside(); });
+    if (quit_) return;
+    make_next_aside(lock, deflater);
+  }
+}
+
+}  // namespace jar
