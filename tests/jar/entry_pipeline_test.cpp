@@ -1,0 +1,244 @@
+// Entries compressed by one thread and by two: the copies hold the same bytes
+// apart from the time fields, the progress comes copy by copy after each file
+// is in place, and a failing or stopped copy ends the call cleanly wherever
+// the entry lies, with no thread left behind.
+
+#include "jar/entry_pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "jar/deflater.h"
+#include "jar/scratch_dir.h"
+#include "jar/write_copies.h"
+#include "jar/zip_builder.h"
+#include "jar/zip_reader.h"
+#include "jar/zip_walk.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace zb = zip_builder;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::size_t kEntries = 300;
+// Past what the helper may hold, so the builder must make it itself.
+constexpr std::size_t kLargeEntry = 150;
+constexpr std::size_t kLargeSize = std::size_t{5} << 20;
+
+Bytes varied(std::size_t size, std::uint32_t seed) {
+  Bytes out(size);
+  std::uint32_t state = seed;
+  for (std::size_t i = 0; i < size; ++i) {
+    state = state * 1103515245 + 12345;
+    // Runs of text with noise between them: neither trivial nor incompressible.
+    out[i] = (i / 64) % 3 == 0 ? static_cast<std::uint8_t>(state >> 24)
+                               : static_cast<std::uint8_t>("midlet sprite canvas "[i % 21]);
+  }
+  return out;
+}
+
+// Many entries of every method and size, a manifest, a directory and one
+// entry too large to be made aside. `bad` names an entry whose CRC-32 lies.
+Bytes many_entry_jar(std::optional<std::size_t> bad = std::nullopt) {
+  const std::uint16_t methods[] = {zb::kDeflate, zb::kStored, zb::kDeflate, zb::kBzip2, zb::kZstd};
+  zb::Archive archive;
+  archive.add("META-INF/", {});
+  archive.add("META-INF/MANIFEST.MF",
+              zb::bytes_of("Manifest-Version: 1.0\nMIDlet-Name: Game\nMIDlet-Vendor: Test\n"),
+              zb::kDeflate);
+  for (std::size_t i = archive.members.size(); i < kEntries; ++i) {
+    const std::size_t size = i == kLargeEntry ? kLargeSize : (i * 7919) % 40000;
+    archive.add("res/e" + std::to_string(i) + ".bin", varied(size, static_cast<std::uint32_t>(i)),
+                methods[i % 5]);
+  }
+  if (bad) archive.members[*bad].central.crc32 ^= 1;
+  archive.layout();
+  return archive.bytes();
+}
+
+// The archive with the time and date fields of every header set to zero.
+Bytes without_times(Bytes archive) {
+  zip_walk::Cursor in{archive};
+  std::vector<std::size_t> fields;
+  while (in.peek32() == 0x04034B50) {
+    zip_walk::LocalHeader h = zip_walk::read_local(in);
+    fields.push_back(h.offset + 10);
+    in.pos = h.data_offset + h.compressed_size;
+  }
+  while (in.peek32() == 0x02014B50) fields.push_back(zip_walk::read_central(in).offset + 12);
+  for (std::size_t at : fields) std::fill(archive.begin() + at, archive.begin() + at + 4, 0);
+  return archive;
+}
+
+// DOS date and time of each local header, in archive order, as one number.
+std::vector<std::uint32_t> local_stamps(const Bytes& archive) {
+  zip_walk::Cursor in{archive};
+  std::vector<std::uint32_t> stamps;
+  while (in.peek32() == 0x04034B50) {
+    zip_walk::LocalHeader h = zip_walk::read_local(in);
+    stamps.push_back(zip_walk::dos_stamp(h.date, h.time));
+    in.pos = h.data_offset + h.compressed_size;
+  }
+  return stamps;
+}
+
+std::size_t thread_count() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& task : fs::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+TEST(EntryPipeline, OneAndTwoThreadsWriteTheSameCopies) {
+  ScratchDir dir;
+  ASSERT_TRUE(dir.ok());
+  write_file(dir / "game.jar", many_entry_jar());
+  std::vector<Bytes> copies;
+  for (unsigned threads : {1u, 2u}) {
+    const std::string out = dir / ("out" + std::to_string(threads));
+    fs::create_directory(out);
+    ASSERT_TRUE(jar::write_copies(dir / "game.jar", out, 2, {}, threads).ok());
+    for (const char* name : {"game-1.jar", "game-2.jar"}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, " + name);
+      Bytes copy = read_file(fs::path(out) / name);
+      const std::vector<std::uint32_t> stamps = local_stamps(copy);
+      ASSERT_EQ(stamps.size(), kEntries);
+      // Each entry read the clock when it was appended, in entry order.
+      EXPECT_TRUE(std::is_sorted(stamps.begin(), stamps.end()));
+      copies.push_back(without_times(std::move(copy)));
+    }
+  }
+  ASSERT_EQ(copies.size(), 4u);
+  EXPECT_TRUE(copies[0] == copies[2]) << "copy 1 differs between one thread and two";
+  EXPECT_TRUE(copies[1] == copies[3]) << "copy 2 differs between one thread and two";
+  EXPECT_FALSE(copies[0] == copies[1]) << "the manifests should name different copies";
+}
+
+TEST(EntryPipeline, ProgressFollowsEachFileInOrder) {
+  for (unsigned threads : {1u, 2u}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    write_file(dir / "game.jar", many_entry_jar());
+    std::vector<std::uint64_t> heard;
+    jar::CopyHooks hooks;
+    hooks.copy_written = [&](std::uint64_t k, std::uint64_t n) {
+      heard.push_back(k);
+      EXPECT_EQ(n, 3u);
+      EXPECT_TRUE(fs::exists(dir / ("game-" + std::to_string(k) + ".jar"))) << "copy " << k;
+      EXPECT_FALSE(fs::exists(dir / ("game-" + std::to_string(k + 1) + ".jar"))) << "copy " << k;
+    };
+    ASSERT_TRUE(jar::write_copies(dir / "game.jar", dir.path().string(), 3, hooks, threads).ok());
+    EXPECT_EQ(heard, (std::vector<std::uint64_t>{1, 2, 3}));
+  }
+}
+
+struct FailureCase {
+  const char* what;
+  std::size_t bad;
+};
+
+// Wherever the bad entry lies (made by the builder, made aside, just after the
+// large entry, last), the call ends with its error, writes nothing and leaves
+// no thread running.
+TEST(EntryPipeline, FailingEntryEndsTheCallCleanly) {
+  const FailureCase cases[] = {
+      {"first entry", 0},
+      {"entry in the middle", 77},
+      {"entry after the large one", kLargeEntry + 1},
+      {"last entry", kEntries - 1},
+  };
+  for (const FailureCase& c : cases) {
+    const Bytes source = many_entry_jar(c.bad);
+    for (unsigned threads : {1u, 2u}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(threads) + " threads");
+      ScratchDir dir;
+      ASSERT_TRUE(dir.ok());
+      write_file(dir / "game.jar", source);
+      fs::create_directory(dir / "out");
+      int heard = 0;
+      jar::CopyHooks hooks;
+      hooks.copy_written = [&](std::uint64_t, std::uint64_t) { ++heard; };
+      const std::size_t threads_before = thread_count();
+      jar::Result<Ok> written = jar::write_copies(dir / "game.jar", dir / "out", 3, hooks, threads);
+      EXPECT_EQ(thread_count(), threads_before);
+      ASSERT_FALSE(written.ok());
+      EXPECT_EQ(written.error().text(), "Invalid checksum");
+      EXPECT_EQ(heard, 0);
+      EXPECT_TRUE(ScratchDir::names_in(dir / "out").empty());
+    }
+  }
+}
+
+TEST(EntryPipeline, StopBetweenEntriesEndsTheCallCleanly) {
+  ScratchDir dir;
+  ASSERT_TRUE(dir.ok());
+  write_file(dir / "game.jar", many_entry_jar());
+  int asked = 0;
+  jar::CopyHooks hooks;
+  // Before copy 1, before each of its entries; the helper is well ahead by then.
+  hooks.stop_requested = [&] { return ++asked == 100; };
+  const std::size_t threads_before = thread_count();
+  jar::Result<Ok> written = jar::write_copies(dir / "game.jar", dir.path().string(), 2, hooks, 2);
+  EXPECT_EQ(thread_count(), threads_before);
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error().text(), "stopped");
+  EXPECT_EQ(asked, 100);
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"game.jar"});
+}
+
+jar::Result<jar::ZipReader> open_reader(const std::string& path) {
+  auto file = platform::File::open_read(path);
+  if (!file) return jar::Error(jar::IoError::system(file.error().code));
+  return jar::ZipReader::open(std::move(file).value());
+}
+
+// Taken straight from the pipeline: entries made aside are the compress step
+// of the copy's contents, the large entry is always the builder's, and
+// without a helper every entry is.
+TEST(EntryPipeline, EntriesMadeAsideMatchTheCompressStep) {
+  ScratchDir dir;
+  ASSERT_TRUE(dir.ok());
+  write_file(dir / "game.jar", many_entry_jar());
+  jar::Result<jar::ZipReader> reader = open_reader(dir / "game.jar");
+  ASSERT_TRUE(reader.ok()) << reader.error().text();
+  jar::Deflater deflater;
+  for (bool helper : {false, true}) {
+    SCOPED_TRACE(helper ? "with helper" : "without helper");
+    jar::EntryPipeline pipeline(helper);
+    pipeline.begin_copy(reader.value(), "game-1");
+    std::size_t aside = 0;
+    for (std::size_t i = 0; i < reader->size(); ++i) {
+      // A slow builder gives the helper time to run ahead.
+      if (helper) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      std::optional<jar::Result<jar::CompressedEntry>> made = pipeline.take(i, deflater);
+      if (!made) continue;
+      ++aside;
+      EXPECT_NE(i, kLargeEntry);
+      ASSERT_TRUE(made->ok()) << made->error().text();
+      auto contents = jar::copy_contents(reader.value(), i, "game-1");
+      ASSERT_TRUE(contents.ok());
+      auto expected = jar::compress_entry(deflater, contents.value());
+      ASSERT_TRUE(expected.ok());
+      EXPECT_EQ((*made)->crc32, expected->crc32) << i;
+      EXPECT_EQ((*made)->uncompressed_size, expected->uncompressed_size) << i;
+      EXPECT_TRUE((*made)->deflated == expected->deflated) << i;
+    }
+    pipeline.end_copy();
+    if (helper) {
+      EXPECT_GT(aside, 0u);
+    } else {
+      EXPECT_EQ(aside, 0u);
+    }
+  }
+}
+
+}  // namespace
