@@ -4,7 +4,6 @@
 #include <limits>
 #include <memory>
 #include <new>
-#include <optional>
 
 #include "jar/bunzip2.h"
 #include "jar/byte_buffer.h"
@@ -65,7 +64,7 @@ std::uint64_t saturating_bound(std::uint64_t length) {
 
 // Grows a full buffer towards `limit`: doubling, so that a stream larger than
 // its first guess costs few copies.
-void grow(std::vector<std::uint8_t>& out, std::size_t limit) {
+void grow(ByteBuffer& out, std::size_t limit) {
   std::size_t size = out.size();
   std::size_t step = std::max(size, kMinGrowth);
   out.resize(limit - size < step ? limit : size + step);
@@ -73,9 +72,9 @@ void grow(std::vector<std::uint8_t>& out, std::size_t limit) {
 
 // Runs the decoder over the whole input into a buffer of at most `limit`
 // bytes, starting at `initial` bytes.
-Result<std::vector<std::uint8_t>> run(Decoder& decoder, CompressedInput& input, std::size_t limit,
-                                      std::size_t initial) {
-  std::vector<std::uint8_t> out(initial);
+Result<Ok> run(Decoder& decoder, CompressedInput& input, std::size_t limit, std::size_t initial,
+               ByteBuffer& out) {
+  out.resize(initial);
   std::size_t produced = 0;
   std::span<const std::uint8_t> in;
   for (;;) {
@@ -108,30 +107,28 @@ Result<std::vector<std::uint8_t>> run(Decoder& decoder, CompressedInput& input, 
     }
   }
   out.resize(produced);
-  return out;
+  return Ok{};
 }
 
 // Stored data is its own contents: read straight into the result.
-Result<std::vector<std::uint8_t>> read_stored(const platform::File& file, std::uint64_t offset,
-                                              std::uint64_t length, std::size_t limit) {
+Result<Ok> read_stored(const platform::File& file, std::uint64_t offset, std::uint64_t length,
+                       std::size_t limit, ByteBuffer& out) {
   if (length > limit) return Error(IoError::fixed(kInvalidChecksum));
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(length));
+  out.resize(static_cast<std::size_t>(length));
   auto got = file.read_at(offset, out);
   if (!got) return read_error(got.error());
   out.resize(*got);
-  return out;
+  return Ok{};
 }
 
-// Deflate data small enough to hold whole is read at once and decoded in one
-// call. Nothing when it does not decode to exactly `size` bytes.
-Result<std::optional<std::vector<std::uint8_t>>> inflate_at_once(const platform::File& file,
-                                                                 std::uint64_t offset,
-                                                                 std::uint64_t length,
-                                                                 std::size_t size) {
+// Deflate data is read whole and decoded in one call. False when it does not
+// decode to exactly `size` bytes.
+Result<bool> inflate_at_once(const platform::File& file, std::uint64_t offset, std::uint64_t length,
+                             std::size_t size, ByteBuffer& out) {
   ByteBuffer data(static_cast<std::size_t>(length));
   auto got = file.read_at(offset, data);
   if (!got) return read_error(got.error());
-  return inflate_whole(std::span(data).first(*got), size);
+  return inflate_whole(std::span(data).first(*got), size, out);
 }
 
 Result<std::unique_ptr<Decoder>> make_decoder(std::uint16_t method) {
@@ -145,35 +142,32 @@ Result<std::unique_ptr<Decoder>> make_decoder(std::uint16_t method) {
   }
 }
 
-Result<std::vector<std::uint8_t>> decompress_unchecked(std::uint16_t method,
-                                                       const platform::File& file,
-                                                       std::uint64_t offset, std::uint64_t length,
-                                                       std::uint64_t expected_size) {
-  if (expected_size > std::vector<std::uint8_t>().max_size())
-    return Error(IoError::out_of_memory());
+Result<Ok> decompress_unchecked(std::uint16_t method, const platform::File& file,
+                                std::uint64_t offset, std::uint64_t length,
+                                std::uint64_t expected_size, ByteBuffer& out) {
+  if (expected_size > out.max_size()) return Error(IoError::out_of_memory());
   std::size_t limit = static_cast<std::size_t>(expected_size);
-  if (method == 0) return read_stored(file, offset, length, limit);
+  if (method == 0) return read_stored(file, offset, length, limit, out);
   // Only a size the data can plausibly expand to is reserved up front.
   if (method == 8 && expected_size <= saturating_bound(length)) {
-    auto whole = inflate_at_once(file, offset, length, limit);
+    auto whole = inflate_at_once(file, offset, length, limit, out);
     if (!whole) return whole.error();
-    if (*whole) return std::move(**whole);
+    if (*whole) return Ok{};
   }
   CompressedInput input(file, offset, length);
   auto decoder = make_decoder(method);
   if (!decoder) return decoder.error();
   std::size_t initial =
       static_cast<std::size_t>(std::min<std::uint64_t>(limit, saturating_bound(length)));
-  return run(**decoder, input, limit, initial);
+  return run(**decoder, input, limit, initial, out);
 }
 
 }  // namespace
 
-Result<std::vector<std::uint8_t>> decompress(std::uint16_t method, const platform::File& file,
-                                             std::uint64_t offset, std::uint64_t length,
-                                             std::uint64_t expected_size) {
+Result<Ok> decompress(std::uint16_t method, const platform::File& file, std::uint64_t offset,
+                      std::uint64_t length, std::uint64_t expected_size, ByteBuffer& out) {
   try {
-    return decompress_unchecked(method, file, offset, length, expected_size);
+    return decompress_unchecked(method, file, offset, length, expected_size, out);
   } catch (const std::bad_alloc&) {
     return Error(IoError::out_of_memory());
   }

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 #include <span>
-#include <vector>
 
+#include "jar/byte_buffer.h"
 #include "jar/error.h"
 #include "platform/file.h"
 
@@ -22,8 +22,9 @@ class Decoder {
   virtual Result<Ok> input_ended() = 0;
 };
 
-// The decoded contents of an entry whose compressed bytes are the `length`
-// bytes at `offset` in `file` and whose method is 0, 8, 12 or 93.
+// Decodes into `out` (replacing what it held) the contents of an entry whose
+// compressed bytes are the `length` bytes at `offset` in `file` and whose
+// method is 0, 8, 12 or 93.
 //
 // Never produces more than `expected_size` bytes: a stream that holds more
 // fails with "Invalid checksum". Memory is reserved from `expected_size`, but
@@ -32,8 +33,7 @@ class Decoder {
 // can have, or memory that cannot be had, fails with "out of memory".
 // Deflate data of a plausible size is read whole and decoded in one call; only
 // data that does not decode that way goes through the streaming decoder.
-Result<std::vector<std::uint8_t>> decompress(std::uint16_t method, const platform::File& file,
-                                             std::uint64_t offset, std::uint64_t length,
-                                             std::uint64_t expected_size);
+Result<Ok> decompress(std::uint16_t method, const platform::File& file, std::uint64_t offset,
+                      std::uint64_t length, std::uint64_t expected_size, ByteBuffer& out);
 
 }  // namespace jar

@@ -15,21 +15,25 @@ constexpr std::size_t kAsideBudget = std::size_t{8} << 20;
 // than the contents, and tiny entries still cost their buffers.
 constexpr std::size_t kAsideSlack = 4096;
 
+// Entries made aside are small; their contents need not outlive them.
 Result<CompressedEntry> make_entry(const ZipReader& reader, std::size_t index,
                                    const std::string& copy_name, Deflater& deflater) {
-  Result<std::vector<std::uint8_t>> contents = copy_contents(reader, index, copy_name);
-  if (!contents) return contents.error();
-  return compress_entry(deflater, contents.value());
+  ByteBuffer contents;
+  Result<Ok> read = copy_contents(reader, index, copy_name, contents);
+  if (!read) return read.error();
+  return compress_entry(deflater, contents);
 }
 
 }  // namespace
 
-Result<std::vector<std::uint8_t>> copy_contents(const ZipReader& reader, std::size_t index,
-                                                const std::string& copy_name) {
-  Result<std::vector<std::uint8_t>> contents = reader.read(index);
-  if (contents && is_manifest_entry(reader.entry(index).name))
-    return rewrite_manifest(contents.value(), copy_name);
-  return contents;
+Result<Ok> copy_contents(const ZipReader& reader, std::size_t index, const std::string& copy_name,
+                         ByteBuffer& contents) {
+  Result<Ok> read = reader.read_into(index, contents);
+  if (read && is_manifest_entry(reader.entry(index).name)) {
+    const std::vector<std::uint8_t> manifest = rewrite_manifest(contents, copy_name);
+    contents.assign(manifest.begin(), manifest.end());
+  }
+  return read;
 }
 
 EntryPipeline::EntryPipeline(bool helper) {

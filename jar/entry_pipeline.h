@@ -8,18 +8,18 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include <vector>
 
+#include "jar/byte_buffer.h"
 #include "jar/deflater.h"
 #include "jar/error.h"
 #include "jar/zip_reader.h"
 
 namespace jar {
 
-// An entry's contents as a copy holds them: decoded, and rewritten when it is
-// the manifest.
-Result<std::vector<std::uint8_t>> copy_contents(const ZipReader& reader, std::size_t index,
-                                                const std::string& copy_name);
+// An entry's contents as a copy holds them, into `contents`: decoded, and
+// rewritten when it is the manifest.
+Result<Ok> copy_contents(const ZipReader& reader, std::size_t index, const std::string& copy_name,
+                         ByteBuffer& contents);
 
 // Two threads share the work on the entries of a copy: the builder, which
 // appends them to the archive in order, and a helper thread that reads,

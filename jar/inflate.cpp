@@ -68,20 +68,17 @@ Result<std::unique_ptr<Decoder>> make_inflater() {
   return std::unique_ptr<Decoder>(std::move(inflater));
 }
 
-std::optional<std::vector<std::uint8_t>> inflate_whole(std::span<const std::uint8_t> data,
-                                                       std::size_t size) {
+bool inflate_whole(std::span<const std::uint8_t> data, std::size_t size, ByteBuffer& out) {
   // Each thread keeps its decompressor: making one clears its tables, which
   // costs more than decoding a small entry.
   thread_local const std::unique_ptr<libdeflate_decompressor, FreeDecompressor> decompressor(
       libdeflate_alloc_decompressor());
-  if (decompressor == nullptr) return std::nullopt;
-  std::vector<std::uint8_t> out(size);
+  if (decompressor == nullptr) return false;
+  out.resize(size);
   // Without a count to report, libdeflate succeeds only when the stream fills
   // the buffer exactly.
-  libdeflate_result result = libdeflate_deflate_decompress(
-      decompressor.get(), data.data(), data.size(), out.data(), out.size(), nullptr);
-  if (result != LIBDEFLATE_SUCCESS) return std::nullopt;
-  return out;
+  return libdeflate_deflate_decompress(decompressor.get(), data.data(), data.size(), out.data(),
+                                       out.size(), nullptr) == LIBDEFLATE_SUCCESS;
 }
 
 }  // namespace jar

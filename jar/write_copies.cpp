@@ -37,32 +37,40 @@ class CopyInWork {
   EntryPipeline& pipeline_;
 };
 
+// The calling thread's tools, kept for the whole call: its compressor and the
+// buffer that takes the contents of the entries it makes itself.
+struct Builder {
+  Deflater deflater;
+  ByteBuffer contents;
+};
+
 // Builds copy `name` of the source archive in memory. The source is opened
 // and read afresh; it is closed when the reader goes.
+
 Result<ByteBuffer> build_copy(const std::string& source_path, const std::string& name,
-                              Deflater& deflater, EntryPipeline& pipeline, const CopyHooks& hooks) {
+                              Builder& builder, EntryPipeline& pipeline, const CopyHooks& hooks) {
   auto file = platform::File::open_read(source_path);
   if (!file) return Error(IoError::system(file.error().code));
   Result<ZipReader> reader = ZipReader::open(std::move(file).value());
   if (!reader) return reader.error();
 
-  ZipWriter writer(deflater);
+  ZipWriter writer(builder.deflater);
   // A copy comes out about as large as its source.
   writer.reserve(static_cast<std::size_t>(reader->file_size() + reader->file_size() / 8));
   CopyInWork work(pipeline, reader.value(), name);
   for (std::size_t i = 0; i < reader->size(); ++i) {
     if (stop_requested(hooks)) return stopped();
     const std::string& entry_name = reader->entry(i).name;
-    std::optional<Result<CompressedEntry>> made = pipeline.take(i, deflater);
+    std::optional<Result<CompressedEntry>> made = pipeline.take(i, builder.deflater);
     // Each entry carries the moment it was written.
     Result<Ok> added = Ok{};
     if (made) {
       if (!*made) return made->error();
       added = writer.add_compressed(entry_name, platform::utc_now(), made->value());
     } else {
-      Result<std::vector<std::uint8_t>> contents = copy_contents(reader.value(), i, name);
-      if (!contents) return contents.error();
-      added = writer.add_entry(entry_name, platform::utc_now(), contents.value());
+      Result<Ok> read = copy_contents(reader.value(), i, name, builder.contents);
+      if (!read) return read.error();
+      added = writer.add_entry(entry_name, platform::utc_now(), builder.contents);
     }
     if (!added) return added.error();
   }
@@ -74,13 +82,13 @@ Result<ByteBuffer> build_copy(const std::string& source_path, const std::string&
 Result<Ok> write_copies(const std::string& source_path, const std::string& output_folder,
                         std::uint64_t count, const CopyHooks& hooks, unsigned threads) {
   const std::string stem = source_stem(source_path);
-  Deflater deflater;
+  Builder builder;
   EntryPipeline pipeline((threads == 0 ? platform::usable_cores() : threads) > 1);
   for (std::uint64_t done = 0; done < count; ++done) {
     const std::uint64_t k = done + 1;
     if (stop_requested(hooks)) return stopped();
     const std::string name = copy_name(stem, k);
-    Result<ByteBuffer> archive = build_copy(source_path, name, deflater, pipeline, hooks);
+    Result<ByteBuffer> archive = build_copy(source_path, name, builder, pipeline, hooks);
     if (!archive) return archive.error();
     Result<Ok> written = write_output_file(copy_path(output_folder, name), archive.value());
     if (!written) return written;

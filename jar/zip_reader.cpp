@@ -500,6 +500,13 @@ Result<ZipReader> ZipReader::open(platform::File file) {
 }
 
 Result<std::vector<std::uint8_t>> ZipReader::read(std::size_t index) const {
+  ByteBuffer contents;
+  Result<Ok> done = read_into(index, contents);
+  if (!done) return done.error();
+  return std::vector<std::uint8_t>(contents.begin(), contents.end());
+}
+
+Result<Ok> ZipReader::read_into(std::size_t index, ByteBuffer& contents) const {
   const ZipEntry& entry = entries_[index];
   // AES entries (method 99) are encrypted whatever their flag says.
   if ((entry.flags & kFlagEncrypted) || entry.method == kMethodAes) {
@@ -519,13 +526,14 @@ Result<std::vector<std::uint8_t>> ZipReader::read(std::size_t index) const {
       entry.header_offset + kLocalHeaderSize + header.name_length + header.extra_length;
   std::uint64_t length =
       data_start < file_size_ ? std::min(entry.compressed_size, file_size_ - data_start) : 0;
-  auto contents = decompress(entry.method, file_, data_start, length, entry.uncompressed_size);
-  if (!contents) return contents.error();
-  if (contents->size() != entry.uncompressed_size ||
-      libdeflate_crc32(0, contents->data(), contents->size()) != entry.crc32) {
+  auto decoded =
+      decompress(entry.method, file_, data_start, length, entry.uncompressed_size, contents);
+  if (!decoded) return decoded.error();
+  if (contents.size() != entry.uncompressed_size ||
+      libdeflate_crc32(0, contents.data(), contents.size()) != entry.crc32) {
     return Error(IoError::fixed("Invalid checksum"));
   }
-  return contents;
+  return Ok{};
 }
 
 }  // namespace jar

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "jar/byte_buffer.h"
 #include "jar/error.h"
 #include "platform/file.h"
 
@@ -35,6 +36,10 @@ class ZipReader {
 
   // The entry's whole decoded contents, checked against its recorded CRC-32.
   Result<std::vector<std::uint8_t>> read(std::size_t index) const;
+  // The same into `contents`, replacing what it held: a buffer that is not
+  // zeroed before it is filled, takes large contents in huge pages, and can
+  // serve entry after entry.
+  Result<Ok> read_into(std::size_t index, ByteBuffer& contents) const;
 
  private:
   ZipReader(platform::File file, std::uint64_t file_size, std::vector<ZipEntry> entries)

@@ -224,9 +224,9 @@ TEST(EntryPipeline, EntriesMadeAsideMatchTheCompressStep) {
       ++aside;
       EXPECT_NE(i, kLargeEntry);
       ASSERT_TRUE(made->ok()) << made->error().text();
-      auto contents = jar::copy_contents(reader.value(), i, "game-1");
-      ASSERT_TRUE(contents.ok());
-      auto expected = jar::compress_entry(deflater, contents.value());
+      jar::ByteBuffer contents;
+      ASSERT_TRUE(jar::copy_contents(reader.value(), i, "game-1", contents).ok());
+      auto expected = jar::compress_entry(deflater, contents);
       ASSERT_TRUE(expected.ok());
       EXPECT_EQ((*made)->crc32, expected->crc32) << i;
       EXPECT_EQ((*made)->uncompressed_size, expected->uncompressed_size) << i;
