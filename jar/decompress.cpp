@@ -62,6 +62,14 @@ std::uint64_t saturating_bound(std::uint64_t length) {
   return length * kExpansion + kSlack;
 }
 
+// The longest Deflate data that a sane encoder makes of `size` bytes: stored
+// blocks add a few bytes per 64 KiB.
+std::uint64_t longest_deflate(std::uint64_t size) {
+  std::uint64_t limit = std::numeric_limits<std::uint64_t>::max();
+  if (size > (limit - kSlack) / 9 * 8) return limit;
+  return size + size / 8 + kSlack;
+}
+
 // Grows a full buffer towards `limit`: doubling, so that a stream larger than
 // its first guess costs few copies.
 void grow(ByteBuffer& out, std::size_t limit) {
@@ -148,8 +156,10 @@ Result<Ok> decompress_unchecked(std::uint16_t method, const platform::File& file
   if (expected_size > out.max_size()) return Error(IoError::out_of_memory());
   std::size_t limit = static_cast<std::size_t>(expected_size);
   if (method == 0) return read_stored(file, offset, length, limit, out);
-  // Only a size the data can plausibly expand to is reserved up front.
-  if (method == 8 && expected_size <= saturating_bound(length)) {
+  // Held whole only when the data is as long as Deflate data of that size can
+  // be and expands no further than it can: anything else is read in pieces.
+  if (method == 8 && expected_size <= saturating_bound(length) &&
+      length <= longest_deflate(expected_size)) {
     auto whole = inflate_at_once(file, offset, length, limit, out);
     if (!whole) return whole.error();
     if (*whole) return Ok{};

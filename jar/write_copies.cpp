@@ -46,7 +46,6 @@ struct Builder {
 
 // Builds copy `name` of the source archive in memory. The source is opened
 // and read afresh; it is closed when the reader goes.
-
 Result<ByteBuffer> build_copy(const std::string& source_path, const std::string& name,
                               Builder& builder, EntryPipeline& pipeline, const CopyHooks& hooks) {
   auto file = platform::File::open_read(source_path);

@@ -2,6 +2,8 @@
 
 #include <libdeflate.h>
 
+#include <exception>
+
 namespace jar {
 namespace {
 
@@ -73,6 +75,15 @@ Result<Ok> ZipWriter::add_compressed(std::string_view name, const platform::UtcT
   const std::size_t data_start = buffer_.size();
   buffer_.insert(buffer_.end(), compressed.deflated.begin(), compressed.deflated.end());
   return end_entry(entry, data_start, compressed.crc32, compressed.uncompressed_size);
+}
+
+void ZipWriter::reserve(std::size_t bytes) {
+  try {
+    buffer_.reserve(bytes);
+  } catch (const std::exception&) {
+    // No room to be had up front (bad_alloc, length_error): the buffer grows
+    // entry by entry instead.
+  }
 }
 
 Result<ByteBuffer> ZipWriter::finish() {

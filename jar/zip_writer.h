@@ -45,8 +45,9 @@ class ZipWriter {
   Result<ByteBuffer> finish();
 
   // Makes room for an archive of `bytes` without filling it, so that the
-  // buffer need not move while it grows; untouched room costs no memory.
-  void reserve(std::size_t bytes) { buffer_.reserve(bytes); }
+  // buffer need not move while it grows; untouched room costs no memory. Only
+  // a hint: without the room the buffer grows as it goes.
+  void reserve(std::size_t bytes);
 
  private:
   // Checks that come before anything is written for an entry.

@@ -1,0 +1,77 @@
+// Deflate data is decoded whole in one libdeflate call when it is as long as
+// such data can be, and in pieces by zlib otherwise; bytes after the end of the
+// stream, within the recorded compressed size, are ignored either way.
+
+#include "jar/inflate.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "jar/scratch_dir.h"
+#include "jar/zip_builder.h"
+#include "jar/zip_reader.h"
+
+namespace {
+
+namespace zb = zip_builder;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes text(std::size_t size) {
+  Bytes out(size);
+  for (std::size_t i = 0; i < size; ++i)
+    out[i] = static_cast<std::uint8_t>("midlet canvas "[i % 14]);
+  return out;
+}
+
+struct TailCase {
+  const char* what;
+  std::size_t contents;
+  std::size_t tail;  // bytes after the stream, counted in the compressed size
+};
+
+TEST(Inflate, BytesAfterTheStreamAreIgnored) {
+  const TailCase cases[] = {
+      {"no tail", 100000, 0},
+      {"short tail: decoded whole", 100000, 1000},
+      {"tail longer than the data can be: decoded in pieces", 10, 1 << 20},
+      {"empty contents with a tail", 0, 300},
+  };
+  for (const TailCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    zb::Archive archive;
+    zb::Member& m = archive.add("a.txt", text(c.contents), zb::kDeflate);
+    m.data.resize(m.data.size() + c.tail, 0xA5);
+    m.local.compressed_size = m.central.compressed_size = static_cast<std::uint32_t>(m.data.size());
+    archive.layout();
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    write_file(dir / "a.jar", archive.bytes());
+    auto file = platform::File::open_read(dir / "a.jar");
+    ASSERT_TRUE(file.ok());
+    jar::Result<jar::ZipReader> reader = jar::ZipReader::open(std::move(file).value());
+    ASSERT_TRUE(reader.ok()) << reader.error().text();
+    jar::Result<Bytes> contents = reader->read(0);
+    ASSERT_TRUE(contents.ok()) << contents.error().text();
+    EXPECT_TRUE(*contents == text(c.contents));
+  }
+}
+
+// The one-call decoder succeeds only on exactly the recorded size; anything
+// else is left to the streaming decoder, which names the fault.
+TEST(Inflate, WholeDecodingNeedsTheExactSize) {
+  const Bytes contents = text(5000);
+  const Bytes data = zb::deflate_raw(contents);
+  jar::ByteBuffer out;
+  EXPECT_TRUE(jar::inflate_whole(data, contents.size(), out));
+  EXPECT_TRUE(Bytes(out.begin(), out.end()) == contents);
+  EXPECT_FALSE(jar::inflate_whole(data, contents.size() - 1, out)) << "more data than room";
+  EXPECT_FALSE(jar::inflate_whole(data, contents.size() + 1, out)) << "less data than recorded";
+  EXPECT_FALSE(jar::inflate_whole(std::span(data).first(data.size() / 2), contents.size(), out))
+      << "stream cut short";
+  EXPECT_FALSE(jar::inflate_whole(Bytes{0xFF, 0xFF, 0xFF}, 10, out)) << "corrupt stream";
+}
+
+}  // namespace
