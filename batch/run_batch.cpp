@@ -6,11 +6,13 @@
 #include <string>
 #include <utility>
 
+#include "batch/entry_pipeline.h"
 #include "batch/find_source_jar.h"
 #include "batch/parse_count.h"
 #include "batch/prepare_output_folder.h"
 #include "jar/utf8.h"
 #include "jar/write_copies.h"
+#include "platform/thread.h"
 
 namespace batch {
 namespace {
@@ -57,7 +59,9 @@ BatchOutcome write_batch(const BatchRequest& request) {
     set_status(status, "Đang tạo " + std::to_string(k) + "/" + total);
   };
   hooks.stop_requested = [&request] { return request.stop.stop_requested(); };
-  auto written = jar::write_copies(*source, request.output_folder, *count, hooks);
+  // A helper thread compresses entries ahead when a second core is there for it.
+  EntryPipeline pipeline(platform::usable_cores() > 1);
+  auto written = jar::write_copies(*source, request.output_folder, *count, hooks, &pipeline);
   if (copies_written < *count && request.stop.stop_requested()) return BatchOutcome::Stopped;
   if (!written) {
     set_status(status, "Lỗi: " + written.error().text());

@@ -3,9 +3,9 @@
 #include <optional>
 #include <utility>
 
+#include "jar/copy_contents.h"
 #include "jar/copy_name.h"
 #include "jar/deflater.h"
-#include "jar/entry_pipeline.h"
 #include "jar/output_file.h"
 #include "jar/zip_reader.h"
 #include "jar/zip_writer.h"
@@ -22,19 +22,21 @@ bool stop_requested(const CopyHooks& hooks) {
   return hooks.stop_requested && hooks.stop_requested();
 }
 
-// Keeps the pipeline on one copy's entries for as long as their reader is open.
+// Keeps the helpers on one copy's entries for as long as their reader is open.
 class CopyInWork {
  public:
-  CopyInWork(EntryPipeline& pipeline, const ZipReader& reader, const std::string& name)
-      : pipeline_(pipeline) {
-    pipeline_.begin_copy(reader, name);
+  CopyInWork(EntriesAhead* ahead, const ZipReader& reader, const std::string& name)
+      : ahead_(ahead) {
+    if (ahead_) ahead_->begin_copy(reader, name);
   }
-  ~CopyInWork() { pipeline_.end_copy(); }
+  ~CopyInWork() {
+    if (ahead_) ahead_->end_copy();
+  }
   CopyInWork(const CopyInWork&) = delete;
   CopyInWork& operator=(const CopyInWork&) = delete;
 
  private:
-  EntryPipeline& pipeline_;
+  EntriesAhead* ahead_;
 };
 
 // The calling thread's tools, kept for the whole call: its compressor and the
@@ -47,7 +49,7 @@ struct Builder {
 // Builds copy `name` of the source archive in memory. The source is opened
 // and read afresh; it is closed when the reader goes.
 Result<ByteBuffer> build_copy(const std::string& source_path, const std::string& name,
-                              Builder& builder, EntryPipeline& pipeline, const CopyHooks& hooks) {
+                              Builder& builder, EntriesAhead* ahead, const CopyHooks& hooks) {
   auto file = platform::File::open_read(source_path);
   if (!file) return Error(IoError::system(file.error().code));
   Result<ZipReader> reader = ZipReader::open(std::move(file).value());
@@ -56,11 +58,12 @@ Result<ByteBuffer> build_copy(const std::string& source_path, const std::string&
   ZipWriter writer(builder.deflater);
   // A copy comes out about as large as its source.
   writer.reserve(static_cast<std::size_t>(reader->file_size() + reader->file_size() / 8));
-  CopyInWork work(pipeline, reader.value(), name);
+  CopyInWork work(ahead, reader.value(), name);
   for (std::size_t i = 0; i < reader->size(); ++i) {
     if (stop_requested(hooks)) return stopped();
     const std::string& entry_name = reader->entry(i).name;
-    std::optional<Result<CompressedEntry>> made = pipeline.take(i, builder.deflater);
+    std::optional<Result<CompressedEntry>> made;
+    if (ahead) made = ahead->take(i, builder.deflater);
     // Each entry carries the moment it was written.
     Result<Ok> added = Ok{};
     if (made) {
@@ -79,15 +82,14 @@ Result<ByteBuffer> build_copy(const std::string& source_path, const std::string&
 }  // namespace
 
 Result<Ok> write_copies(const std::string& source_path, const std::string& output_folder,
-                        std::uint64_t count, const CopyHooks& hooks, unsigned threads) {
+                        std::uint64_t count, const CopyHooks& hooks, EntriesAhead* ahead) {
   const std::string stem = source_stem(source_path);
   Builder builder;
-  EntryPipeline pipeline((threads == 0 ? platform::usable_cores() : threads) > 1);
   for (std::uint64_t done = 0; done < count; ++done) {
     const std::uint64_t k = done + 1;
     if (stop_requested(hooks)) return stopped();
     const std::string name = copy_name(stem, k);
-    Result<ByteBuffer> archive = build_copy(source_path, name, builder, pipeline, hooks);
+    Result<ByteBuffer> archive = build_copy(source_path, name, builder, ahead, hooks);
     if (!archive) return archive.error();
     Result<Ok> written = write_output_file(copy_path(output_folder, name), archive.value());
     if (!written) return written;

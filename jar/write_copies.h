@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "jar/entries_ahead.h"
 #include "jar/error.h"
 
 namespace jar {
@@ -21,10 +22,11 @@ struct CopyHooks {
 // "<stem>-<k>.jar", each with its manifest's MIDlet-Name set to "<stem>-<k>".
 // The first failure ends the call; copies already written stay.
 //
-// `threads` is how many threads compress the entries of a copy: 1 for the
-// calling thread alone, 2 or more for it and one helper, 0 for as many as the
-// cores this process may use allow. The copies come out the same either way.
+// `ahead`, when given, makes entries ahead of the calling thread (on other
+// threads); without it the calling thread makes every entry. The copies come
+// out the same either way.
 Result<Ok> write_copies(const std::string& source_path, const std::string& output_folder,
-                        std::uint64_t count, const CopyHooks& hooks, unsigned threads = 0);
+                        std::uint64_t count, const CopyHooks& hooks,
+                        EntriesAhead* ahead = nullptr);
 
 }  // namespace jar

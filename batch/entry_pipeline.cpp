@@ -1,11 +1,18 @@
-#include "jar/entry_pipeline.h"
+#include "batch/entry_pipeline.h"
 
 #include <system_error>
 #include <utility>
 
-#include "jar/manifest.h"
+#include "jar/copy_contents.h"
 
-namespace jar {
+namespace batch {
+
+using jar::ByteBuffer;
+using jar::CompressedEntry;
+using jar::Deflater;
+using jar::Result;
+using jar::ZipReader;
+
 namespace {
 
 // What the entries made aside may hold at once. Small beside the 16 MB that a
@@ -25,16 +32,6 @@ Result<CompressedEntry> make_entry(const ZipReader& reader, std::size_t index,
 }
 
 }  // namespace
-
-Result<Ok> copy_contents(const ZipReader& reader, std::size_t index, const std::string& copy_name,
-                         ByteBuffer& contents) {
-  Result<Ok> read = reader.read_into(index, contents);
-  if (read && is_manifest_entry(reader.entry(index).name)) {
-    const std::vector<std::uint8_t> manifest = rewrite_manifest(contents, copy_name);
-    contents.assign(manifest.begin(), manifest.end());
-  }
-  return read;
-}
 
 EntryPipeline::EntryPipeline(bool helper) {
   if (!helper) return;

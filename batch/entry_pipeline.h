@@ -9,17 +9,12 @@
 #include <string>
 #include <thread>
 
-#include "jar/byte_buffer.h"
 #include "jar/deflater.h"
+#include "jar/entries_ahead.h"
 #include "jar/error.h"
 #include "jar/zip_reader.h"
 
-namespace jar {
-
-// An entry's contents as a copy holds them, into `contents`: decoded, and
-// rewritten when it is the manifest.
-Result<Ok> copy_contents(const ZipReader& reader, std::size_t index, const std::string& copy_name,
-                         ByteBuffer& contents);
+namespace batch {
 
 // Two threads share the work on the entries of a copy: the builder, which
 // appends them to the archive in order, and a helper thread that reads,
@@ -31,27 +26,24 @@ Result<Ok> copy_contents(const ZipReader& reader, std::size_t index, const std::
 // hold stays small whatever the archive holds; a larger entry is always left
 // to the builder.
 //
-// This is the one place in jar/ that starts a thread. It lives as long as the
-// pipeline, across all copies of a batch; std::mutex and
-// std::condition_variable guard what the two threads share.
-class EntryPipeline {
+// The helper thread lives as long as the pipeline, across all copies of a
+// batch; std::mutex and std::condition_variable guard what the two threads
+// share.
+class EntryPipeline : public jar::EntriesAhead {
  public:
   // Without a helper no thread starts and every entry is left to the builder.
   explicit EntryPipeline(bool helper);
-  ~EntryPipeline();
+  ~EntryPipeline() override;
   EntryPipeline(const EntryPipeline&) = delete;
   EntryPipeline& operator=(const EntryPipeline&) = delete;
 
-  // Opens the work on the entries of one copy. The reader must stay open
-  // until end_copy().
-  void begin_copy(const ZipReader& reader, const std::string& copy_name);
-  // Entry `index`, taken in order from 0: nothing when the builder is to make
-  // it itself, else the compressed entry made aside (or why that failed).
-  // `deflater` is the builder's own, for entries it makes aside while it waits.
-  std::optional<Result<CompressedEntry>> take(std::size_t index, Deflater& deflater);
-  // Closes the copy: waits until the helper has let go of the reader and
-  // drops whatever was made ahead.
-  void end_copy();
+  void begin_copy(const jar::ZipReader& reader, const std::string& copy_name) override;
+  // While it waits for an entry the helper has started, the builder makes the
+  // next free entry aside with its `deflater`.
+  std::optional<jar::Result<jar::CompressedEntry>> take(std::size_t index,
+                                                        jar::Deflater& deflater) override;
+  // Waits until the helper has let go of the reader.
+  void end_copy() override;
 
  private:
   // Memory an entry made aside may hold at most: its decoded contents plus
@@ -61,16 +53,16 @@ class EntryPipeline {
   bool may_start_aside() const;
   // Makes the next free entry aside with `deflater`; called and returns with
   // the lock held, and lets it go while it works.
-  void make_next_aside(std::unique_lock<std::mutex>& lock, Deflater& deflater);
+  void make_next_aside(std::unique_lock<std::mutex>& lock, jar::Deflater& deflater);
   void helper_loop();
 
   std::mutex mutex_;
   std::condition_variable changed_;
   // The copy in work; reader_ is null between copies.
-  const ZipReader* reader_ = nullptr;
+  const jar::ZipReader* reader_ = nullptr;
   std::string copy_name_;
   std::size_t next_ = 0;  // the first entry nobody has started
-  std::map<std::size_t, Result<CompressedEntry>> ready_;
+  std::map<std::size_t, jar::Result<jar::CompressedEntry>> ready_;
   std::size_t held_ = 0;     // cost of the entries made or being made aside
   std::size_t working_ = 0;  // threads now making an entry aside
   bool failed_ = false;      // an entry made aside failed: no use going on
@@ -78,4 +70,4 @@ class EntryPipeline {
   std::thread helper_;
 };
 
-}  // namespace jar
+}  // namespace batch

@@ -3,7 +3,7 @@
 // is in place, and a failing or stopped copy ends the call cleanly wherever
 // the entry lies, with no thread left behind.
 
-#include "jar/entry_pipeline.h"
+#include "batch/entry_pipeline.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "jar/copy_contents.h"
 #include "jar/deflater.h"
 #include "jar/scratch_dir.h"
 #include "jar/write_copies.h"
@@ -91,6 +92,14 @@ std::vector<std::uint32_t> local_stamps(const Bytes& archive) {
   return stamps;
 }
 
+// The copies made by the calling thread alone (1 thread) or with the
+// pipeline's helper (2 threads).
+jar::Result<Ok> write_copies(unsigned threads, const std::string& source, const std::string& folder,
+                             std::uint64_t count, const jar::CopyHooks& hooks) {
+  batch::EntryPipeline pipeline(threads > 1);
+  return jar::write_copies(source, folder, count, hooks, &pipeline);
+}
+
 std::size_t thread_count() {
   std::size_t n = 0;
   for ([[maybe_unused]] const auto& task : fs::directory_iterator("/proc/self/task")) ++n;
@@ -105,7 +114,7 @@ TEST(EntryPipeline, OneAndTwoThreadsWriteTheSameCopies) {
   for (unsigned threads : {1u, 2u}) {
     const std::string out = dir / ("out" + std::to_string(threads));
     fs::create_directory(out);
-    ASSERT_TRUE(jar::write_copies(dir / "game.jar", out, 2, {}, threads).ok());
+    ASSERT_TRUE(write_copies(threads, dir / "game.jar", out, 2, {}).ok());
     for (const char* name : {"game-1.jar", "game-2.jar"}) {
       SCOPED_TRACE(std::to_string(threads) + " threads, " + name);
       Bytes copy = read_file(fs::path(out) / name);
@@ -136,7 +145,7 @@ TEST(EntryPipeline, ProgressFollowsEachFileInOrder) {
       EXPECT_TRUE(fs::exists(dir / ("game-" + std::to_string(k) + ".jar"))) << "copy " << k;
       EXPECT_FALSE(fs::exists(dir / ("game-" + std::to_string(k + 1) + ".jar"))) << "copy " << k;
     };
-    ASSERT_TRUE(jar::write_copies(dir / "game.jar", dir.path().string(), 3, hooks, threads).ok());
+    ASSERT_TRUE(write_copies(threads, dir / "game.jar", dir.path().string(), 3, hooks).ok());
     EXPECT_EQ(heard, (std::vector<std::uint64_t>{1, 2, 3}));
   }
 }
@@ -168,7 +177,7 @@ TEST(EntryPipeline, FailingEntryEndsTheCallCleanly) {
       jar::CopyHooks hooks;
       hooks.copy_written = [&](std::uint64_t, std::uint64_t) { ++heard; };
       const std::size_t threads_before = thread_count();
-      jar::Result<Ok> written = jar::write_copies(dir / "game.jar", dir / "out", 3, hooks, threads);
+      jar::Result<Ok> written = write_copies(threads, dir / "game.jar", dir / "out", 3, hooks);
       EXPECT_EQ(thread_count(), threads_before);
       ASSERT_FALSE(written.ok());
       EXPECT_EQ(written.error().text(), "Invalid checksum");
@@ -187,7 +196,7 @@ TEST(EntryPipeline, StopBetweenEntriesEndsTheCallCleanly) {
   // Before copy 1, before each of its entries; the helper is well ahead by then.
   hooks.stop_requested = [&] { return ++asked == 100; };
   const std::size_t threads_before = thread_count();
-  jar::Result<Ok> written = jar::write_copies(dir / "game.jar", dir.path().string(), 2, hooks, 2);
+  jar::Result<Ok> written = write_copies(2, dir / "game.jar", dir.path().string(), 2, hooks);
   EXPECT_EQ(thread_count(), threads_before);
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.error().text(), "stopped");
@@ -213,7 +222,7 @@ TEST(EntryPipeline, EntriesMadeAsideMatchTheCompressStep) {
   jar::Deflater deflater;
   for (bool helper : {false, true}) {
     SCOPED_TRACE(helper ? "with helper" : "without helper");
-    jar::EntryPipeline pipeline(helper);
+    batch::EntryPipeline pipeline(helper);
     pipeline.begin_copy(reader.value(), "game-1");
     std::size_t aside = 0;
     for (std::size_t i = 0; i < reader->size(); ++i) {

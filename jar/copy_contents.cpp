@@ -1,0 +1,20 @@
+#include "jar/copy_contents.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "jar/manifest.h"
+
+namespace jar {
+
+Result<Ok> copy_contents(const ZipReader& reader, std::size_t index, const std::string& copy_name,
+                         ByteBuffer& contents) {
+  Result<Ok> read = reader.read_into(index, contents);
+  if (read && is_manifest_entry(reader.entry(index).name)) {
+    const std::vector<std::uint8_t> manifest = rewrite_manifest(contents, copy_name);
+    contents.assign(manifest.begin(), manifest.end());
+  }
+  return read;
+}
+
+}  // namespace jar

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "jar/deflater.h"
+#include "jar/error.h"
+#include "jar/zip_reader.h"
+
+namespace jar {
+
+// Someone who makes entries of the copy in work ahead of the builder, for
+// instance on other threads. write_copies appends the entries in order; for
+// each one it asks take() first and makes the entry itself when told to.
+class EntriesAhead {
+ public:
+  virtual ~EntriesAhead() = default;
+
+  // Opens the work on the entries of one copy. The reader stays open until
+  // end_copy().
+  virtual void begin_copy(const ZipReader& reader, const std::string& copy_name) = 0;
+  // Entry `index`, taken in order from 0: nothing when the builder is to make
+  // it itself, else the compressed entry made ahead (or why that failed).
+  // `deflater` is the builder's own, free for use until take() returns.
+  virtual std::optional<Result<CompressedEntry>> take(std::size_t index, Deflater& deflater) = 0;
+  // Closes the copy: lets go of the reader and drops whatever was made ahead.
+  virtual void end_copy() = 0;
+};
+
+}  // namespace jar
