@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "jar/archive_entries.h"
 #include "jar/copy_name.h"
 #include "jar/dos_time.h"
 #include "jar/manifest.h"
@@ -27,34 +28,8 @@ using Bytes = std::vector<std::uint8_t>;
 const std::string kTools = std::string(JARCLONE_TESTS_DIR) + "/tools";
 constexpr std::uint64_t kCopies = 2;
 
-struct SourceEntry {
-  std::string name;
-  Bytes contents;
-};
-
-// The entries of an archive as the reader decodes them.
-std::vector<SourceEntry> entries_of(const std::string& path) {
-  std::vector<SourceEntry> out;
-  auto file = platform::File::open_read(path);
-  if (!file) {
-    ADD_FAILURE() << "cannot open " << path;
-    return out;
-  }
-  jar::Result<jar::ZipReader> reader = jar::ZipReader::open(std::move(file).value());
-  if (!reader) {
-    ADD_FAILURE() << path << ": " << reader.error().text();
-    return out;
-  }
-  for (std::size_t i = 0; i < reader->size(); ++i) {
-    jar::Result<Bytes> contents = reader->read(i);
-    if (!contents) {
-      ADD_FAILURE() << path << ", entry " << i << ": " << contents.error().text();
-      return out;
-    }
-    out.push_back({reader->entry(i).name, std::move(contents).value()});
-  }
-  return out;
-}
+using archive_entries::entries_of;
+using SourceEntry = archive_entries::NamedEntry;
 
 std::string iso(const platform::UtcTime& t) {
   char text[32];

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "jar/archive_entries.h"
 #include "jar/scratch_dir.h"
 #include "jar/zip_builder.h"
 #include "jar/zip_reader.h"
@@ -33,41 +34,15 @@ Bytes game_jar(const std::string& resource = "level data") {
   return archive.bytes();
 }
 
-struct Entry {
-  std::string name;
-  std::string contents;
-  bool operator==(const Entry&) const = default;
-};
-
-std::vector<Entry> entries_of(const std::string& path) {
-  std::vector<Entry> out;
-  auto file = platform::File::open_read(path);
-  if (!file) {
-    ADD_FAILURE() << "cannot open " << path;
-    return out;
-  }
-  jar::Result<jar::ZipReader> reader = jar::ZipReader::open(std::move(file).value());
-  if (!reader) {
-    ADD_FAILURE() << path << ": " << reader.error().text();
-    return out;
-  }
-  for (std::size_t i = 0; i < reader->size(); ++i) {
-    jar::Result<Bytes> contents = reader->read(i);
-    if (!contents) {
-      ADD_FAILURE() << path << ": " << contents.error().text();
-      return out;
-    }
-    out.push_back({reader->entry(i).name, std::string(contents->begin(), contents->end())});
-  }
-  return out;
-}
+using archive_entries::entries_of;
+using Entry = archive_entries::NamedEntry;
 
 std::vector<Entry> game_copy_entries(const std::string& name, const std::string& resource = "level data") {
-  return {{"META-INF/", ""},
+  return {{"META-INF/", {}},
           {"META-INF/MANIFEST.MF",
-           "Manifest-Version: 1.0\r\nMIDlet-Name: " + name + "\r\nMIDlet-Version: 1.0\r\n\r\n"},
-          {"Game.class", std::string(3000, 'c')},
-          {"res/level.txt", resource}};
+           bytes_of("Manifest-Version: 1.0\r\nMIDlet-Name: " + name + "\r\nMIDlet-Version: 1.0\r\n\r\n")},
+          {"Game.class", bytes_of(std::string(3000, 'c'))},
+          {"res/level.txt", bytes_of(resource)}};
 }
 
 struct StemCase {
