@@ -1,112 +1,17 @@
 #include "batch/earlier_output.h"
 
-#include <array>
-#include <cstdint>
-#include <span>
 #include <string_view>
 
-#include "platform/file.h"
+#include "jar/writer_layout.h"
 
 namespace batch {
-namespace {
-
-constexpr std::uint32_t kEndSignature = 0x06054B50;
-constexpr std::uint32_t kZip64EndSignature = 0x06064B50;
-constexpr std::uint32_t kZip64LocatorSignature = 0x07064B50;
-constexpr std::uint32_t kCentralSignature = 0x02014B50;
-constexpr std::uint64_t kEndSize = 22;
-constexpr std::uint64_t kZip64LocatorSize = 20;
-constexpr std::uint64_t kZip64EndSize = 56;
-constexpr std::uint64_t kCentralFixedSize = 46;
-
-// What our writer puts in every central header.
-constexpr std::uint16_t kVersionMadeBy = 0x032E;
-constexpr std::uint16_t kDeflate = 8;
-constexpr std::uint32_t kExternalAttributes = 0x81A40000;
-
-std::uint16_t u16(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
-}
-std::uint32_t u32(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint32_t>(u16(b, at)) | static_cast<std::uint32_t>(u16(b, at + 2)) << 16;
-}
-std::uint64_t u64(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint64_t>(u32(b, at)) | static_cast<std::uint64_t>(u32(b, at + 4)) << 32;
-}
-
-bool read_exactly(const platform::File& file, std::uint64_t offset, std::span<std::uint8_t> into) {
-  auto got = file.read_at(offset, into);
-  return got && *got == into.size();
-}
-
-// Where the central directory is, as the archive's end records tell it.
-struct Directory {
-  std::uint64_t entries;
-  std::uint64_t offset;
-  std::uint64_t end;  // the first byte after it: where the end records begin
-};
-
-std::optional<Directory> find_directory(const platform::File& file, std::uint64_t file_size) {
-  if (file_size < kEndSize) return std::nullopt;
-  std::array<std::uint8_t, kEndSize> end;
-  std::uint64_t end_at = file_size - kEndSize;
-  // Our writer leaves no comment, so the end record is the file's last 22 bytes.
-  if (!read_exactly(file, end_at, end)) return std::nullopt;
-  if (u32(end, 0) != kEndSignature || u16(end, 4) != 0 || u16(end, 6) != 0 || u16(end, 20) != 0)
-    return std::nullopt;
-  Directory dir{u16(end, 10), u32(end, 16), end_at};
-  std::uint64_t size = u32(end, 12);
-
-  if (end_at >= kZip64LocatorSize + kZip64EndSize) {
-    std::array<std::uint8_t, kZip64LocatorSize> locator;
-    if (!read_exactly(file, end_at - kZip64LocatorSize, locator)) return std::nullopt;
-    if (u32(locator, 0) == kZip64LocatorSignature) {
-      std::uint64_t record_at = u64(locator, 8);
-      if (record_at != end_at - kZip64LocatorSize - kZip64EndSize) return std::nullopt;
-      std::array<std::uint8_t, kZip64EndSize> record;
-      if (!read_exactly(file, record_at, record)) return std::nullopt;
-      if (u32(record, 0) != kZip64EndSignature || u64(record, 4) != kZip64EndSize - 12)
-        return std::nullopt;
-      dir = Directory{u64(record, 32), u64(record, 48), record_at};
-      size = u64(record, 40);
-    }
-  }
-  // The directory ends exactly where the end records begin.
-  if (dir.offset > dir.end || dir.end - dir.offset != size) return std::nullopt;
-  return dir;
-}
-
-bool has_our_layout(const std::string& path) {
-  auto file = platform::File::open_read(path);
-  if (!file) return false;
-  auto file_size = file->size();
-  if (!file_size) return false;
-  auto dir = find_directory(*file, *file_size);
-  if (!dir) return false;
-
-  std::uint64_t at = dir->offset;
-  std::array<std::uint8_t, kCentralFixedSize> header;
-  for (std::uint64_t i = 0; i < dir->entries; ++i) {
-    if (dir->end - at < kCentralFixedSize || !read_exactly(*file, at, header)) return false;
-    if (u32(header, 0) != kCentralSignature || u16(header, 4) != kVersionMadeBy ||
-        u16(header, 10) != kDeflate || u16(header, 30) != 0 || u16(header, 32) != 0 ||
-        u32(header, 38) != kExternalAttributes)
-      return false;
-    std::uint64_t record_size = kCentralFixedSize + u16(header, 28);
-    if (dir->end - at < record_size) return false;
-    at += record_size;
-  }
-  return at == dir->end;
-}
-
-}  // namespace
 
 bool is_earlier_output(const std::string& path, const std::optional<platform::FileId>& source) {
   if (!std::string_view(platform::file_name_of(path)).ends_with(".jar")) return false;
   if (!platform::is_regular_file(path)) return false;
   auto id = platform::file_id(path);
   if (!id || id == source) return false;
-  return has_our_layout(path);
+  return jar::has_writer_layout(path);
 }
 
 }  // namespace batch
