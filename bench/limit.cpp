@@ -4,7 +4,12 @@
 // once before the clock starts, so the figure is the floor that a copy of the
 // same entries cannot beat on one core.
 //
-//   jarclone-limit FOLDER COUNT
+// With --inflate each entry is first held as its own level-6 Deflate data (made
+// before the clock starts) and decoded again on every pass before it is
+// summed and compressed: the least a copy must do when it may keep nothing
+// from one copy to the next and its source is Deflate-compressed.
+//
+//   jarclone-limit [--inflate] FOLDER COUNT
 //
 // Prints the wall seconds spent in the loop, the CPU seconds it took, then the
 // compressed bytes per copy.
@@ -45,19 +50,22 @@ std::vector<std::vector<std::uint8_t>> read_entries(const std::filesystem::path&
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: jarclone-limit FOLDER COUNT\n");
+  const bool inflate = argc == 4 && std::string(argv[1]) == "--inflate";
+  if (argc != 3 && !inflate) {
+    std::fprintf(stderr, "usage: jarclone-limit [--inflate] FOLDER COUNT\n");
     return 2;
   }
-  const long count = std::strtol(argv[2], nullptr, 10);
+  const char* folder = argv[argc - 2];
+  const long count = std::strtol(argv[argc - 1], nullptr, 10);
   if (count <= 0) {
-    std::fprintf(stderr, "jarclone-limit: bad count %s\n", argv[2]);
+    std::fprintf(stderr, "jarclone-limit: bad count %s\n", argv[argc - 1]);
     return 2;
   }
-  const auto entries = read_entries(argv[1]);
+  const auto entries = read_entries(folder);
 
   libdeflate_compressor* compressor = libdeflate_alloc_compressor(6);
-  if (compressor == nullptr) {
+  libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+  if (compressor == nullptr || decompressor == nullptr) {
     std::fprintf(stderr, "jarclone-limit: cannot allocate the compressor\n");
     return 1;
   }
@@ -65,21 +73,41 @@ int main(int argc, char** argv) {
   for (const auto& entry : entries) largest = std::max(largest, entry.size());
   std::vector<std::uint8_t> out(libdeflate_deflate_compress_bound(compressor, largest));
 
+  std::vector<std::vector<std::uint8_t>> deflated;
+  std::vector<std::uint8_t> decoded(inflate ? largest : 0);
+  if (inflate) {
+    for (const auto& entry : entries) {
+      const std::size_t size =
+          libdeflate_deflate_compress(compressor, entry.data(), entry.size(), out.data(), out.size());
+      deflated.emplace_back(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(size));
+    }
+  }
+
   std::uint64_t compressed_per_copy = 0;
   std::uint32_t crc_mix = 0;  // consumed below so the CRC loop cannot be dropped
   const std::clock_t cpu_start = std::clock();
   const auto start = std::chrono::steady_clock::now();
   for (long copy = 0; copy < count; ++copy) {
     compressed_per_copy = 0;
-    for (const auto& entry : entries) {
-      crc_mix ^= libdeflate_crc32(0, entry.data(), entry.size());
-      compressed_per_copy +=
-          libdeflate_deflate_compress(compressor, entry.data(), entry.size(), out.data(), out.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const std::uint8_t* bytes = entries[i].data();
+      const std::size_t size = entries[i].size();
+      if (inflate) {
+        if (libdeflate_deflate_decompress(decompressor, deflated[i].data(), deflated[i].size(),
+                                          decoded.data(), size, nullptr) != LIBDEFLATE_SUCCESS) {
+          std::fprintf(stderr, "jarclone-limit: entry %zu does not decode\n", i);
+          return 1;
+        }
+        bytes = decoded.data();
+      }
+      crc_mix ^= libdeflate_crc32(0, bytes, size);
+      compressed_per_copy += libdeflate_deflate_compress(compressor, bytes, size, out.data(), out.size());
     }
   }
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   const double cpu = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
   libdeflate_free_compressor(compressor);
+  libdeflate_free_decompressor(decompressor);
 
   std::printf("%.6f\n%.6f\n%llu\n", elapsed.count(), cpu,
               static_cast<unsigned long long>(compressed_per_copy));
