@@ -39,12 +39,20 @@ class CopyInWork {
   EntriesAhead* ahead_;
 };
 
-// The calling thread's tools, kept for the whole call: its compressor and the
-// buffer that takes the contents of the entries it makes itself.
+// The calling thread's tools, kept for the whole call: its compressor, the
+// buffer that takes the contents of the entries it makes itself, and the
+// buffer of the last copy's archive, which the next copy writes over. Fresh
+// memory for every archive would cost a page fault per page per copy.
 struct Builder {
   Deflater deflater;
   ByteBuffer contents;
+  ByteBuffer archive;
 };
+
+// An archive buffer this large is let go after its copy: kept, it would stand
+// beside the next copy's read buffers and raise the peak memory by its size,
+// and at that size its page faults are few beside the work of filling it.
+constexpr std::size_t kKeepArchiveBelow = BufferAllocator<std::uint8_t>::kLargeBytes;
 
 // Builds copy `name` of the source archive in memory. The source is opened
 // and read afresh; it is closed when the reader goes.
@@ -55,7 +63,7 @@ Result<ByteBuffer> build_copy(const std::string& source_path, const std::string&
   Result<ZipReader> reader = ZipReader::open(std::move(file).value());
   if (!reader) return reader.error();
 
-  ZipWriter writer(builder.deflater);
+  ZipWriter writer(builder.deflater, std::move(builder.archive));
   // A copy comes out about as large as its source.
   writer.reserve(static_cast<std::size_t>(reader->file_size() + reader->file_size() / 8));
   CopyInWork work(ahead, reader.value(), name);
@@ -93,6 +101,7 @@ Result<Ok> write_copies(const std::string& source_path, const std::string& outpu
     if (!archive) return archive.error();
     Result<Ok> written = write_output_file(copy_path(output_folder, name), archive.value());
     if (!written) return written;
+    if (archive->capacity() < kKeepArchiveBelow) builder.archive = std::move(archive).value();
     if (hooks.copy_written) hooks.copy_written(k, count);
     platform::yield_thread();
   }

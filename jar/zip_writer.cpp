@@ -3,6 +3,7 @@
 #include <libdeflate.h>
 
 #include <exception>
+#include <utility>
 
 namespace jar {
 namespace {
@@ -17,7 +18,10 @@ Error large_file() { return IoError::fixed("Large file option has not been set")
 ZipWriter::ZipWriter()
     : own_deflater_(std::make_unique<Deflater>()), deflater_(own_deflater_.get()) {}
 
-ZipWriter::ZipWriter(Deflater& deflater) : deflater_(&deflater) {}
+ZipWriter::ZipWriter(Deflater& deflater, ByteBuffer buffer)
+    : deflater_(&deflater), buffer_(std::move(buffer)) {
+  buffer_.clear();
+}
 
 Result<Ok> ZipWriter::check_entry(std::string_view name) const {
   if (closed_) return Error(IoError::fixed("archive writer is closed"));

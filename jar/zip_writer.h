@@ -28,7 +28,9 @@ class ZipWriter {
   // A writer with a Deflater of its own.
   ZipWriter();
   // A writer that compresses with the caller's Deflater, which must outlive it.
-  explicit ZipWriter(Deflater& deflater);
+  // It writes into `buffer`, emptied first: a buffer that held an earlier
+  // archive brings its memory along, already mapped.
+  explicit ZipWriter(Deflater& deflater, ByteBuffer buffer = {});
   ZipWriter(const ZipWriter&) = delete;
   ZipWriter& operator=(const ZipWriter&) = delete;
 

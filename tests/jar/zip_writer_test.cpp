@@ -142,6 +142,31 @@ TEST(ZipWriter, ArchivesOfTwoMomentsDifferOnlyInTimeAndDate) {
   EXPECT_EQ(first, second);
 }
 
+// The next copy's writer gets the last copy's buffer: what the buffer held
+// must leave no trace, whether the new archive is shorter or longer.
+TEST(ZipWriter, BufferOfAnEarlierArchiveWritesTheSameBytes) {
+  const std::vector<zip_walk::Expected> small = {at_noon("a.txt", bytes_of("alpha"))};
+  const std::vector<zip_walk::Expected> large = {at_noon("META-INF/", {}),
+                                                 at_noon("b.bin", varied_bytes(70000)),
+                                                 at_noon("c.txt", bytes_of(std::string(9000, 'c')))};
+  for (const auto* earlier : {&small, &large}) {
+    for (const auto* next : {&small, &large}) {
+      jar::Deflater deflater;
+      jar::ZipWriter first(deflater);
+      for (const zip_walk::Expected& e : *earlier) ASSERT_TRUE(first.add_entry(e.name, kNoon, e.contents).ok());
+      jar::Result<jar::ByteBuffer> used = first.finish();
+      ASSERT_TRUE(used.ok());
+
+      jar::ZipWriter again(deflater, std::move(used).value());
+      for (const zip_walk::Expected& e : *next) ASSERT_TRUE(again.add_entry(e.name, kNoon, e.contents).ok());
+      jar::Result<jar::ByteBuffer> archive = again.finish();
+      ASSERT_TRUE(archive.ok());
+      EXPECT_EQ(Bytes(archive->begin(), archive->end()), write_archive(*next, kNoon))
+          << (earlier == &small ? "after the small archive" : "after the large archive");
+    }
+  }
+}
+
 TEST(ZipWriter, MoreThan65535EntriesGetTheZip64EndRecord) {
   std::vector<zip_walk::Expected> entries;
   for (int i = 0; i < 65537; ++i) entries.push_back(at_noon(std::to_string(i), {}));
