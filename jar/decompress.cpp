@@ -31,7 +31,7 @@ Error read_error(const platform::OsError& error) { return IoError::system(error.
 // The entry's compressed bytes, read from the file one chunk at a time.
 class CompressedInput {
  public:
-  CompressedInput(const platform::File& file, std::uint64_t offset, std::uint64_t length)
+  CompressedInput(const ArchiveFile& file, std::uint64_t offset, std::uint64_t length)
       : file_(file), offset_(offset), remaining_(length) {}
 
   // The next chunk; empty once the data is used up.
@@ -50,7 +50,7 @@ class CompressedInput {
   }
 
  private:
-  const platform::File& file_;
+  const ArchiveFile& file_;
   std::uint64_t offset_;
   std::uint64_t remaining_;
   std::vector<std::uint8_t> buffer_;
@@ -119,7 +119,7 @@ Result<Ok> run(Decoder& decoder, CompressedInput& input, std::size_t limit, std:
 }
 
 // Stored data is its own contents: read straight into the result.
-Result<Ok> read_stored(const platform::File& file, std::uint64_t offset, std::uint64_t length,
+Result<Ok> read_stored(const ArchiveFile& file, std::uint64_t offset, std::uint64_t length,
                        std::size_t limit, ByteBuffer& out) {
   if (length > limit) return Error(IoError::fixed(kInvalidChecksum));
   out.resize(static_cast<std::size_t>(length));
@@ -131,7 +131,7 @@ Result<Ok> read_stored(const platform::File& file, std::uint64_t offset, std::ui
 
 // Deflate data is read whole and decoded in one call. False when it does not
 // decode to exactly `size` bytes.
-Result<bool> inflate_at_once(const platform::File& file, std::uint64_t offset, std::uint64_t length,
+Result<bool> inflate_at_once(const ArchiveFile& file, std::uint64_t offset, std::uint64_t length,
                              std::size_t size, ByteBuffer& out) {
   ByteBuffer data(static_cast<std::size_t>(length));
   auto got = file.read_at(offset, data);
@@ -150,7 +150,7 @@ Result<std::unique_ptr<Decoder>> make_decoder(std::uint16_t method) {
   }
 }
 
-Result<Ok> decompress_unchecked(std::uint16_t method, const platform::File& file,
+Result<Ok> decompress_unchecked(std::uint16_t method, const ArchiveFile& file,
                                 std::uint64_t offset, std::uint64_t length,
                                 std::uint64_t expected_size, ByteBuffer& out) {
   if (expected_size > out.max_size()) return Error(IoError::out_of_memory());
@@ -174,7 +174,7 @@ Result<Ok> decompress_unchecked(std::uint16_t method, const platform::File& file
 
 }  // namespace
 
-Result<Ok> decompress(std::uint16_t method, const platform::File& file, std::uint64_t offset,
+Result<Ok> decompress(std::uint16_t method, const ArchiveFile& file, std::uint64_t offset,
                       std::uint64_t length, std::uint64_t expected_size, ByteBuffer& out) {
   try {
     return decompress_unchecked(method, file, offset, length, expected_size, out);

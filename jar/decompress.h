@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <span>
 
+#include "jar/archive_file.h"
 #include "jar/byte_buffer.h"
 #include "jar/error.h"
-#include "platform/file.h"
 
 namespace jar {
 
@@ -33,7 +33,7 @@ class Decoder {
 // can have, or memory that cannot be had, fails with "out of memory".
 // Deflate data of a plausible size is read whole and decoded in one call; only
 // data that does not decode that way goes through the streaming decoder.
-Result<Ok> decompress(std::uint16_t method, const platform::File& file, std::uint64_t offset,
+Result<Ok> decompress(std::uint16_t method, const ArchiveFile& file, std::uint64_t offset,
                       std::uint64_t length, std::uint64_t expected_size, ByteBuffer& out);
 
 }  // namespace jar

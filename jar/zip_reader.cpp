@@ -78,7 +78,7 @@ class Fields {
 };
 
 // Fills `into` from `offset`; a file that ends first fails.
-Result<Ok> read_exact(const platform::File& file, std::uint64_t offset,
+Result<Ok> read_exact(const ArchiveFile& file, std::uint64_t offset,
                       std::span<std::uint8_t> into) {
   if (offset > kMaxFileOffset - into.size()) return fill_error();
   auto got = file.read_at(offset, into);
@@ -245,27 +245,30 @@ struct FoundEndRecord {
 };
 
 // The end record, searched backwards from the last place it fits through the
-// longest comment it can have; the one nearest the end wins.
-Result<std::optional<FoundEndRecord>> find_end_record(const platform::File& file,
-                                                      std::uint64_t file_size) {
+// longest comment it can have; the one nearest the end wins. The bytes read
+// for the search stay with the file for later reads.
+Result<std::optional<FoundEndRecord>> find_end_record(ArchiveFile& file, std::uint64_t file_size) {
   std::uint64_t tail_start = file_size > kEndRecordSize + kMaxCommentSize
                                  ? file_size - (kEndRecordSize + kMaxCommentSize)
                                  : 0;
   std::vector<std::uint8_t> tail(static_cast<std::size_t>(file_size - tail_start));
   auto read = read_exact(file, tail_start, tail);
   if (!read) return read.error();
+  std::optional<FoundEndRecord> found;
   for (std::size_t i = tail.size() - kEndRecordSize + 1; i-- > 0;) {
     if (le32(&tail[i]) == kEndRecordSignature) {
-      return std::optional<FoundEndRecord>(FoundEndRecord{
-          tail_start + i, parse_end_record(std::span(tail).subspan(i, kEndRecordSize))});
+      found = FoundEndRecord{tail_start + i,
+                             parse_end_record(std::span(tail).subspan(i, kEndRecordSize))};
+      break;
     }
   }
-  return std::optional<FoundEndRecord>();
+  file.keep_tail(tail_start, std::move(tail));
+  return found;
 }
 
 // Where the ZIP64 end record lies: searched forwards from the position the
 // locator records, so that bytes before the archive move it later, up to `last`.
-Result<std::optional<std::uint64_t>> find_zip64_end_record(const platform::File& file,
+Result<std::optional<std::uint64_t>> find_zip64_end_record(const ArchiveFile& file,
                                                            std::uint64_t first,
                                                            std::uint64_t last) {
   std::vector<std::uint8_t> chunk;
@@ -292,7 +295,7 @@ struct Directory {
   std::uint64_t shift;
 };
 
-Result<Directory> locate_directory(const platform::File& file, std::uint64_t file_size) {
+Result<Directory> locate_directory(ArchiveFile& file, std::uint64_t file_size) {
   if (file_size < kEndRecordSize) return Error::invalid("Invalid zip header");
   auto found = find_end_record(file, file_size);
   if (!found) return found.error();
@@ -352,7 +355,7 @@ Result<Directory> locate_directory(const platform::File& file, std::uint64_t fil
 // header runs past what the recorded size promised.
 class DirectoryReader {
  public:
-  DirectoryReader(const platform::File& file, std::uint64_t file_size, const Directory& directory)
+  DirectoryReader(const ArchiveFile& file, std::uint64_t file_size, const Directory& directory)
       : file_(file),
         file_size_(file_size),
         next_(directory.start),
@@ -387,7 +390,7 @@ class DirectoryReader {
     return Ok{};
   }
 
-  const platform::File& file_;
+  const ArchiveFile& file_;
   std::uint64_t file_size_;
   std::uint64_t next_;  // file position just after the buffered bytes
   std::size_t first_read_;
@@ -471,8 +474,9 @@ bool is_supported_method(std::uint16_t method) {
 
 }  // namespace
 
-Result<ZipReader> ZipReader::open(platform::File file) {
+Result<ZipReader> ZipReader::open(platform::File opened) {
   try {
+    ArchiveFile file(std::move(opened));
     auto file_size = file.size();
     if (!file_size) return read_error(file_size.error());
     auto directory = locate_directory(file, *file_size);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "jar/archive_file.h"
 #include "jar/byte_buffer.h"
 #include "jar/error.h"
 #include "platform/file.h"
@@ -42,9 +43,9 @@ class ZipReader {
   Result<Ok> read_into(std::size_t index, ByteBuffer& contents) const;
 
  private:
-  ZipReader(platform::File file, std::uint64_t file_size, std::vector<ZipEntry> entries)
+  ZipReader(ArchiveFile file, std::uint64_t file_size, std::vector<ZipEntry> entries)
       : file_(std::move(file)), file_size_(file_size), entries_(std::move(entries)) {}
-  platform::File file_;
+  ArchiveFile file_;
   std::uint64_t file_size_;
   std::vector<ZipEntry> entries_;
 };

@@ -783,22 +783,38 @@ TEST(ZipReader, EveryFailureHasItsText) {
 }
 
 // Every read of the file can fail; the system's error comes through as it is.
-// Reading a one-entry archive takes five reads: the end of the file, the
-// place of a ZIP64 locator, the whole central directory, the local header
-// and the data.
+// The search for the end record reads the file's last 64 KiB and the end
+// record; the reads that fall inside them are served from memory. So a small
+// archive is read once, and a larger one three times: its end, then the local
+// header and the data, which begin before the bytes kept.
 TEST(ZipReader, ReadFailuresCarryTheSystemsText) {
-  TempFile file(one_entry(kDeflate, sample(5000)).bytes());
+  struct Case {
+    const char* what;
+    Archive archive;
+    std::uint64_t reads;
+  };
+  const Case cases[] = {
+      {"small archive", one_entry(kDeflate, sample(5000)), 1},
+      {"archive beyond the bytes kept", one_entry(kStored, sample(100000)), 3},
+  };
   const std::string eio =
       std::string(std::strerror(EIO)) + " (os error " + std::to_string(EIO) + ")";
-  std::uint64_t n = 1;
-  for (; n < 20; ++n) {
-    platform::inject_fault(platform::FaultPoint::Read, n, EIO);
-    Outcome outcome = read_path(file.path());
-    platform::clear_faults();
-    if (!outcome.error) break;
-    EXPECT_EQ(*outcome.error, eio) << "failing read " << n;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFile file(c.archive.bytes());
+    std::uint64_t n = 1;
+    for (; n < 20; ++n) {
+      platform::inject_fault(platform::FaultPoint::Read, n, EIO);
+      Outcome outcome = read_path(file.path());
+      platform::clear_faults();
+      if (!outcome.error) {
+        EXPECT_EQ(outcome.entries, expected_entries(c.archive));
+        break;
+      }
+      EXPECT_EQ(*outcome.error, eio) << "failing read " << n;
+    }
+    EXPECT_EQ(n, c.reads + 1);
   }
-  EXPECT_EQ(n, 6u);
 }
 
 TEST(ZipReader, ReadFailureLeavesOtherEntriesReadable) {

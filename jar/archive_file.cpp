@@ -1,0 +1,25 @@
+#include "jar/archive_file.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace jar {
+
+::Result<std::size_t, platform::OsError> ArchiveFile::read_at(std::uint64_t offset,
+                                                            std::span<std::uint8_t> into) const {
+  if (tail_.empty() || offset < tail_start_ || offset - tail_start_ > tail_.size()) {
+    return file_.read_at(offset, into);
+  }
+  const std::size_t at = static_cast<std::size_t>(offset - tail_start_);
+  // The kept bytes end where the file ended: a shorter count means the end.
+  const std::size_t count = std::min(into.size(), tail_.size() - at);
+  std::copy_n(tail_.begin() + static_cast<std::ptrdiff_t>(at), count, into.begin());
+  return count;
+}
+
+void ArchiveFile::keep_tail(std::uint64_t start, std::vector<std::uint8_t> bytes) {
+  tail_start_ = start;
+  tail_ = std::move(bytes);
+}
+
+}  // namespace jar
