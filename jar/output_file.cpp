@@ -1,7 +1,9 @@
 #include "jar/output_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
+#include <string_view>
 
 #include "platform/file.h"
 #include "platform/fs.h"
@@ -11,6 +13,8 @@ namespace {
 
 // Attempts at a free temporary name before the last EEXIST is reported.
 constexpr int kNameAttempts = 64;
+constexpr std::string_view kPartialMark = ".partial-";
+constexpr std::size_t kSuffixDigits = 8;
 
 struct TempFile {
   platform::File file;
@@ -20,9 +24,9 @@ struct TempFile {
 // The temporary name must not end in ".jar", so that nothing takes it for a
 // finished copy.
 std::string temp_name(const std::string& path, std::random_device& random) {
-  char suffix[9];
+  char suffix[kSuffixDigits + 1];
   std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
-  return path + ".partial-" + suffix;
+  return path + std::string(kPartialMark) + suffix;
 }
 
 Result<TempFile> create_temp(const std::string& path) {
@@ -53,6 +57,16 @@ Result<Ok> fill(platform::File file, std::span<const std::uint8_t> bytes) {
 }
 
 }  // namespace
+
+bool is_partial_jar_name(std::string_view file_name) {
+  constexpr std::string_view kJar = ".jar";
+  if (file_name.size() < kJar.size() + kPartialMark.size() + kSuffixDigits) return false;
+  const std::string_view suffix = file_name.substr(file_name.size() - kSuffixDigits);
+  file_name.remove_suffix(kSuffixDigits);
+  return file_name.ends_with(std::string(kJar) + std::string(kPartialMark)) &&
+         std::all_of(suffix.begin(), suffix.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
 
 Result<Ok> write_output_file(const std::string& path, std::span<const std::uint8_t> bytes) {
   Result<TempFile> temp = create_temp(path);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "jar/error.h"
 
@@ -14,5 +15,10 @@ namespace jar {
 // or all of the new bytes, never a part. On failure the temporary file is
 // removed and path is left as it was.
 Result<Ok> write_output_file(const std::string& path, std::span<const std::uint8_t> bytes);
+
+// Whether a file name is that of such a temporary file for a JAR
+// ("<name>.jar.partial-" and eight lower-case hex digits): one that a process
+// killed mid-write left behind.
+bool is_partial_jar_name(std::string_view file_name);
 
 }  // namespace jar

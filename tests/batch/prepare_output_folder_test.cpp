@@ -151,6 +151,12 @@ TEST(PrepareOutputFolder, DeletesEarlierOutputAndKeepsEverythingElse) {
   write_file(out / "game-3.JAR", ours);
   write_file(out / "sub/game-1.jar", ours);
   fs::create_directory(out / "folder.jar");
+  // Half-written copies of a killed run go; names merely like them stay.
+  write_file(out / "game-4.jar.partial-0a1b2c3d", Bytes(ours.begin(), ours.begin() + 40));
+  write_file(out / "game-5.jar.partial-0A1B2C3D", "keep me");
+  write_file(out / "notes.txt.partial-0a1b2c3d", "keep me");
+  write_file(out / "game-6.jar.partial-0a1b2c3", "keep me");
+  fs::create_directory(out / "game-7.jar.partial-00000000");
   // The source lies in the output folder too, under a name like a copy's.
   write_file(out / "game-9.jar", ours);
 
@@ -158,7 +164,10 @@ TEST(PrepareOutputFolder, DeletesEarlierOutputAndKeepsEverythingElse) {
   ASSERT_TRUE(prepared) << prepared.error().text();
   EXPECT_EQ(names_in(out), (std::set<std::string>{"notes.txt", "bought.jar", "broken.jar",
                                                    "game-3.JAR", "sub", "folder.jar",
-                                                   "game-9.jar"}));
+                                                   "game-5.jar.partial-0A1B2C3D",
+                                                   "notes.txt.partial-0a1b2c3d",
+                                                   "game-6.jar.partial-0a1b2c3",
+                                                   "game-7.jar.partial-00000000", "game-9.jar"}));
   EXPECT_TRUE(fs::exists(out / "sub/game-1.jar"));
 }
 
