@@ -41,6 +41,9 @@ check_tree() {  # root prefix
   gzip -t "$base/share/man/man1/jarclone-cli.1.gz" || fail "the man page is not valid gzip"
   zcat "$base/share/man/man1/jarclone-cli.1.gz" | cmp -s - "$source_dir/docs/jarclone-cli.1" ||
     fail "the installed man page differs from docs/jarclone-cli.1"
+  # Bytes 4 to 7 of a gzip header hold a time; a reproducible page leaves them 0.
+  [ "$(od -An -tx1 -j4 -N4 "$base/share/man/man1/jarclone-cli.1.gz" | tr -d ' ')" = 00000000 ] ||
+    fail "the man page's gzip header carries a time stamp"
   if [ "$gui" = 1 ]; then
     cmp -s "$base/share/applications/jarclone.desktop" "$source_dir/share/jarclone.desktop" ||
       fail "the installed desktop entry differs from share/jarclone.desktop"
