@@ -5,19 +5,11 @@
 #include <optional>
 #include <span>
 
+#include "jar/zip_format.h"
 #include "platform/file.h"
 
 namespace jar {
 namespace {
-
-constexpr std::uint32_t kEndSignature = 0x06054B50;
-constexpr std::uint32_t kZip64EndSignature = 0x06064B50;
-constexpr std::uint32_t kZip64LocatorSignature = 0x07064B50;
-constexpr std::uint32_t kCentralSignature = 0x02014B50;
-constexpr std::uint64_t kEndSize = 22;
-constexpr std::uint64_t kZip64LocatorSize = 20;
-constexpr std::uint64_t kZip64EndSize = 56;
-constexpr std::uint64_t kCentralFixedSize = 46;
 
 // What our writer puts in every central header (zip_records.cpp).
 constexpr std::uint16_t kVersionMadeBy = 0x032E;
@@ -47,25 +39,25 @@ struct Directory {
 };
 
 std::optional<Directory> find_directory(const platform::File& file, std::uint64_t file_size) {
-  if (file_size < kEndSize) return std::nullopt;
-  std::array<std::uint8_t, kEndSize> end;
-  std::uint64_t end_at = file_size - kEndSize;
+  if (file_size < kEndRecordSize) return std::nullopt;
+  std::array<std::uint8_t, kEndRecordSize> end;
+  std::uint64_t end_at = file_size - kEndRecordSize;
   // Our writer leaves no comment, so the end record is the file's last 22 bytes.
   if (!read_exactly(file, end_at, end)) return std::nullopt;
-  if (u32(end, 0) != kEndSignature || u16(end, 4) != 0 || u16(end, 6) != 0 || u16(end, 20) != 0)
+  if (u32(end, 0) != kEndRecordSignature || u16(end, 4) != 0 || u16(end, 6) != 0 || u16(end, 20) != 0)
     return std::nullopt;
   Directory dir{u16(end, 10), u32(end, 16), end_at};
   std::uint64_t size = u32(end, 12);
 
-  if (end_at >= kZip64LocatorSize + kZip64EndSize) {
+  if (end_at >= kZip64LocatorSize + kZip64EndRecordSize) {
     std::array<std::uint8_t, kZip64LocatorSize> locator;
     if (!read_exactly(file, end_at - kZip64LocatorSize, locator)) return std::nullopt;
     if (u32(locator, 0) == kZip64LocatorSignature) {
       std::uint64_t record_at = u64(locator, 8);
-      if (record_at != end_at - kZip64LocatorSize - kZip64EndSize) return std::nullopt;
-      std::array<std::uint8_t, kZip64EndSize> record;
+      if (record_at != end_at - kZip64LocatorSize - kZip64EndRecordSize) return std::nullopt;
+      std::array<std::uint8_t, kZip64EndRecordSize> record;
       if (!read_exactly(file, record_at, record)) return std::nullopt;
-      if (u32(record, 0) != kZip64EndSignature || u64(record, 4) != kZip64EndSize - 12)
+      if (u32(record, 0) != kZip64EndRecordSignature || u64(record, 4) != kZip64EndRecordSize - 12)
         return std::nullopt;
       dir = Directory{u64(record, 32), u64(record, 48), record_at};
       size = u64(record, 40);
@@ -87,14 +79,14 @@ bool has_writer_layout(const std::string& path) {
   if (!dir) return false;
 
   std::uint64_t at = dir->offset;
-  std::array<std::uint8_t, kCentralFixedSize> header;
+  std::array<std::uint8_t, kCentralHeaderSize> header;
   for (std::uint64_t i = 0; i < dir->entries; ++i) {
-    if (dir->end - at < kCentralFixedSize || !read_exactly(*file, at, header)) return false;
-    if (u32(header, 0) != kCentralSignature || u16(header, 4) != kVersionMadeBy ||
+    if (dir->end - at < kCentralHeaderSize || !read_exactly(*file, at, header)) return false;
+    if (u32(header, 0) != kCentralHeaderSignature || u16(header, 4) != kVersionMadeBy ||
         u16(header, 10) != kDeflate || u16(header, 30) != 0 || u16(header, 32) != 0 ||
         u32(header, 38) != kExternalAttributes)
       return false;
-    std::uint64_t record_size = kCentralFixedSize + u16(header, 28);
+    std::uint64_t record_size = kCentralHeaderSize + u16(header, 28);
     if (dir->end - at < record_size) return false;
     at += record_size;
   }

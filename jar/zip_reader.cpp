@@ -11,22 +11,12 @@
 #include "jar/cp437.h"
 #include "jar/decompress.h"
 #include "jar/utf8.h"
+#include "jar/zip_format.h"
 
 namespace jar {
 
 namespace {
 
-constexpr std::uint32_t kLocalHeaderSignature = 0x04034B50;
-constexpr std::uint32_t kCentralHeaderSignature = 0x02014B50;
-constexpr std::uint32_t kEndRecordSignature = 0x06054B50;
-constexpr std::uint32_t kZip64EndRecordSignature = 0x06064B50;
-constexpr std::uint32_t kZip64LocatorSignature = 0x07064B50;
-
-constexpr std::size_t kLocalHeaderSize = 30;
-constexpr std::size_t kCentralHeaderSize = 46;
-constexpr std::size_t kEndRecordSize = 22;
-constexpr std::size_t kZip64EndRecordSize = 56;
-constexpr std::size_t kZip64LocatorSize = 20;
 constexpr std::uint64_t kMaxCommentSize = 0xFFFF;
 // The lowest end record position at which a ZIP64 end record can stand before it.
 constexpr std::uint64_t kMinZip64EndRecordPosition = 60;
