@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
+#include <vector>
 
+#include "jar/archive_file.h"
 #include "jar/zip_format.h"
 #include "platform/file.h"
 
@@ -26,7 +29,7 @@ std::uint64_t u64(std::span<const std::uint8_t> b, std::size_t at) {
   return static_cast<std::uint64_t>(u32(b, at)) | static_cast<std::uint64_t>(u32(b, at + 4)) << 32;
 }
 
-bool read_exactly(const platform::File& file, std::uint64_t offset, std::span<std::uint8_t> into) {
+bool read_exactly(const ArchiveFile& file, std::uint64_t offset, std::span<std::uint8_t> into) {
   auto got = file.read_at(offset, into);
   return got && *got == into.size();
 }
@@ -38,7 +41,7 @@ struct Directory {
   std::uint64_t end;  // the first byte after it: where the end records begin
 };
 
-std::optional<Directory> find_directory(const platform::File& file, std::uint64_t file_size) {
+std::optional<Directory> find_directory(const ArchiveFile& file, std::uint64_t file_size) {
   if (file_size < kEndRecordSize) return std::nullopt;
   std::array<std::uint8_t, kEndRecordSize> end;
   std::uint64_t end_at = file_size - kEndRecordSize;
@@ -68,20 +71,29 @@ std::optional<Directory> find_directory(const platform::File& file, std::uint64_
   return dir;
 }
 
+// The directory of a copy usually lies in the file's last 64 KiB: read them
+// at once, and each header needs no read of its own.
+constexpr std::uint64_t kTailBytes = 64 << 10;
+
 }  // namespace
 
 bool has_writer_layout(const std::string& path) {
-  auto file = platform::File::open_read(path);
-  if (!file) return false;
-  auto file_size = file->size();
+  auto opened = platform::File::open_read(path);
+  if (!opened) return false;
+  ArchiveFile file(std::move(opened).value());
+  auto file_size = file.size();
   if (!file_size) return false;
-  auto dir = find_directory(*file, *file_size);
+  const std::uint64_t tail_start = *file_size > kTailBytes ? *file_size - kTailBytes : 0;
+  std::vector<std::uint8_t> tail(static_cast<std::size_t>(*file_size - tail_start));
+  if (!read_exactly(file, tail_start, tail)) return false;
+  file.keep_tail(tail_start, std::move(tail));
+  auto dir = find_directory(file, *file_size);
   if (!dir) return false;
 
   std::uint64_t at = dir->offset;
   std::array<std::uint8_t, kCentralHeaderSize> header;
   for (std::uint64_t i = 0; i < dir->entries; ++i) {
-    if (dir->end - at < kCentralHeaderSize || !read_exactly(*file, at, header)) return false;
+    if (dir->end - at < kCentralHeaderSize || !read_exactly(file, at, header)) return false;
     if (u32(header, 0) != kCentralHeaderSignature || u16(header, 4) != kVersionMadeBy ||
         u16(header, 10) != kDeflate || u16(header, 30) != 0 || u16(header, 32) != 0 ||
         u32(header, 38) != kExternalAttributes)

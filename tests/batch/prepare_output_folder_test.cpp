@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -13,10 +14,13 @@
 
 #include "batch/batch_fixtures.h"
 #include "batch/earlier_output.h"
+#include "jar/zip_writer.h"
+#include "platform/clock.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+constexpr std::uint8_t kCentralSignature[] = {0x50, 0x4B, 0x01, 0x02};
 using batch_fixtures::names_in;
 using batch_fixtures::ScopedCwd;
 using batch_fixtures::TempDir;
@@ -87,6 +91,32 @@ TEST(EarlierOutput, RecognisesOnlyOurWritersLayout) {
     write_file(dir.path() / "game-1.jar", archive.bytes());
     EXPECT_EQ(batch::is_earlier_output(dir / "game-1.jar", std::nullopt), c.ours) << c.what;
   }
+}
+
+// A directory longer than the 64 KiB read at once is checked header by header
+// from the file; one wrong header in it still makes the file not ours.
+TEST(EarlierOutput, DirectoryBeyondTheFirstReadIsCheckedToo) {
+  TempDir dir;
+  jar::ZipWriter writer;
+  for (int i = 0; i < 2000; ++i) {
+    ASSERT_TRUE(writer.add_entry("res/level-" + std::to_string(i) + ".bin", platform::utc_now(), {}).ok());
+  }
+  jar::Result<jar::ByteBuffer> archive = writer.finish();
+  ASSERT_TRUE(archive.ok());
+  Bytes ours(archive->begin(), archive->end());
+  ASSERT_GT(ours.size(), 2 * 65536u);
+  write_file(dir.path() / "game-1.jar", ours);
+  EXPECT_TRUE(batch::is_earlier_output(dir / "game-1.jar", std::nullopt));
+
+  // The first central header lies before the last 64 KiB; make it claim DOS.
+  Bytes changed = ours;
+  auto first_central = std::search(changed.begin(), changed.end(), std::begin(kCentralSignature),
+                                   std::end(kCentralSignature));
+  ASSERT_NE(first_central, changed.end());
+  ASSERT_GT(changed.end() - first_central, 65536);
+  first_central[5] = 0;  // version made by: host 0
+  write_file(dir.path() / "game-2.jar", changed);
+  EXPECT_FALSE(batch::is_earlier_output(dir / "game-2.jar", std::nullopt));
 }
 
 TEST(EarlierOutput, NameMustEndInLowerCaseJar) {
