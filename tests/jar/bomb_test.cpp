@@ -11,12 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "jar/bomb_archives.h"
+#include "jar/scratch_dir.h"
 #include "jar/write_copies.h"
 #include "jar/zip_builder.h"
 #include "jar/zip_reader.h"
@@ -34,30 +34,6 @@ constexpr long kBoundKib = 512L << 10;
 #else
 constexpr long kBoundKib = 64L << 10;
 #endif
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "jarclone-bomb-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-void write_file(const fs::path& path, const zb::Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 // ---- Copying in a child process.
 
@@ -127,7 +103,8 @@ struct Case {
 void run_cases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDir dir;
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
     const fs::path source = dir.path() / "game.jar";
     const fs::path out = dir.path() / "out";
     fs::create_directory(out);
@@ -189,7 +166,8 @@ TEST(Bombs, SeventyThousandEmptyEntries) {
   run_cases({{"70,000 empty entries", [&] { return bytes; }, nullptr}});
 
   // The copy itself, checked in this process by our reader and by Python's.
-  TempDir dir;
+  ScratchDir dir;
+  ASSERT_TRUE(dir.ok());
   write_file(dir.path() / "game.jar", bytes);
   ASSERT_TRUE(jar::write_copies((dir.path() / "game.jar").string(), dir.path().string(), 1, {}));
   const fs::path copy = dir.path() / "game-1.jar";
