@@ -3,10 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <fcntl.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -44,32 +40,9 @@ struct Measured {
   long peak_kib = 0;
 };
 
-// Runs the command line in `cwd` with stdout to a file, and takes its peak
-// resident size from the kernel when it ends.
 Measured run_cli(const std::vector<std::string>& args, const fs::path& cwd) {
-  const fs::path out_path = cwd / ".stdout";
-  // Freed heap given back first, so that the child starts small.
-  ::malloc_trim(0);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (out < 0 || ::dup2(out, 1) < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(127);
-    std::vector<char*> argv{const_cast<char*>(kCli.c_str())};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    ::execv(kCli.c_str(), argv.data());
-    ::_exit(127);
-  }
-  Measured run;
-  int status = 0;
-  rusage usage{};
-  if (pid > 0 && ::wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) {
-    run.exit_status = WEXITSTATUS(status);
-    run.peak_kib = usage.ru_maxrss;
-  }
-  run.lines = run_program::lines_of(run_program::slurp(out_path));
-  fs::remove(out_path);
-  return run;
+  run_program::Outcome run = run_program::run(kCli, args, cwd);
+  return {run.exit_status, run_program::lines_of(run.out), run.peak_kib};
 }
 
 // The resident size of this process now: a forked child starts with it, and

@@ -1,9 +1,12 @@
 #pragma once
 
 // Runs a program in a given working folder with exact arguments (no shell),
-// and gives back its exit status and what it wrote on stdout and stderr.
+// and gives back its exit status, what it wrote on stdout and stderr, and its
+// peak resident size.
 
 #include <fcntl.h>
+#include <malloc.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +23,7 @@ struct Outcome {
   int exit_status = -1;  // -1 when the program did not exit normally
   std::string out;
   std::string err;
+  long peak_kib = 0;  // as the kernel counts it: a forked child starts with this process's size
 };
 
 inline std::string slurp(const std::filesystem::path& path) {
@@ -33,6 +37,8 @@ inline Outcome run(const std::string& program, const std::vector<std::string>& a
                                    ("jarclone-out-" + std::to_string(::getpid()));
   std::filesystem::path err_path = out_path;
   err_path += ".err";
+  // Freed heap given back first, so that the child starts small.
+  ::malloc_trim(0);
   pid_t pid = ::fork();
   if (pid == 0) {
     int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -47,8 +53,10 @@ inline Outcome run(const std::string& program, const std::vector<std::string>& a
   }
   Outcome outcome;
   int status = 0;
-  if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+  rusage usage{};
+  if (pid > 0 && ::wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) {
     outcome.exit_status = WEXITSTATUS(status);
+    outcome.peak_kib = usage.ru_maxrss;
   }
   outcome.out = slurp(out_path);
   outcome.err = slurp(err_path);
