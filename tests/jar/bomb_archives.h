@@ -21,43 +21,47 @@ namespace zb = zip_builder;
 
 inline constexpr std::size_t kPiece = 1 << 20;
 
-inline zb::Bytes deflate_zeros(std::uint64_t total) {
-  z_stream s{};
-  if (deflateInit2(&s, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("deflate");
-  std::vector<std::uint8_t> zeros(kPiece, 0);
-  zb::Bytes out;
-  std::uint8_t buffer[1 << 16];
+// Hands `total` zero bytes to `compress(piece, bytes, last)` one piece at a
+// time; `last` is true for the final piece.
+template <class Compress>
+void in_zero_pieces(std::uint64_t total, Compress compress) {
+  static const std::vector<std::uint8_t> zeros(kPiece, 0);
   for (std::uint64_t left = total;;) {
     std::size_t piece = left < kPiece ? static_cast<std::size_t>(left) : kPiece;
     left -= piece;
-    s.next_in = zeros.data();
+    compress(zeros.data(), piece, left == 0);
+    if (left == 0) return;
+  }
+}
+
+inline zb::Bytes deflate_zeros(std::uint64_t total) {
+  z_stream s{};
+  if (deflateInit2(&s, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("deflate");
+  zb::Bytes out;
+  std::uint8_t buffer[1 << 16];
+  int rc = Z_OK;
+  in_zero_pieces(total, [&](const std::uint8_t* zeros, std::size_t piece, bool last) {
+    s.next_in = const_cast<std::uint8_t*>(zeros);
     s.avail_in = static_cast<uInt>(piece);
-    int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
-    int rc;
     do {
       s.next_out = buffer;
       s.avail_out = sizeof buffer;
-      rc = deflate(&s, flush);
+      rc = deflate(&s, last ? Z_FINISH : Z_NO_FLUSH);
       out.insert(out.end(), buffer, buffer + (sizeof buffer - s.avail_out));
     } while (s.avail_out == 0);
-    if (left == 0) {
-      deflateEnd(&s);
-      if (rc != Z_STREAM_END) throw std::runtime_error("deflate end");
-      return out;
-    }
-  }
+  });
+  deflateEnd(&s);
+  if (rc != Z_STREAM_END) throw std::runtime_error("deflate end");
+  return out;
 }
 
 inline zb::Bytes zstd_zeros(std::uint64_t total) {
   ZSTD_CCtx* cctx = ZSTD_createCCtx();
-  std::vector<std::uint8_t> zeros(kPiece, 0);
   zb::Bytes out;
   std::uint8_t buffer[1 << 16];
-  for (std::uint64_t left = total;;) {
-    std::size_t piece = left < kPiece ? static_cast<std::size_t>(left) : kPiece;
-    left -= piece;
-    ZSTD_inBuffer in{zeros.data(), piece, 0};
-    ZSTD_EndDirective mode = left == 0 ? ZSTD_e_end : ZSTD_e_continue;
+  in_zero_pieces(total, [&](const std::uint8_t* zeros, std::size_t piece, bool last) {
+    ZSTD_inBuffer in{zeros, piece, 0};
+    ZSTD_EndDirective mode = last ? ZSTD_e_end : ZSTD_e_continue;
     std::size_t remaining;
     do {
       ZSTD_outBuffer o{buffer, sizeof buffer, 0};
@@ -65,25 +69,20 @@ inline zb::Bytes zstd_zeros(std::uint64_t total) {
       if (ZSTD_isError(remaining)) throw std::runtime_error(ZSTD_getErrorName(remaining));
       out.insert(out.end(), buffer, buffer + o.pos);
     } while (mode == ZSTD_e_end ? remaining != 0 : in.pos < in.size);
-    if (left == 0) {
-      ZSTD_freeCCtx(cctx);
-      return out;
-    }
-  }
+  });
+  ZSTD_freeCCtx(cctx);
+  return out;
 }
 
 inline zb::Bytes bzip2_zeros(std::uint64_t total) {
   bz_stream s{};
   if (BZ2_bzCompressInit(&s, 9, 0, 0) != BZ_OK) throw std::runtime_error("bzip2");
-  std::vector<char> zeros(kPiece, 0);
   zb::Bytes out;
   char buffer[1 << 16];
-  for (std::uint64_t left = total;;) {
-    std::size_t piece = left < kPiece ? static_cast<std::size_t>(left) : kPiece;
-    left -= piece;
-    s.next_in = zeros.data();
+  in_zero_pieces(total, [&](const std::uint8_t* zeros, std::size_t piece, bool last) {
+    s.next_in = const_cast<char*>(reinterpret_cast<const char*>(zeros));
     s.avail_in = static_cast<unsigned>(piece);
-    int action = left == 0 ? BZ_FINISH : BZ_RUN;
+    int action = last ? BZ_FINISH : BZ_RUN;
     int rc;
     do {
       s.next_out = buffer;
@@ -91,11 +90,9 @@ inline zb::Bytes bzip2_zeros(std::uint64_t total) {
       rc = BZ2_bzCompress(&s, action);
       out.insert(out.end(), buffer, buffer + (sizeof buffer - s.avail_out));
     } while (action == BZ_FINISH ? rc != BZ_STREAM_END : s.avail_in > 0);
-    if (left == 0) {
-      BZ2_bzCompressEnd(&s);
-      return out;
-    }
-  }
+  });
+  BZ2_bzCompressEnd(&s);
+  return out;
 }
 
 // One entry whose stored data is `data`, recording `recorded` decoded bytes.
