@@ -17,9 +17,16 @@ namespace jar {
   return count;
 }
 
-void ArchiveFile::keep_tail(std::uint64_t start, std::vector<std::uint8_t> bytes) {
+::Result<std::span<const std::uint8_t>, platform::OsError> ArchiveFile::read_tail(
+    std::uint64_t file_size, std::uint64_t bytes) {
+  const std::uint64_t start = file_size > bytes ? file_size - bytes : 0;
+  std::vector<std::uint8_t> tail(static_cast<std::size_t>(file_size - start));
+  auto got = file_.read_at(start, tail);
+  if (!got) return got.error();
+  tail.resize(*got);
   tail_start_ = start;
-  tail_ = std::move(bytes);
+  tail_ = std::move(tail);
+  return std::span<const std::uint8_t>(tail_);
 }
 
 }  // namespace jar

@@ -23,8 +23,11 @@ class ArchiveFile {
   // As platform::File::read_at: until the span is full or the file ends.
   ::Result<std::size_t, platform::OsError> read_at(std::uint64_t offset,
                                                  std::span<std::uint8_t> into) const;
-  // Keeps `bytes`: the file's contents from `start` to its end.
-  void keep_tail(std::uint64_t start, std::vector<std::uint8_t> bytes);
+  // Reads the last `bytes` bytes of the file, which is `file_size` long (all
+  // of it when shorter), and keeps them for later reads. Gives them back;
+  // fewer than asked only when the file has shrunk since its size was taken.
+  ::Result<std::span<const std::uint8_t>, platform::OsError> read_tail(std::uint64_t file_size,
+                                                                     std::uint64_t bytes);
 
  private:
   platform::File file_;

@@ -1,11 +1,11 @@
 #include "jar/writer_layout.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <utility>
-#include <vector>
 
 #include "jar/archive_file.h"
 #include "jar/zip_format.h"
@@ -83,10 +83,8 @@ bool has_writer_layout(const std::string& path) {
   ArchiveFile file(std::move(opened).value());
   auto file_size = file.size();
   if (!file_size) return false;
-  const std::uint64_t tail_start = *file_size > kTailBytes ? *file_size - kTailBytes : 0;
-  std::vector<std::uint8_t> tail(static_cast<std::size_t>(*file_size - tail_start));
-  if (!read_exactly(file, tail_start, tail)) return false;
-  file.keep_tail(tail_start, std::move(tail));
+  auto tail = file.read_tail(*file_size, kTailBytes);
+  if (!tail || tail->size() < std::min(*file_size, kTailBytes)) return false;
   auto dir = find_directory(file, *file_size);
   if (!dir) return false;
 

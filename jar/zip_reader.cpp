@@ -238,21 +238,18 @@ struct FoundEndRecord {
 // longest comment it can have; the one nearest the end wins. The bytes read
 // for the search stay with the file for later reads.
 Result<std::optional<FoundEndRecord>> find_end_record(ArchiveFile& file, std::uint64_t file_size) {
-  std::uint64_t tail_start = file_size > kEndRecordSize + kMaxCommentSize
-                                 ? file_size - (kEndRecordSize + kMaxCommentSize)
-                                 : 0;
-  std::vector<std::uint8_t> tail(static_cast<std::size_t>(file_size - tail_start));
-  auto read = read_exact(file, tail_start, tail);
-  if (!read) return read.error();
+  constexpr std::uint64_t kSearched = kEndRecordSize + kMaxCommentSize;
+  auto tail = file.read_tail(file_size, kSearched);
+  if (!tail) return read_error(tail.error());
+  if (tail->size() < std::min(file_size, kSearched)) return fill_error();
+  const std::uint64_t tail_start = file_size - tail->size();
   std::optional<FoundEndRecord> found;
-  for (std::size_t i = tail.size() - kEndRecordSize + 1; i-- > 0;) {
-    if (le32(&tail[i]) == kEndRecordSignature) {
-      found = FoundEndRecord{tail_start + i,
-                             parse_end_record(std::span(tail).subspan(i, kEndRecordSize))};
+  for (std::size_t i = tail->size() - kEndRecordSize + 1; i-- > 0;) {
+    if (le32(&(*tail)[i]) == kEndRecordSignature) {
+      found = FoundEndRecord{tail_start + i, parse_end_record(tail->subspan(i, kEndRecordSize))};
       break;
     }
   }
-  file.keep_tail(tail_start, std::move(tail));
   return found;
 }
 
