@@ -60,10 +60,12 @@ Result<Ok> fill(platform::File file, std::span<const std::uint8_t> bytes) {
 
 bool is_partial_jar_name(std::string_view file_name) {
   constexpr std::string_view kJar = ".jar";
-  if (file_name.size() < kJar.size() + kPartialMark.size() + kSuffixDigits) return false;
+  if (file_name.size() < kSuffixDigits) return false;
   const std::string_view suffix = file_name.substr(file_name.size() - kSuffixDigits);
   file_name.remove_suffix(kSuffixDigits);
-  return file_name.ends_with(std::string(kJar) + std::string(kPartialMark)) &&
+  if (!file_name.ends_with(kPartialMark)) return false;
+  file_name.remove_suffix(kPartialMark.size());
+  return file_name.ends_with(kJar) &&
          std::all_of(suffix.begin(), suffix.end(),
                      [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
