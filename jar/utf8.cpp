@@ -54,4 +54,24 @@ std::string to_valid_utf8(std::span<const std::uint8_t> bytes) {
   return text;
 }
 
+std::optional<std::u32string> decode_utf8(std::string_view text) {
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                            text.size());
+  std::u32string code_points;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const int length = sequence_length(bytes.subspan(at));
+    if (length < 0) return std::nullopt;
+    // The lead byte keeps 7, 5, 4 or 3 value bits; each continuation byte 6.
+    constexpr std::uint8_t kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    char32_t code_point = bytes[at] & kLeadBits[length];
+    for (int i = 1; i < length; ++i) {
+      code_point = (code_point << 6) | (bytes[at + static_cast<std::size_t>(i)] & 0x3F);
+    }
+    code_points += code_point;
+    at += static_cast<std::size_t>(length);
+  }
+  return code_points;
+}
+
 }  // namespace jar
