@@ -1,7 +1,9 @@
 #include <cstdio>
-#include <string_view>
+#include <string>
+#include <vector>
 
 #include "cli/run_cli_batch.h"
+#include "platform/console.h"
 
 namespace {
 
@@ -32,17 +34,18 @@ int usage_error(const char* why) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::string_view(argv[1]) == "--help") {
-    std::fputs(kHelp, stdout);
+  const std::vector<std::string> args = platform::command_line_arguments(argc, argv);
+  if (args.size() == 1 && args[0] == "--help") {
+    platform::write_text(stdout, kHelp);
     return 0;
   }
-  if (argc == 2 && std::string_view(argv[1]) == "--version") {
-    std::puts("jarclone-cli " JARCLONE_VERSION);
+  if (args.size() == 1 && args[0] == "--version") {
+    platform::write_text(stdout, "jarclone-cli " JARCLONE_VERSION "\n");
     return 0;
   }
-  if (argc != 4) return usage_error("expected three arguments");
+  if (args.size() != 3) return usage_error("expected three arguments");
   // The arguments are the window's three input texts, used exactly as given.
-  batch::BatchInputs inputs{argv[1], argv[2], argv[3]};
+  batch::BatchInputs inputs{args[0], args[1], args[2]};
   int status = cli::run_cli_batch(inputs);
   if (status == 2) return usage_error("FILE_NAME and COUNT must not be empty");
   return status;

@@ -5,12 +5,13 @@
 #include <optional>
 #include <string>
 
+#include "platform/console.h"
+
 namespace cli {
 namespace {
 
 void print_line(const std::string& message) {
-  std::fwrite(message.data(), 1, message.size(), stdout);
-  std::fputc('\n', stdout);
+  platform::write_text(stdout, message + "\n");
   // Line by line, so a reader at the other end of a pipe sees the progress.
   std::fflush(stdout);
 }

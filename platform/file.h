@@ -35,8 +35,13 @@ class File {
   Result<Ok, OsError> close();
 
  private:
+#ifdef _WIN32
+  explicit File(void* handle) : handle_(handle) {}
+  void* handle_ = nullptr;  // a HANDLE of CreateFileW; null when closed
+#else
   explicit File(int fd) : fd_(fd) {}
   int fd_ = -1;
+#endif
 };
 
 }  // namespace platform

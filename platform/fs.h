@@ -16,9 +16,13 @@ Result<std::string, OsError> current_dir();
 // Joins a folder and a name by the platform's rules: a separator goes between
 // them unless the folder already ends in one (or is a bare drive on Windows);
 // an empty folder gives the bare name; an absolute name stands for itself.
+// On Windows "/" and "\" are both separators and "\" is the one put in; a
+// name with a drive or share ("C:x", "\\server\share\x") stands for itself,
+// and a name from the root ("\x") keeps only the folder's drive or share.
 std::string join_path(const std::string& folder, const std::string& name);
 
 // The final component of a path; empty when the path ends in a separator.
+// On Windows the component after the last "/" or "\", or after a bare drive.
 std::string file_name_of(const std::string& path);
 
 // Whether anything exists at the path (links followed).
@@ -28,8 +32,8 @@ bool is_regular_file(const std::string& path);
 
 // Identity of a file, so two names of one file compare equal.
 struct FileId {
-  std::uint64_t device;
-  std::uint64_t inode;
+  std::uint64_t device;  // on Windows the volume serial number
+  std::uint64_t inode;   // on Windows the file index
   bool operator==(const FileId&) const = default;
 };
 std::optional<FileId> file_id(const std::string& path);
