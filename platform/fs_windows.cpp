@@ -113,7 +113,14 @@ Result<std::vector<std::string>, OsError> list_dir(const std::string& path) {
   WIN32_FIND_DATAW entry;
   HANDLE search = FindFirstFileExW(wide->c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr,
                                    FIND_FIRST_EX_LARGE_FETCH);
-  if (search == INVALID_HANDLE_VALUE) return last_os_error();
+  if (search == INVALID_HANDLE_VALUE) {
+    // A file where a folder should be: the same code on every Windows.
+    const DWORD attributes = attributes_of(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      return OsError{ERROR_DIRECTORY};
+    }
+    return last_os_error();
+  }
   struct CloseSearch {
     void operator()(HANDLE h) const { FindClose(h); }
   };

@@ -4,7 +4,6 @@
 // line tests.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "jar/scratch_dir.h"
 #include "jar/zip_builder.h"
 
 namespace batch_fixtures {
@@ -27,10 +27,8 @@ namespace fs = std::filesystem;
 // contents at the end of the test.
 class TempDir {
  public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "jarclone-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
+  TempDir() : path_(make_temp_folder()) {
+    if (path_.empty()) throw std::runtime_error("no temporary folder");
   }
   ~TempDir() {
     std::error_code ignored;
@@ -41,7 +39,7 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const fs::path& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+  std::string operator/(const std::string& name) const { return utf8_string(path_ / utf8_path(name)); }
 
  private:
   fs::path path_;
@@ -79,7 +77,7 @@ inline std::vector<std::uint8_t> read_file(const fs::path& path) {
 // The names in a folder (not recursive).
 inline std::set<std::string> names_in(const fs::path& folder) {
   std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(utf8_string(entry.path().filename()));
   return names;
 }
 
@@ -119,9 +117,16 @@ inline std::vector<fs::path> corpus_jars() {
   return jars;
 }
 
-// Whether a program can be found on the PATH.
+// Whether a program can be found on the PATH. On Windows the outside readers
+// are not at hand (under wine they are Linux programs that a Windows program
+// cannot wait for); scripts/windows-check reads the copies with them instead.
 inline bool have_program(const std::string& name) {
+#ifdef _WIN32
+  (void)name;
+  return false;
+#else
   return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+#endif
 }
 
 // Runs `unzip -tq` on an archive; true when it reports no errors.

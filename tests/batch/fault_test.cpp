@@ -5,8 +5,9 @@
 // copies 1 and 2 and the source are intact, and the button is active again.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/mount.h>
-#include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -22,7 +23,10 @@
 #include "batch/create_action.h"
 #include "jar/manifest.h"
 #include "jar/zip_reader.h"
+#include "os_codes.h"
 #include "platform/fault_injection.h"
+#include "platform/os_error.h"
+#include "posix_only.h"
 
 namespace {
 
@@ -161,28 +165,39 @@ struct SeamCase {
   const char* what;
   platform::FaultPoint point;
   int code;
-  const char* message;
+  const char* posix_message;
 };
+
+// What the user sees: on POSIX the texts of the table; on Windows the message
+// table's text for the Windows code, which differs between Windows versions
+// and wine.
+std::string seam_message(const SeamCase& c) {
+#ifdef _WIN32
+  return "Lỗi: " + platform::os_error_text(c.code);
+#else
+  return c.posix_message;
+#endif
+}
 
 // The platform's fault switch stands in for the file system: it works as any
 // user, where permission bits do not stop root.
 TEST(BatchFaults, FileSystemFailsAfterTheSecondCopy) {
   const std::vector<SeamCase> cases = {
-      {"output folder turns read-only", platform::FaultPoint::Create, EROFS,
+      {"output folder turns read-only", platform::FaultPoint::Create, os_codes::kReadOnly,
        "Lỗi: Read-only file system (os error 30)"},
-      {"output folder loses its write permission", platform::FaultPoint::Create, EACCES,
+      {"output folder loses its write permission", platform::FaultPoint::Create, os_codes::kAccessDenied,
        "Lỗi: Permission denied (os error 13)"},
-      {"disk fills while writing", platform::FaultPoint::Write, ENOSPC,
+      {"disk fills while writing", platform::FaultPoint::Write, os_codes::kNoSpace,
        "Lỗi: No space left on device (os error 28)"},
-      {"disk fills when flushing", platform::FaultPoint::Sync, ENOSPC,
+      {"disk fills when flushing", platform::FaultPoint::Sync, os_codes::kNoSpace,
        "Lỗi: No space left on device (os error 28)"},
-      {"quota exceeded when flushing", platform::FaultPoint::Sync, EDQUOT,
+      {"quota exceeded when flushing", platform::FaultPoint::Sync, os_codes::kQuota,
        "Lỗi: Disk quota exceeded (os error 122)"},
-      {"folder turns read-only before the rename", platform::FaultPoint::Rename, EROFS,
+      {"folder turns read-only before the rename", platform::FaultPoint::Rename, os_codes::kReadOnly,
        "Lỗi: Read-only file system (os error 30)"},
-      {"source disk fails while read", platform::FaultPoint::Read, EIO,
+      {"source disk fails while read", platform::FaultPoint::Read, os_codes::kIoError,
        "Lỗi: Input/output error (os error 5)"},
-      {"source cannot be opened again", platform::FaultPoint::OpenRead, EACCES,
+      {"source cannot be opened again", platform::FaultPoint::OpenRead, os_codes::kAccessDenied,
        "Lỗi: Permission denied (os error 13)"},
   };
   const std::vector<std::uint8_t> original = source_jar();
@@ -195,7 +210,7 @@ TEST(BatchFaults, FileSystemFailsAfterTheSecondCopy) {
     window.fault = [&] { platform::inject_fault(c.point, 1, c.code); };
     window.run(dir / "game.jar", dir / "out");
     platform::clear_faults();
-    expect_clean_ending(window, dir.path() / "out", dir.path() / "game.jar", original, c.message,
+    expect_clean_ending(window, dir.path() / "out", dir.path() / "game.jar", original, seam_message(c),
                         BatchOutcome::Failed, SourceAfter::Intact);
   }
 }
@@ -204,12 +219,12 @@ TEST(BatchFaults, SourceDeletedOrCutShortBetweenCopies) {
   struct Case {
     const char* what;
     std::function<void(const fs::path&)> change;
-    const char* message;
+    std::string message;
     SourceAfter after;
   };
   const std::vector<std::uint8_t> original = source_jar();
   const std::vector<Case> cases = {
-      {"deleted", [](const fs::path& p) { fs::remove(p); }, "Lỗi: No such file or directory (os error 2)",
+      {"deleted", [](const fs::path& p) { fs::remove(p); }, "Lỗi: " + platform::os_error_text(os_codes::kNoSuchFile),
        SourceAfter::Deleted},
       {"cut to 10 bytes", [](const fs::path& p) { fs::resize_file(p, 10); },
        "Lỗi: invalid Zip archive: Invalid zip header", SourceAfter::Changed},
@@ -247,6 +262,7 @@ TEST(BatchFaults, WindowClosesAfterTheSecondCopy) {
 // ---- The same faults on real file systems: a small tmpfs that fills up, and
 // one remounted read-only mid-batch. They need the right to mount.
 
+#ifndef _WIN32
 class Tmpfs {
  public:
   Tmpfs(const fs::path& at, std::size_t bytes) : at_(at) {
@@ -280,7 +296,12 @@ std::size_t copy_pages(const std::vector<std::uint8_t>& source) {
   return (fs::file_size(dir.path() / "out" / "game-1.jar") + kPage - 1) / kPage;
 }
 
+#endif
+
 TEST(BatchFaults, RealDiskFillsOnTheThirdCopy) {
+#ifdef _WIN32
+  SKIP_ON_WINDOWS("a tmpfs mount; scripts/windows-check fills one under wine instead");
+#else
   const std::vector<std::uint8_t> original = source_jar();
   const std::size_t pages = copy_pages(original);
   TempDir dir;
@@ -292,9 +313,13 @@ TEST(BatchFaults, RealDiskFillsOnTheThirdCopy) {
   window.run(dir / "game.jar", dir / "out");
   expect_clean_ending(window, dir.path() / "out", dir.path() / "game.jar", original,
                       "Lỗi: No space left on device (os error 28)", BatchOutcome::Failed, SourceAfter::Intact);
+#endif
 }
 
 TEST(BatchFaults, RealFolderRemountedReadOnlyMidBatch) {
+#ifdef _WIN32
+  SKIP_ON_WINDOWS("a tmpfs mount; scripts/windows-check writes into a read-only one under wine instead");
+#else
   const std::vector<std::uint8_t> original = source_jar();
   TempDir dir;
   write_file(dir.path() / "game.jar", original);
@@ -307,6 +332,7 @@ TEST(BatchFaults, RealFolderRemountedReadOnlyMidBatch) {
   ASSERT_EQ(remount_error, 0) << "remount read-only failed: " << std::strerror(remount_error);
   expect_clean_ending(window, dir.path() / "out", dir.path() / "game.jar", original,
                       "Lỗi: Read-only file system (os error 30)", BatchOutcome::Failed, SourceAfter::Intact);
+#endif
 }
 
 }  // namespace

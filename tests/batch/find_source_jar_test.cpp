@@ -1,7 +1,6 @@
 #include "batch/find_source_jar.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "batch/batch_fixtures.h"
+#include "posix_only.h"
 
 namespace {
 
@@ -39,7 +39,12 @@ TEST(FindSourceJar, CandidatesInOrder) {
       {{"game.jar"}, {}, "game.jar.jar", std::nullopt},
       // The suffix test is case-sensitive: no C for ".JAR".
       {{"GAME"}, {}, "GAME.JAR", std::nullopt},
+#ifdef _WIN32
+      // Windows finds names in any letter case.
+      {{"game.jar"}, {}, "GAME.JAR", "GAME.JAR"},
+#else
       {{"game.jar"}, {}, "GAME.JAR", std::nullopt},
+#endif
       // A name of ".jar" repetitions only would be the folder itself.
       {{}, {}, ".jar", std::nullopt},
       {{}, {}, ".jar.jar", std::nullopt},
@@ -49,7 +54,12 @@ TEST(FindSourceJar, CandidatesInOrder) {
       {{}, {"game"}, "game.jar", std::nullopt},
       // Nothing is trimmed.
       {{"game.jar"}, {}, " game.jar", std::nullopt},
+#ifdef _WIN32
+      // The tool trims nothing, but Windows drops a name's trailing spaces.
+      {{"game.jar"}, {}, "game.jar ", "game.jar "},
+#else
       {{"game.jar"}, {}, "game.jar ", std::nullopt},
+#endif
       {{" game .jar"}, {}, " game ", " game .jar"},
       // A relative path below the working folder.
       {{"sub/game.jar"}, {}, "sub/game", "sub/game.jar"},
@@ -76,6 +86,7 @@ TEST(FindSourceJar, AbsoluteNameStandsForItself) {
 }
 
 TEST(FindSourceJar, LinkCountsAsWhatItPointsTo) {
+  SKIP_ON_WINDOWS("symbolic links, which Windows gives only to administrators or in developer mode");
   TempDir dir;
   batch_fixtures::write_file(dir.path() / "real.jar", "x");
   fs::create_symlink(dir.path() / "real.jar", dir.path() / "game.jar");
@@ -88,6 +99,7 @@ TEST(FindSourceJar, LinkCountsAsWhatItPointsTo) {
 }
 
 TEST(FindSourceJar, NothingWhenTheWorkingFolderIsGone) {
+  SKIP_ON_WINDOWS("deleting the working folder, which Windows refuses while a process is in it");
   TempDir dir;
   fs::path gone = dir.path() / "gone";
   fs::create_directory(gone);

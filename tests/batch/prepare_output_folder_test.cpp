@@ -1,8 +1,9 @@
 #include "batch/prepare_output_folder.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -15,7 +16,10 @@
 #include "batch/batch_fixtures.h"
 #include "batch/earlier_output.h"
 #include "jar/zip_writer.h"
+#include "os_codes.h"
 #include "platform/clock.h"
+#include "platform/os_error.h"
+#include "posix_only.h"
 
 namespace {
 
@@ -217,7 +221,7 @@ TEST(PrepareOutputFolder, AFileInsteadOfAFolderIsAListingError) {
   write_file(dir.path() / "file", "x");
   auto prepared = batch::prepare_output_folder(dir / "file", dir / "game.jar");
   ASSERT_FALSE(prepared);
-  EXPECT_EQ(prepared.error().text(), std::string(std::strerror(ENOTDIR)) + " (os error 20)");
+  EXPECT_EQ(prepared.error().text(), platform::os_error_text(os_codes::kNotAFolder));
 }
 
 TEST(PrepareOutputFolder, AFolderThatCannotBeMadeIsAnError) {
@@ -229,6 +233,9 @@ TEST(PrepareOutputFolder, AFolderThatCannotBeMadeIsAnError) {
 }
 
 TEST(PrepareOutputFolder, UndeletableEarlierOutputStopsTheStep) {
+#ifdef _WIN32
+  SKIP_ON_WINDOWS("permission bits on a folder; scripts/windows-check uses a read-only mount instead");
+#else
   if (::geteuid() == 0) GTEST_SKIP() << "root may delete from a read-only folder";
   TempDir dir;
   fs::path out = dir.path() / "out";
@@ -239,6 +246,7 @@ TEST(PrepareOutputFolder, UndeletableEarlierOutputStopsTheStep) {
   ASSERT_FALSE(prepared);
   EXPECT_EQ(prepared.error().text(), std::string(std::strerror(EACCES)) + " (os error 13)");
   EXPECT_TRUE(fs::exists(out / "game-1.jar"));
+#endif
 }
 
 }  // namespace

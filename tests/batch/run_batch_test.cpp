@@ -16,6 +16,8 @@
 
 #include "batch/batch_fixtures.h"
 #include "batch/create_action.h"
+#include "os_codes.h"
+#include "platform/os_error.h"
 
 namespace {
 
@@ -92,14 +94,21 @@ struct BatchCase {
 
 std::vector<std::uint8_t> bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
+// "{cwd}/" stands for the working folder and the separator that joins a name
+// to it.
 std::string with_cwd(std::string text, const std::string& cwd) {
-  std::size_t at = text.find("{cwd}");
-  if (at != std::string::npos) text.replace(at, 5, cwd);
+#ifdef _WIN32
+  const std::string joined = cwd + "\\";
+#else
+  const std::string joined = cwd + "/";
+#endif
+  std::size_t at = text.find("{cwd}/");
+  if (at != std::string::npos) text.replace(at, 6, joined);
   return text;
 }
 
 TEST(RunBatch, MessagesOfEveryEnding) {
-  const std::string not_a_folder = std::string(std::strerror(ENOTDIR)) + " (os error 20)";
+  const std::string not_a_folder = platform::os_error_text(os_codes::kNotAFolder);
   const BatchCase cases[] = {
       {"missing file, bad count: only the file is reported", {}, "game", "out", "abc",
        {"Không tìm thấy file"}, BatchOutcome::Failed},
@@ -120,9 +129,14 @@ TEST(RunBatch, MessagesOfEveryEnding) {
        {"Đã tìm thấy file: {cwd}/game.jar", "Đang tạo 18446744073709551615 file...",
         "Lỗi: invalid Zip archive: Invalid zip header"},
        BatchOutcome::Failed},
+#ifdef _WIN32
+      // Windows names are UTF-16: no file has a name that is not valid text.
+      {"name that is not valid text", {}, "g\xff", "out", "x", {"Không tìm thấy file"}, BatchOutcome::Failed},
+#else
       {"name that is not valid text", {{"g\xff.jar", bytes("x")}}, "g\xff", "out", "x",
        {"Đã tìm thấy file: {cwd}/g\xEF\xBF\xBD.jar", "Số lượng không hợp lệ"},
        BatchOutcome::Failed},
+#endif
       {"three copies", {{"game.jar", batch_fixtures::small_jar()}}, "game", "out", "+3",
        {"Đã tìm thấy file: {cwd}/game.jar", "Đang tạo 3 file...", "Đang tạo 1/3", "Đang tạo 2/3",
         "Đang tạo 3/3", "Đã tạo xong 3 file!"},

@@ -2,8 +2,10 @@
 // the disk fills mid-batch or the source is a zip bomb or lies about itself.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/mount.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include "batch/batch_fixtures.h"
 #include "cli/run_program.h"
 #include "jar/bomb_archives.h"
+#include "posix_only.h"
 
 namespace {
 
@@ -24,7 +27,7 @@ using batch_fixtures::names_in;
 using batch_fixtures::TempDir;
 using batch_fixtures::write_file;
 
-const std::string kCli = std::string(JARCLONE_BINARY_DIR) + "/jarclone-cli";
+const std::string kCli = std::string(JARCLONE_BINARY_DIR) + "/jarclone-cli" + JARCLONE_EXE_SUFFIX;
 
 // The whole program's peak resident size for these sources. The sanitizers'
 // shadow memory and quarantine count against it.
@@ -46,8 +49,12 @@ Measured run_cli(const std::vector<std::string>& args, const fs::path& cwd) {
 }
 
 // The resident size of this process now: a forked child starts with it, and
-// the kernel counts it in the child's peak even after the child execs.
+// the kernel counts it in the child's peak even after the child execs. On
+// Windows a child starts afresh.
 long resident_kib() {
+#ifdef _WIN32
+  return 0;
+#else
   long pages = 0;
   long resident = 0;
   std::FILE* statm = std::fopen("/proc/self/statm", "r");
@@ -55,6 +62,7 @@ long resident_kib() {
   if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
   std::fclose(statm);
   return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+#endif
 }
 
 TEST(CliFaults, ZipBombsEndWithTheirTextInBoundedMemory) {
@@ -100,6 +108,10 @@ TEST(CliFaults, ZipBombsEndWithTheirTextInBoundedMemory) {
     if (c.exit_status != 0) {
       EXPECT_TRUE(fs::is_empty(dir.path() / "out")) << "a failed copy left a file";
     }
+#ifdef _WIN32
+    // wine keeps no memory counters of a process that has ended.
+    if (run.peak_kib == 0) continue;
+#endif
     EXPECT_GT(run.peak_kib, 0);
     EXPECT_LT(run.peak_kib, kPeakKib);
     std::printf("[ memory   ] %s: peak %ld KiB (the test process held %ld KiB at the fork)\n", c.what,
@@ -109,6 +121,9 @@ TEST(CliFaults, ZipBombsEndWithTheirTextInBoundedMemory) {
 
 // A small tmpfs with room for two copies and half of a third.
 TEST(CliFaults, DiskFillsOnTheThirdCopy) {
+#ifdef _WIN32
+  SKIP_ON_WINDOWS("a tmpfs mount; scripts/windows-check fills one under wine instead");
+#else
   TempDir dir;
   zb::Archive archive;
   archive.add("META-INF/MANIFEST.MF", zb::bytes_of("MIDlet-Name: Game\n"));
@@ -139,6 +154,7 @@ TEST(CliFaults, DiskFillsOnTheThirdCopy) {
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(left, (std::set<std::string>{"game-1.jar", "game-2.jar"}));
   EXPECT_TRUE(copies_ok) << "an earlier copy is damaged";
+#endif
 }
 
 }  // namespace

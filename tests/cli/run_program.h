@@ -4,11 +4,16 @@
 // and gives back its exit status, what it wrote on stdout and stderr, and its
 // peak resident size.
 
+#ifdef _WIN32
+#include <windows.h>
+#include <psapi.h>
+#else
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -31,6 +36,73 @@ inline std::string slurp(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+#ifdef _WIN32
+// One argument as CommandLineToArgvW reads it back: quoted, with the
+// backslashes before a quote (or before the closing quote) doubled.
+inline std::wstring quoted_argument(const std::wstring& arg) {
+  std::wstring out = L"\"";
+  std::size_t backslashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    out.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(2 * backslashes, L'\\');
+  return out + L"\"";
+}
+
+inline std::wstring wide(const std::string& utf8) {
+  const std::u8string text(utf8.begin(), utf8.end());
+  return std::filesystem::path(text).wstring();
+}
+
+inline Outcome run(const std::string& program, const std::vector<std::string>& args,
+                   const std::filesystem::path& cwd) {
+  std::filesystem::path out_path = std::filesystem::temp_directory_path() /
+                                   ("jarclone-out-" + std::to_string(GetCurrentProcessId()));
+  std::filesystem::path err_path = out_path;
+  err_path += ".err";
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE out = CreateFileW(out_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE err = CreateFileW(err_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  std::wstring command_line = quoted_argument(wide(program));
+  for (const std::string& arg : args) command_line += L" " + quoted_argument(wide(arg));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  PROCESS_INFORMATION process{};
+  Outcome outcome;
+  if (out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
+      CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, cwd.c_str(), &startup,
+                     &process)) {
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    if (GetExitCodeProcess(process.hProcess, &code)) outcome.exit_status = static_cast<int>(code);
+    PROCESS_MEMORY_COUNTERS memory{};
+    if (GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory)) {
+      outcome.peak_kib = static_cast<long>(memory.PeakWorkingSetSize / 1024);
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+  if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+  if (err != INVALID_HANDLE_VALUE) CloseHandle(err);
+  outcome.out = slurp(out_path);
+  outcome.err = slurp(err_path);
+  std::filesystem::remove(out_path);
+  std::filesystem::remove(err_path);
+  return outcome;
+}
+#else
 inline Outcome run(const std::string& program, const std::vector<std::string>& args,
                    const std::filesystem::path& cwd) {
   std::filesystem::path out_path = std::filesystem::temp_directory_path() /
@@ -65,14 +137,20 @@ inline Outcome run(const std::string& program, const std::vector<std::string>& a
   return outcome;
 }
 
-// The lines of a text, each without its "\n".
+#endif
+
+// The lines of a text, each without its "\n" (and on Windows its "\r").
 inline std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
+    std::string line = text.substr(start, end - start);
+#ifdef _WIN32
+    if (line.ends_with('\r')) line.pop_back();
+#endif
+    lines.push_back(std::move(line));
     start = end + 1;
   }
   return lines;

@@ -1,8 +1,10 @@
 #include "jar/output_file.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
+#endif
 
 #include <cerrno>
 #include <filesystem>
@@ -10,6 +12,8 @@
 #include <vector>
 
 #include "jar/scratch_dir.h"
+#include "os_codes.h"
+#include "posix_only.h"
 #include "platform/fault_injection.h"
 #include "platform/os_error.h"
 
@@ -60,11 +64,11 @@ struct FaultCase {
 // left beside it.
 TEST(OutputFile, FailureKeepsTheOldFileAndLeavesNoTemporary) {
   const FaultCase cases[] = {
-      {platform::FaultPoint::Create, ENOSPC},
-      {platform::FaultPoint::Create, EEXIST},  // every name taken: bounded retries
-      {platform::FaultPoint::Write, ENOSPC},
-      {platform::FaultPoint::Sync, EIO},
-      {platform::FaultPoint::Rename, EACCES},
+      {platform::FaultPoint::Create, os_codes::kNoSpace},
+      {platform::FaultPoint::Create, os_codes::kExists},  // every name taken: bounded retries
+      {platform::FaultPoint::Write, os_codes::kNoSpace},
+      {platform::FaultPoint::Sync, os_codes::kIoError},
+      {platform::FaultPoint::Rename, os_codes::kAccessDenied},
   };
   const Bytes old_bytes = pattern(1000);
   for (const FaultCase& c : cases) {
@@ -87,7 +91,7 @@ TEST(OutputFile, MissingFolderFailsWithTheSystemsText) {
   ASSERT_TRUE(dir.ok());
   jar::Result<Ok> written = jar::write_output_file(dir / "no/such/game-1.jar", pattern(10));
   ASSERT_FALSE(written.ok());
-  EXPECT_EQ(written.error().text(), platform::os_error_text(ENOENT));
+  EXPECT_EQ(written.error().text(), platform::os_error_text(os_codes::kNoSuchFolder));
   EXPECT_TRUE(dir.names().empty());
 }
 
@@ -97,7 +101,7 @@ TEST(OutputFile, TargetThatIsAFolderIsLeftAlone) {
   std::filesystem::create_directory(dir / "game-1.jar");
   jar::Result<Ok> written = jar::write_output_file(dir / "game-1.jar", pattern(10));
   ASSERT_FALSE(written.ok());
-  EXPECT_EQ(written.error().text(), platform::os_error_text(EISDIR));
+  EXPECT_EQ(written.error().text(), platform::os_error_text(os_codes::kIsAFolder));
   EXPECT_TRUE(std::filesystem::is_directory(dir / "game-1.jar"));
   EXPECT_EQ(dir.names(), std::vector<std::string>{"game-1.jar"});
 }
@@ -105,6 +109,9 @@ TEST(OutputFile, TargetThatIsAFolderIsLeftAlone) {
 // A disk that fills up in the middle of the buffer: the system takes part of
 // it, then refuses. The file size limit makes a real partial write.
 TEST(OutputFile, PartialWriteNeverReachesTheName) {
+#ifdef _WIN32
+  SKIP_ON_WINDOWS("a file size limit (setrlimit) that cuts a write short");
+#else
   ScratchDir dir;
   ASSERT_TRUE(dir.ok());
   const Bytes old_bytes = pattern(100);
@@ -126,6 +133,7 @@ TEST(OutputFile, PartialWriteNeverReachesTheName) {
   EXPECT_EQ(written.error().text(), platform::os_error_text(EFBIG));
   EXPECT_EQ(read_file(dir / "game-1.jar"), old_bytes);
   EXPECT_EQ(dir.names(), std::vector<std::string>{"game-1.jar"});
+#endif
 }
 
 TEST(OutputFile, PartialJarNamesAreOnlyOurTemporaryOnes) {

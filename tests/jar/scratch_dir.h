@@ -1,22 +1,45 @@
 #pragma once
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
+
+// Paths as the code under test takes them: UTF-8 text. (On Windows a path's
+// narrow string() is in the ANSI code page.)
+inline std::string utf8_string(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+inline std::filesystem::path utf8_path(std::string_view text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+// A new empty folder under the system's temporary folder; empty when none
+// could be made.
+inline std::filesystem::path make_temp_folder() {
+  std::random_device random;
+  std::error_code error;
+  const std::filesystem::path temp = std::filesystem::temp_directory_path(error);
+  if (error) return {};
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, "jarclone-test-%08x", static_cast<unsigned>(random()));
+    if (std::filesystem::create_directory(temp / name, error)) return temp / name;
+  }
+  return {};
+}
 
 // A fresh folder for one test, removed with everything in it afterwards.
 class ScratchDir {
  public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "jarclone-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
+  ScratchDir() : path_(make_temp_folder()) {}
   ~ScratchDir() {
     std::error_code ignored;
     if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
@@ -26,7 +49,7 @@ class ScratchDir {
 
   bool ok() const { return !path_.empty(); }
   const std::filesystem::path& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+  std::string operator/(const std::string& name) const { return utf8_string(path_ / utf8_path(name)); }
 
   // Names of the folder's direct entries, sorted.
   std::vector<std::string> names() const { return names_in(path_); }
@@ -34,7 +57,7 @@ class ScratchDir {
   static std::vector<std::string> names_in(const std::filesystem::path& folder) {
     std::vector<std::string> out;
     for (const auto& item : std::filesystem::directory_iterator(folder)) {
-      out.push_back(item.path().filename().string());
+      out.push_back(utf8_string(item.path().filename()));
     }
     std::sort(out.begin(), out.end());
     return out;

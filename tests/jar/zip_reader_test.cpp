@@ -1,11 +1,16 @@
 #include "jar/zip_reader.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#include <psapi.h>
+#else
 #include <sys/resource.h>
-#include <unistd.h>
+#endif
 #include <zstd.h>
 #include <zstd_errors.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,12 +20,15 @@
 #include <iterator>
 #include <limits>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "jar/cp437.h"
 #include "jar/zip_builder.h"
+#include "os_codes.h"
+#include "platform/os_error.h"
 #include "platform/fault_injection.h"
 
 namespace {
@@ -37,16 +45,12 @@ using zip_builder::kZstd;
 class TempFile {
  public:
   explicit TempFile(const Bytes& bytes = {}) {
-    path_ = ::testing::TempDir() + "zip_reader_XXXXXX";
-    int fd = mkstemp(path_.data());
-    if (fd < 0) throw std::runtime_error("mkstemp");
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-      if (n <= 0) throw std::runtime_error("write");
-      done += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
+    static std::atomic<unsigned> made{0};
+    std::random_device random;
+    path_ = ::testing::TempDir() + "zip_reader_" + std::to_string(random()) + "_" + std::to_string(made++);
+    std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) throw std::runtime_error("cannot write " + path_);
   }
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
@@ -199,10 +203,17 @@ with open(sys.argv[1], 'wb') as out:
   return archives;
 }
 
+// This process's peak resident size (peak working set on Windows).
 long max_rss_kib() {
+#ifdef _WIN32
+  PROCESS_MEMORY_COUNTERS memory{};
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory)) return 0;
+  return static_cast<long>(memory.PeakWorkingSetSize / 1024);
+#else
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss;
+#endif
 }
 
 TEST(ZipReader, EachMethodReadsBackTheSameBytes) {
@@ -798,13 +809,13 @@ TEST(ZipReader, ReadFailuresCarryTheSystemsText) {
       {"archive beyond the bytes kept", one_entry(kStored, sample(100000)), 3},
   };
   const std::string eio =
-      std::string(std::strerror(EIO)) + " (os error " + std::to_string(EIO) + ")";
+      platform::os_error_text(os_codes::kIoError);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempFile file(c.archive.bytes());
     std::uint64_t n = 1;
     for (; n < 20; ++n) {
-      platform::inject_fault(platform::FaultPoint::Read, n, EIO);
+      platform::inject_fault(platform::FaultPoint::Read, n, os_codes::kIoError);
       Outcome outcome = read_path(file.path());
       platform::clear_faults();
       if (!outcome.error) {
