@@ -44,3 +44,61 @@ if(JARCLONE_GUI)
   # mode; without it they would lay out classes unlike the library.
   target_compile_definitions(jarclone_app PUBLIC WIN32)
 endif()
+
+# `make windows`: the zip and the installer, from one staged folder holding
+# the stripped programs, the README and the licence texts of everything linked
+# into them.
+set(package_name jarclone-${PROJECT_VERSION}-windows-x64)
+set(stage ${CMAKE_BINARY_DIR}/package/${package_name})
+set(JARCLONE_WINDOWS_ZIP ${CMAKE_BINARY_DIR}/${package_name}.zip)
+set(JARCLONE_WINDOWS_SETUP ${CMAKE_BINARY_DIR}/jarclone-${PROJECT_VERSION}-setup.exe)
+set(licences
+  "FLTK.txt=${fltk_src}/COPYING"
+  "libpng.txt=${fltk_src}/png/LICENSE"
+  "libdeflate.txt=${libdeflate_src}/COPYING"
+  "zstd.txt=${zstd_src}/LICENSE"
+  "bzip2.txt=${bzip2_src}/LICENSE"
+  "zlib.txt=/usr/share/doc/libz-mingw-w64-dev/copyright"
+  "mingw-w64-runtime.txt=/usr/share/doc/mingw-w64-common/copyright"
+  "gcc-runtime.txt=/usr/share/doc/gcc-mingw-w64-base/copyright")
+set(stage_commands
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}/licences
+  COMMAND ${CMAKE_STRIP} -o ${stage}/jarclone-cli.exe $<TARGET_FILE:jarclone-cli>
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/README.md ${stage}/README.md)
+if(JARCLONE_GUI)
+  list(APPEND stage_commands COMMAND ${CMAKE_STRIP} -o ${stage}/jarclone.exe $<TARGET_FILE:jarclone>)
+endif()
+set(licence_files)
+foreach(licence IN LISTS licences)
+  string(REGEX REPLACE "=.*" "" name ${licence})
+  string(REGEX REPLACE "^[^=]*=" "" file ${licence})
+  list(APPEND stage_commands COMMAND ${CMAKE_COMMAND} -E copy ${file} ${stage}/licences/${name})
+  list(APPEND licence_files ${file})
+endforeach()
+
+find_program(JARCLONE_MAKENSIS makensis)
+add_custom_command(
+  OUTPUT ${JARCLONE_WINDOWS_ZIP}
+  ${stage_commands}
+  COMMAND ${CMAKE_COMMAND} -E rm -f ${JARCLONE_WINDOWS_ZIP}
+  COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_BINARY_DIR}/package
+          ${CMAKE_COMMAND} -E tar cf ${JARCLONE_WINDOWS_ZIP} --format=zip ${package_name}
+  DEPENDS jarclone-cli $<$<BOOL:${JARCLONE_GUI}>:jarclone> ${CMAKE_SOURCE_DIR}/README.md ${licence_files}
+  COMMENT "Packing ${package_name}.zip"
+  VERBATIM)
+set(package_outputs ${JARCLONE_WINDOWS_ZIP})
+if(JARCLONE_MAKENSIS AND JARCLONE_GUI)
+  set(nsi ${CMAKE_SOURCE_DIR}/share/windows/installer.nsi)
+  add_custom_command(
+    OUTPUT ${JARCLONE_WINDOWS_SETUP}
+    COMMAND ${JARCLONE_MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DSTAGE=${stage}
+            -DICON=${JARCLONE_ICO} -DOUTFILE=${JARCLONE_WINDOWS_SETUP} ${nsi}
+    DEPENDS ${JARCLONE_WINDOWS_ZIP} ${nsi} ${JARCLONE_ICO}
+    COMMENT "Building the installer jarclone-${PROJECT_VERSION}-setup.exe"
+    VERBATIM)
+  list(APPEND package_outputs ${JARCLONE_WINDOWS_SETUP})
+else()
+  message(STATUS "makensis not found: `make windows` builds the zip but no installer")
+endif()
+add_custom_target(windows_packages DEPENDS ${package_outputs})
