@@ -3,7 +3,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test build configure deps test-deps clean
+.PHONY: run test build configure deps test-deps clean windows windows-check
 
 run: deps build
 	@scripts/run-window $(BUILD)/jarclone
@@ -64,3 +64,21 @@ sanitize: test-deps
 fuzz:
 	@scripts/install-deps fuzz
 	@JOBS=$(JOBS) scripts/run-fuzz $(FUZZ_BUILD) $(SECONDS)
+
+# Windows: both programs cross-built with MinGW-w64 into $(WINDOWS_BUILD), packed
+# as a zip and an installer; windows-check tests them under wine and builds the
+# window against FLTK 1.4.5 on Linux too. The vendored release sources are taken
+# from ../shared/vendor when it is there, else downloaded.
+WINDOWS_BUILD ?= build-windows
+FLTK14_BUILD ?= build-fltk14
+VENDOR_DIR ?= $(wildcard ../shared/vendor)
+WINDOWS_FLAGS = -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	$(if $(VENDOR_DIR),-DJARCLONE_VENDOR_DIR=$(abspath $(VENDOR_DIR)))
+
+windows:
+	@scripts/install-deps windows
+	@cmake -S . -B $(WINDOWS_BUILD) $(WINDOWS_FLAGS) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target windows_packages
+
+windows-check: windows
+	@JOBS=$(JOBS) scripts/windows-check $(WINDOWS_BUILD) $(FLTK14_BUILD) $(CMAKE_FLAGS)
