@@ -112,7 +112,9 @@ def screenshot(wine_run, exe, scratch, path):
             problems.append("import: " + done.stderr)
     finally:
         program.kill()
-        subprocess.run([wine_run, "wineserver", "-k"], capture_output=True)
+        # Ends the desktop's explorer, which outlives the program.
+        subprocess.run(["wineserver", "-k"], capture_output=True,
+                       env=dict(os.environ, WINEPREFIX=os.environ["JARCLONE_WINEPREFIX"]))
     return problems
 
 
