@@ -85,6 +85,8 @@ TEST(CliFaults, ZipBombsEndWithTheirTextInBoundedMemory) {
          return a.bytes();
        },
        "Lỗi: failed to fill whole buffer", 1},
+      {"2,000 entries sharing one body of 16 MiB of zeros", [] { return shared_body(2000, 16u << 20); },
+       "Lỗi: invalid Zip archive: overlapped entries (possible zip bomb)", 1},
       // Last: building it leaves this process larger, and a child starts from that.
       {"70,000 empty entries", [] { return empty_entries(70'000); }, "Đã tạo xong 2 file!", 0},
   };
