@@ -93,4 +93,11 @@ Result<Ok, OsError> rename_file(const std::string& from, const std::string& to) 
   return Ok{};
 }
 
+std::string folder_of(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
 }  // namespace platform

@@ -44,4 +44,8 @@ Result<Ok, OsError> create_dirs(const std::string& path);
 // Moves a file over another name in the same folder, replacing what was there.
 Result<Ok, OsError> rename_file(const std::string& from, const std::string& to);
 
+// The folder part of a path, without its final separator: "out/a/game-1.jar"
+// gives "out/a", "/game-1.jar" gives "/", a bare name gives ".".
+std::string folder_of(const std::string& path);
+
 }  // namespace platform

@@ -74,8 +74,8 @@ class Window {
     action_.emplace(channel, busy_flag, button);
   }
 
-  void run(const std::string& file_name, const std::string& folder) {
-    ASSERT_TRUE((*action_)(batch::BatchInputs{file_name, folder, "5"}));
+  void run(const std::string& file_name, const std::string& folder, const std::string& count = "5") {
+    ASSERT_TRUE((*action_)(batch::BatchInputs{file_name, folder, count}));
     action_->wait();
   }
   void close() { action_->request_stop(); }
@@ -164,6 +164,15 @@ struct SeamCase {
   const char* message;
 };
 
+// The two ways a copy is written: as a file without a name that gets one when
+// complete, and, where the file system cannot make such a file, under a
+// temporary name; the fault switch stands in for such a file system.
+enum class Way { Unnamed, Named };
+
+void take(Way way) {
+  if (way == Way::Named) platform::inject_fault(platform::FaultPoint::CreateUnnamed, 1, EOPNOTSUPP);
+}
+
 // The platform's fault switch stands in for the file system: it works as any
 // user, where permission bits do not stop root.
 TEST(BatchFaults, FileSystemFailsAfterTheSecondCopy) {
@@ -178,6 +187,8 @@ TEST(BatchFaults, FileSystemFailsAfterTheSecondCopy) {
        "Lỗi: No space left on device (os error 28)"},
       {"quota exceeded when flushing", platform::FaultPoint::Sync, EDQUOT,
        "Lỗi: Disk quota exceeded (os error 122)"},
+      {"folder turns read-only before the copy gets a name", platform::FaultPoint::Link, EROFS,
+       "Lỗi: Read-only file system (os error 30)"},
       {"folder turns read-only before the rename", platform::FaultPoint::Rename, EROFS,
        "Lỗi: Read-only file system (os error 30)"},
       {"source disk fails while read", platform::FaultPoint::Read, EIO,
@@ -186,17 +197,62 @@ TEST(BatchFaults, FileSystemFailsAfterTheSecondCopy) {
        "Lỗi: Permission denied (os error 13)"},
   };
   const std::vector<std::uint8_t> original = source_jar();
-  for (const SeamCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    FaultsCleared cleared;
-    TempDir dir;
-    write_file(dir.path() / "game.jar", original);
-    Window window;
-    window.fault = [&] { platform::inject_fault(c.point, 1, c.code); };
-    window.run(dir / "game.jar", dir / "out");
-    platform::clear_faults();
-    expect_clean_ending(window, dir.path() / "out", dir.path() / "game.jar", original, c.message,
-                        BatchOutcome::Failed, SourceAfter::Intact);
+  for (Way way : {Way::Unnamed, Way::Named}) {
+    for (const SeamCase& c : cases) {
+      // The named way gives the file its name by the rename alone.
+      if (way == Way::Named && c.point == platform::FaultPoint::Link) continue;
+      SCOPED_TRACE(std::string(way == Way::Unnamed ? "unnamed: " : "named: ") + c.what);
+      FaultsCleared cleared;
+      TempDir dir;
+      write_file(dir.path() / "game.jar", original);
+      Window window;
+      window.fault = [&] { platform::inject_fault(c.point, 1, c.code); };
+      take(way);
+      window.run(dir / "game.jar", dir / "out");
+      platform::clear_faults();
+      expect_clean_ending(window, dir.path() / "out", dir.path() / "game.jar", original, c.message,
+                          BatchOutcome::Failed, SourceAfter::Intact);
+    }
+  }
+}
+
+// Every copy whose name fits the file system is written, up to a name of its
+// longest length, however the copy is written.
+TEST(BatchFaults, LongestLegalNamesAreWritten) {
+  struct Case {
+    const char* what;
+    std::size_t longest_name;  // the name of the last copy, in bytes, ".jar" included
+    std::uint64_t count;
+  };
+  TempDir probe;
+  const long name_max = ::pathconf(probe.path().c_str(), _PC_NAME_MAX);
+  ASSERT_GT(name_max, 20);
+  const std::size_t longest = static_cast<std::size_t>(name_max);
+  const std::vector<Case> cases = {
+      {"copy 10 of 10 takes the longest name", longest, 10},
+      {"copy 10 of 10 is 16 bytes short of it", longest - 16, 10},
+      {"copy 1 of 1 takes the longest name", longest, 1},
+  };
+  const std::vector<std::uint8_t> original = source_jar();
+  for (Way way : {Way::Unnamed, Way::Named}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(way == Way::Unnamed ? "unnamed: " : "named: ") + c.what);
+      FaultsCleared cleared;
+      const std::string last_suffix = "-" + std::to_string(c.count) + ".jar";
+      const std::string stem(c.longest_name - last_suffix.size(), 's');
+      TempDir dir;
+      write_file(dir.path() / (stem + ".jar"), original);
+      Window window;
+      take(way);
+      const std::string total = std::to_string(c.count);
+      window.run(dir / (stem + ".jar"), dir / "out", total);
+      ASSERT_EQ(window.messages().back(), "Đã tạo xong " + total + " file!");
+      std::set<std::string> expected;
+      for (std::uint64_t k = 1; k <= c.count; ++k) expected.insert(stem + "-" + std::to_string(k) + ".jar");
+      EXPECT_EQ(names_in(dir.path() / "out"), expected);
+      EXPECT_EQ((stem + last_suffix).size(), c.longest_name);
+      expect_whole_copy(dir.path() / "out" / (stem + last_suffix), original, stem + "-" + total);
+    }
   }
 }
 
