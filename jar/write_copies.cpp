@@ -60,6 +60,10 @@ Result<ByteBuffer> build_copy(const std::string& source_path, const std::string&
                               Builder& builder, EntriesAhead* ahead, const CopyHooks& hooks) {
   auto file = platform::File::open_read(source_path);
   if (!file) return Error(IoError::system(file.error().code));
+  // The name may stand for something else by now; only a regular file is read.
+  auto regular = file->is_regular();
+  if (!regular) return Error(IoError::system(regular.error().code));
+  if (!*regular) return Error(IoError::fixed("the source is not a regular file"));
   Result<ZipReader> reader = ZipReader::open(std::move(file).value());
   if (!reader) return reader.error();
 

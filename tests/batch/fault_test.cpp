@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -273,6 +274,25 @@ TEST(BatchFaults, SourceDeletedOrCutShortBetweenCopies) {
        "Lỗi: invalid Zip archive: Could not find central directory end", SourceAfter::Changed},
       {"emptied", [](const fs::path& p) { fs::resize_file(p, 0); },
        "Lỗi: invalid Zip archive: Invalid zip header", SourceAfter::Changed},
+      // Opening a FIFO that nobody writes to would wait for ever.
+      {"replaced by a FIFO",
+       [](const fs::path& p) {
+         fs::remove(p);
+         ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+       },
+       "Lỗi: the source is not a regular file", SourceAfter::Changed},
+      {"replaced by a folder",
+       [](const fs::path& p) {
+         fs::remove(p);
+         fs::create_directory(p);
+       },
+       "Lỗi: the source is not a regular file", SourceAfter::Changed},
+      {"replaced by a link to a device",
+       [](const fs::path& p) {
+         fs::remove(p);
+         fs::create_symlink("/dev/null", p);
+       },
+       "Lỗi: the source is not a regular file", SourceAfter::Changed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
