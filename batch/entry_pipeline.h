@@ -62,7 +62,8 @@ class EntryPipeline : public jar::EntriesAhead {
   const jar::ZipReader* reader_ = nullptr;
   std::string copy_name_;
   std::size_t next_ = 0;  // the first entry nobody has started
-  std::map<std::size_t, jar::Result<jar::CompressedEntry>> ready_;
+  // Entries made or being made aside; empty until made.
+  std::map<std::size_t, std::optional<jar::Result<jar::CompressedEntry>>> ready_;
   std::size_t held_ = 0;     // cost of the entries made or being made aside
   std::size_t working_ = 0;  // threads now making an entry aside
   bool failed_ = false;      // an entry made aside failed: no use going on

@@ -1,5 +1,6 @@
 #include "jar/write_copies.h"
 
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -91,10 +92,9 @@ Result<ByteBuffer> build_copy(const std::string& source_path, const std::string&
   return writer.finish();
 }
 
-}  // namespace
-
-Result<Ok> write_copies(const std::string& source_path, const std::string& output_folder,
-                        std::uint64_t count, const CopyHooks& hooks, EntriesAhead* ahead) {
+// The copies one after the other; memory that cannot be had throws.
+Result<Ok> write_all(const std::string& source_path, const std::string& output_folder,
+                     std::uint64_t count, const CopyHooks& hooks, EntriesAhead* ahead) {
   const std::string stem = source_stem(source_path);
   Builder builder;
   for (std::uint64_t done = 0; done < count; ++done) {
@@ -110,6 +110,19 @@ Result<Ok> write_copies(const std::string& source_path, const std::string& outpu
     platform::yield_thread();
   }
   return Ok{};
+}
+
+}  // namespace
+
+Result<Ok> write_copies(const std::string& source_path, const std::string& output_folder,
+                        std::uint64_t count, const CopyHooks& hooks, EntriesAhead* ahead) {
+  // Any allocation of a copy may fail, the archive buffer's growth among
+  // them; the copy in work is dropped as on any other failure.
+  try {
+    return write_all(source_path, output_folder, count, hooks, ahead);
+  } catch (const std::bad_alloc&) {
+    return Error(IoError::out_of_memory());
+  }
 }
 
 }  // namespace jar

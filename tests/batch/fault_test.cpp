@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -318,6 +321,113 @@ TEST(BatchFaults, WindowClosesAfterTheSecondCopy) {
   window.run(dir / "game.jar", dir / "out");
   expect_clean_ending(window, dir.path() / "out", dir.path() / "game.jar", original, kAfterSecondCopy,
                       BatchOutcome::Stopped, SourceAfter::Intact);
+}
+
+// ---- Memory that runs out in the middle of a copy.
+
+// A source whose copies need memory at every step: many small entries that
+// the helper thread makes aside, a large stored one, a larger text.
+std::vector<std::uint8_t> memory_hungry_jar() {
+  zb::Archive archive;
+  archive.add("META-INF/MANIFEST.MF", zb::bytes_of("Manifest-Version: 1.0\nMIDlet-Name: Game\n"));
+  for (int i = 0; i < 40; ++i) {
+    archive.add("c" + std::to_string(i) + ".class", zb::bytes_of(std::string(20000, 'a' + i % 26)),
+                zb::kDeflate);
+  }
+  zb::Bytes noise(12 << 20);
+  std::uint32_t x = 99;
+  for (auto& b : noise) b = static_cast<std::uint8_t>((x = x * 1103515245 + 12345) >> 24);
+  archive.add("big.bin", noise);
+  std::string text;
+  while (text.size() < (3u << 20)) text += "line " + std::to_string(text.size()) + "\n";
+  archive.add("text.txt", zb::bytes_of(text), zb::kDeflate);
+  archive.layout();
+  return archive.bytes();
+}
+
+// The address space this process holds now.
+std::uint64_t address_space_bytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::uint64_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+struct LimitedRun {
+  bool exited = false;  // the child lived to report
+  std::string last_message;
+};
+
+// Runs a batch of 2 copies in a child process whose address space may grow by
+// `headroom` bytes beyond what it holds when the batch starts.
+LimitedRun run_with_headroom(const fs::path& source, const fs::path& folder, std::uint64_t headroom) {
+  int fds[2];
+  if (::pipe(fds) != 0) throw std::runtime_error("pipe");
+  pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    ::close(fds[0]);
+    std::string last;
+    {
+      Window window;
+      const std::uint64_t limit = address_space_bytes() + headroom;
+      rlimit space{limit, limit};
+      if (::setrlimit(RLIMIT_AS, &space) != 0) ::_exit(3);
+      window.run(source.string(), folder.string(), "2");
+      last = window.messages().back();
+    }
+    if (::write(fds[1], last.data(), last.size()) != static_cast<ssize_t>(last.size())) ::_exit(4);
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  LimitedRun run;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) run.last_message.append(buffer, n);
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  run.exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return run;
+}
+
+// Memory runs out at one point of the copies after another, as the limit on
+// the address space rises: the archive buffer's growth, the entry contents,
+// the helper thread's entries, the reader. Each time the batch ends with
+// "Lỗi: out of memory" and the process lives on, or the copies complete; the
+// copies finished before stay whole, and nothing of the dropped one is left.
+TEST(BatchFaults, MemoryRunsOutAnywhereInACopy) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve far more address space than the limits tried here";
+#endif
+  const std::vector<std::uint8_t> original = memory_hungry_jar();
+  TempDir dir;
+  write_file(dir.path() / "game.jar", original);
+  const fs::path out = dir.path() / "out";
+  int out_of_memory = 0;
+  int completed = 0;
+  // Up in steps of 2 MiB until there is room for both copies twice running.
+  for (std::uint64_t headroom = 18 << 20; completed < 2 && headroom <= 256 << 20; headroom += 2 << 20) {
+    SCOPED_TRACE("headroom " + std::to_string(headroom >> 20) + " MiB");
+    fs::remove_all(out);
+    LimitedRun run = run_with_headroom(dir.path() / "game.jar", out, headroom);
+    ASSERT_TRUE(run.exited) << "the process did not live to report";
+    std::set<std::string> names = names_in(out);
+    if (run.last_message == "Đã tạo xong 2 file!") {
+      ++completed;
+      EXPECT_EQ(names, (std::set<std::string>{"game-1.jar", "game-2.jar"}));
+    } else {
+      ASSERT_EQ(run.last_message, "Lỗi: out of memory");
+      ++out_of_memory;
+      EXPECT_TRUE(names.empty() || names == std::set<std::string>{"game-1.jar"});
+    }
+    std::printf("[ memory   ] %llu MiB of headroom: %s\n",
+                static_cast<unsigned long long>(headroom >> 20), run.last_message.c_str());
+    for (const std::string& name : names) {
+      expect_whole_copy(out / name, original, name.substr(0, name.size() - 4));
+    }
+  }
+  EXPECT_GT(out_of_memory, 0);
+  EXPECT_GT(completed, 0);
 }
 
 // ---- The same faults on real file systems: a small tmpfs that fills up, and
