@@ -22,7 +22,9 @@ constexpr const char* kHelp =
     "\n"
     "Every status message is printed on its own line of standard output.\n"
     "Exit status: 0 when all copies were written, 1 when the run ended with\n"
-    "an error, 2 when the command line is wrong.\n";
+    "an error, 2 when the command line is wrong, 128 + N when signal N stopped\n"
+    "it (130 for Ctrl-C, 141 when standard output was closed); the copies\n"
+    "written until then stay, the one being made leaves no file.\n";
 
 int usage_error(const char* why) {
   std::fprintf(stderr, "jarclone-cli: %s\n%s", why, kUsage);

@@ -8,6 +8,9 @@ namespace cli {
 // every status message on its own line of standard output as it is set.
 // 0 when every copy was written, 1 when the batch ended with any other
 // message, 2 when the action refused the inputs (empty name or count).
+// SIGINT, SIGTERM, SIGHUP or a closed standard output stop the batch as
+// closing the window does; the status is then 128 + the signal's number
+// (141, as for SIGPIPE, for the closed output).
 int run_cli_batch(const batch::BatchInputs& inputs);
 
 }  // namespace cli

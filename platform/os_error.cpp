@@ -21,6 +21,8 @@ bool is_already_exists(OsError error) {
 
 bool is_unsupported(OsError error) { return error.code == ERROR_NOT_SUPPORTED; }
 
+bool is_broken_pipe(OsError error) { return error.code == ERROR_BROKEN_PIPE || error.code == ERROR_NO_DATA; }
+
 namespace {
 
 bool is_trailing_space(char c) {
@@ -66,6 +68,8 @@ OsError last_os_error() { return OsError{errno}; }
 bool is_already_exists(OsError error) { return error.code == EEXIST; }
 
 bool is_unsupported(OsError error) { return error.code == EOPNOTSUPP; }
+
+bool is_broken_pipe(OsError error) { return error.code == EPIPE; }
 
 std::string os_error_text(std::int32_t code) {
   char buffer[256];
