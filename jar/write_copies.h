@@ -20,7 +20,8 @@ struct CopyHooks {
 
 // Writes copies 1..count of the source JAR into output_folder as
 // "<stem>-<k>.jar", each with its manifest's MIDlet-Name set to "<stem>-<k>".
-// The first failure ends the call; copies already written stay.
+// The first failure ends the call; copies already written stay. Memory that
+// cannot be had, anywhere in a copy, is such a failure: "out of memory".
 //
 // `ahead`, when given, makes entries ahead of the calling thread (on other
 // threads); without it the calling thread makes every entry. The copies come

@@ -165,8 +165,10 @@ TEST(CliFaults, StopsMidBatchOnSignalsAndAClosedOutput) {
     EXPECT_EQ(cli.killed_by, 0) << "a signal ended the program";
     EXPECT_EQ(status, c.exit_status);
 
-    // Copies 1 to k, nothing else.
-    std::set<std::string> names = names_in(dir.path() / "out");
+    // Copies 1 to k, nothing else. A stop before the folder's turn leaves
+    // no folder at all.
+    const fs::path out = dir.path() / "out";
+    std::set<std::string> names = fs::exists(out) ? names_in(out) : std::set<std::string>{};
     const std::size_t k = names.size();
     std::set<std::string> expected;
     for (std::size_t i = 1; i <= k; ++i) expected.insert("game-" + std::to_string(i) + ".jar");
@@ -179,7 +181,7 @@ TEST(CliFaults, StopsMidBatchOnSignalsAndAClosedOutput) {
       EXPECT_EQ(lines.back(), "Đang tạo " + std::to_string(k) + "/" + total) << "the last line";
     }
     if (k > 0 && batch_fixtures::have_program("unzip")) {
-      EXPECT_TRUE(batch_fixtures::unzip_tests_ok(dir.path() / "out" / ("game-" + std::to_string(k) + ".jar")));
+      EXPECT_TRUE(batch_fixtures::unzip_tests_ok(out / ("game-" + std::to_string(k) + ".jar")));
     }
   }
 }
