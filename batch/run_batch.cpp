@@ -46,9 +46,12 @@ BatchOutcome write_batch(const BatchRequest& request) {
 
   // Closing during a batch must not clear a folder that nothing will refill.
   if (request.stop.stop_requested()) return BatchOutcome::Stopped;
-  auto prepared = prepare_output_folder(request.output_folder, *source);
-  if (!prepared) {
-    set_status(status, "Lỗi thư mục: " + prepared.error().text());
+  // The folder stays locked against other batches until the last copy is in.
+  auto folder = prepare_output_folder(request.output_folder, *source, *count);
+  if (!folder) {
+    const FolderError& error = folder.error();
+    const char* prefix = error.kind == FolderError::Kind::Folder ? "Lỗi thư mục: " : "Lỗi: ";
+    set_status(status, prefix + error.error.text());
     return BatchOutcome::Failed;
   }
 
