@@ -24,9 +24,9 @@ constexpr std::size_t kAsideSlack = 4096;
 
 // Entries made aside are small; their contents need not outlive them.
 Result<CompressedEntry> make_entry(const ZipReader& reader, std::size_t index,
-                                   const std::string& copy_name, Deflater& deflater) {
+                                   const jar::ManifestEdit& edit, Deflater& deflater) {
   ByteBuffer contents;
-  Result<Ok> read = copy_contents(reader, index, copy_name, contents);
+  Result<Ok> read = copy_contents(reader, index, edit, contents);
   if (!read) return read.error();
   return compress_entry(deflater, contents);
 }
@@ -51,11 +51,11 @@ EntryPipeline::~EntryPipeline() {
   if (helper_.joinable()) helper_.join();
 }
 
-void EntryPipeline::begin_copy(const ZipReader& reader, const std::string& copy_name) {
+void EntryPipeline::begin_copy(const ZipReader& reader, const jar::ManifestEdit& edit) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     reader_ = &reader;
-    copy_name_ = copy_name;
+    edit_ = edit;
     next_ = 0;
   }
   changed_.notify_all();
@@ -113,9 +113,9 @@ void EntryPipeline::make_next_aside(std::unique_lock<std::mutex>& lock, Deflater
   ++working_;
   // Both stay as they are until end_copy() has seen working_ drop to 0.
   const ZipReader& reader = *reader_;
-  const std::string& copy_name = copy_name_;
+  const jar::ManifestEdit& edit = edit_;
   lock.unlock();
-  Result<CompressedEntry> made = make_entry(reader, index, copy_name, deflater);
+  Result<CompressedEntry> made = make_entry(reader, index, edit, deflater);
   lock.lock();
   --working_;
   if (!made) failed_ = true;
