@@ -23,7 +23,7 @@ constexpr std::size_t kBarMax = 30;
 // "999 file/s" and "còn 59:59".
 constexpr std::size_t kRateColumns = 10;
 constexpr std::size_t kTimeLeftColumns = 9;
-// Time left beyond this is shown as this.
+// Time left beyond this shows as ">99:59:59".
 constexpr double kLongestLeft = 100.0 * 3600 - 1;
 
 struct Count {
