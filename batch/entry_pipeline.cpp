@@ -27,10 +27,10 @@ constexpr std::size_t kAsideSlack = 4096;
 // that cannot be had fails the entry like any other error: the helper thread
 // has nobody to throw to.
 Result<CompressedEntry> make_entry(const ZipReader& reader, std::size_t index,
-                                   const std::string& copy_name, Deflater& deflater) {
+                                   const jar::ManifestEdit& edit, Deflater& deflater) {
   try {
     ByteBuffer contents;
-    Result<Ok> read = copy_contents(reader, index, copy_name, contents);
+    Result<Ok> read = copy_contents(reader, index, edit, contents);
     if (!read) return read.error();
     return compress_entry(deflater, contents);
   } catch (const std::bad_alloc&) {
@@ -58,13 +58,13 @@ EntryPipeline::~EntryPipeline() {
   if (helper_.joinable()) helper_.join();
 }
 
-void EntryPipeline::begin_copy(const ZipReader& reader, const std::string& copy_name) {
+void EntryPipeline::begin_copy(const ZipReader& reader, const jar::ManifestEdit& edit) {
   // Copied before anything changes: a failure leaves no reader behind.
-  std::string name = copy_name;
+  jar::ManifestEdit copied = edit;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     reader_ = &reader;
-    copy_name_ = std::move(name);
+    edit_ = std::move(copied);
     next_ = 0;
   }
   changed_.notify_all();
@@ -126,9 +126,9 @@ void EntryPipeline::make_next_aside(std::unique_lock<std::mutex>& lock, Deflater
   ++working_;
   // Both stay as they are until end_copy() has seen working_ drop to 0.
   const ZipReader& reader = *reader_;
-  const std::string& copy_name = copy_name_;
+  const jar::ManifestEdit& edit = edit_;
   lock.unlock();
-  Result<CompressedEntry> made = make_entry(reader, index, copy_name, deflater);
+  Result<CompressedEntry> made = make_entry(reader, index, edit, deflater);
   lock.lock();
   --working_;
   if (!made) failed_ = true;

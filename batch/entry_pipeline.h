@@ -37,7 +37,7 @@ class EntryPipeline : public jar::EntriesAhead {
   EntryPipeline(const EntryPipeline&) = delete;
   EntryPipeline& operator=(const EntryPipeline&) = delete;
 
-  void begin_copy(const jar::ZipReader& reader, const std::string& copy_name) override;
+  void begin_copy(const jar::ZipReader& reader, const jar::ManifestEdit& edit) override;
   // While it waits for an entry the helper has started, the builder makes the
   // next free entry aside with its `deflater`.
   std::optional<jar::Result<jar::CompressedEntry>> take(std::size_t index,
@@ -60,7 +60,7 @@ class EntryPipeline : public jar::EntriesAhead {
   std::condition_variable changed_;
   // The copy in work; reader_ is null between copies.
   const jar::ZipReader* reader_ = nullptr;
-  std::string copy_name_;
+  jar::ManifestEdit edit_;
   std::size_t next_ = 0;  // the first entry nobody has started
   // Entries made or being made aside; empty until made.
   std::map<std::size_t, std::optional<jar::Result<jar::CompressedEntry>>> ready_;

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "batch/earlier_jad.h"
 #include "batch/earlier_output.h"
 #include "jar/copy_name.h"
 
@@ -21,7 +22,7 @@ FolderError source_error(jar::IoError error) { return FolderError{FolderError::K
 std::optional<std::string> copy_over_source(const std::string& folder,
                                             const std::vector<std::string>& names,
                                             const std::string& stem, const platform::FileId& source,
-                                            std::uint64_t count) {
+                                            std::uint64_t count, bool jads) {
   for (const std::string& name : names) {
     std::optional<std::uint64_t> k = jar::copy_number(stem, name);
     if (!k || *k > count) continue;
@@ -35,7 +36,7 @@ std::optional<std::string> copy_over_source(const std::string& folder,
 
 Result<platform::FolderLock, FolderError> prepare_output_folder(const std::string& output_folder,
                                                                 const std::string& source_path,
-                                                                std::uint64_t count) {
+                                                                std::uint64_t count, bool jads) {
   auto created = platform::create_dirs(output_folder);
   if (!created) return folder_error(jar::IoError::system(created.error().code));
   auto lock = platform::FolderLock::acquire(output_folder);
@@ -59,7 +60,10 @@ Result<platform::FolderLock, FolderError> prepare_output_folder(const std::strin
   for (const std::string& name : *names) {
     std::string path = platform::join_path(output_folder, name);
     if (!is_earlier_output(path, *source)) continue;
+    // Known before the copy goes: the check compares against its size.
+    std::optional<std::string> jad = jads ? earlier_jad_of(path, source_path) : std::nullopt;
     auto removed = platform::remove_file(path);
+    if (removed && jad) removed = platform::remove_file(*jad);
     if (!removed) return folder_error(jar::IoError::system(removed.error().code));
   }
   return std::move(lock).value();

@@ -25,10 +25,11 @@ struct FolderError {
 // text is the working folder); locks it, so that a second batch into it ends
 // here; refuses, before anything is deleted, when a name that a copy takes
 // is the source file itself; deletes the earlier output directly inside it
-// (none when the text is empty). The first failure stops the step; files
-// deleted before it stay deleted.
+// (none when the text is empty) and, with `jads`, the JAD that an earlier
+// batch wrote beside each deleted copy (earlier_jad_of). The first failure
+// stops the step; files deleted before it stay deleted.
 Result<platform::FolderLock, FolderError> prepare_output_folder(const std::string& output_folder,
                                                                 const std::string& source_path,
-                                                                std::uint64_t count);
+                                                                std::uint64_t count, bool jads = false);
 
 }  // namespace batch

@@ -1,14 +1,15 @@
 #include <cstdio>
-#include <string_view>
 
+#include "cli/options.h"
 #include "cli/run_cli_batch.h"
 
 namespace {
 
-constexpr const char* kUsage = "usage: jarclone-cli FILE_NAME OUTPUT_FOLDER COUNT\n";
+constexpr const char* kUsage =
+    "usage: jarclone-cli FILE_NAME OUTPUT_FOLDER COUNT [--plain] [--jad] [--label]\n";
 
 constexpr const char* kHelp =
-    "usage: jarclone-cli FILE_NAME OUTPUT_FOLDER COUNT\n"
+    "usage: jarclone-cli FILE_NAME OUTPUT_FOLDER COUNT [--plain] [--jad] [--label]\n"
     "       jarclone-cli --help | --version\n"
     "\n"
     "Writes COUNT copies of the JAR FILE_NAME into OUTPUT_FOLDER as NAME-1.jar,\n"
@@ -17,14 +18,43 @@ constexpr const char* kHelp =
     "FILE_NAME      the source JAR, relative to the current folder; tried as given,\n"
     "               then with \".jar\" added, or without its trailing \".jar\"\n"
     "OUTPUT_FOLDER  created when missing; copies this tool wrote there before are\n"
-    "               deleted first; \"\" writes into the current folder\n"
+    "               deleted first; \"\" writes into the current folder and deletes\n"
+    "               nothing\n"
     "COUNT          1 to 18446744073709551615, an optional leading \"+\"\n"
     "\n"
-    "Every status message is printed on its own line of standard output.\n"
+    "Options, anywhere on the line:\n"
+    "--plain        print every status message on its own line, also on a terminal\n"
+    "--jad          also write NAME-k.jad beside each copy, made from the JAD beside\n"
+    "               FILE_NAME (same name, ending \".jad\"): MIDlet-Name, the file\n"
+    "               name in MIDlet-Jar-URL and MIDlet-Jar-Size are the copy's, every\n"
+    "               other line stays; without that JAD nothing is written\n"
+    "--label        the label of every MIDlet-<n> line (\"label, icon, class\") of\n"
+    "               the manifest, and of the JAD with --jad, becomes the copy's\n"
+    "               name, or \"NAME-k <old label>\" when there are several; a line\n"
+    "               of another form is left alone\n"
+    "\n"
+    "Every status message is printed on standard output, one line each. On a\n"
+    "terminal the copies written so far share one line, drawn again in place with\n"
+    "a bar, copies per second and the time left.\n"
     "Exit status: 0 when all copies were written, 1 when the run ended with\n"
-    "an error, 2 when the command line is wrong, 128 + N when signal N stopped\n"
-    "it (130 for Ctrl-C, 141 when standard output was closed); the copies\n"
-    "written until then stay, the one being made leaves no file.\n";
+    "an error, 2 when the command line is wrong or FILE_NAME or COUNT is empty,
+"
+    "128 + N when signal N stopped it (130 for Ctrl-C, 141 when standard output
+"
+    "was closed); the copies written until then stay, the one being made leaves
+"
+    "no file.
+"
+    "
+"
+    "Examples:
+"
+    "  jarclone-cli game.jar out 5
+"
+    "  jarclone-cli game.jar out 5 --jad --label   # out/game-1.jar, out/game-1.jad, ...
+"
+    "  jarclone-cli game.jar out 3 --plain        # each message on its own line
+";
 
 int usage_error(const char* why) {
   std::fprintf(stderr, "jarclone-cli: %s\n%s", why, kUsage);
@@ -34,18 +64,18 @@ int usage_error(const char* why) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::string_view(argv[1]) == "--help") {
+  Result<cli::Options, cli::UsageError> options = cli::parse_options(argc, argv);
+  if (!options) return usage_error(options.error().why.c_str());
+  if (options->action == cli::Options::Action::Help) {
     std::fputs(kHelp, stdout);
     return 0;
   }
-  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+  if (options->action == cli::Options::Action::Version) {
     std::puts("jarclone-cli " JARCLONE_VERSION);
     return 0;
   }
-  if (argc != 4) return usage_error("expected three arguments");
-  // The arguments are the window's three input texts, used exactly as given.
-  batch::BatchInputs inputs{argv[1], argv[2], argv[3]};
-  int status = cli::run_cli_batch(inputs);
+  // The three texts are the window's three input texts, used exactly as given.
+  int status = cli::run_cli_batch(options->inputs, options->plain);
   if (status == 2) return usage_error("FILE_NAME and COUNT must not be empty");
   return status;
 }

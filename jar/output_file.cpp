@@ -1,6 +1,5 @@
 #include "jar/output_file.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <random>
@@ -14,7 +13,6 @@ namespace {
 
 // Attempts at a free temporary name before the last EEXIST is reported.
 constexpr int kNameAttempts = 64;
-constexpr std::string_view kPartialMark = ".partial-";
 constexpr std::size_t kSuffixDigits = 8;
 
 Error system_error(const platform::OsError& error) { return IoError::system(error.code); }
@@ -107,18 +105,6 @@ Result<Ok> write_named(const std::string& folder, const std::string& path,
 }
 
 }  // namespace
-
-bool is_partial_jar_name(std::string_view file_name) {
-  constexpr std::string_view kJar = ".jar";
-  if (file_name.size() < kSuffixDigits) return false;
-  const std::string_view suffix = file_name.substr(file_name.size() - kSuffixDigits);
-  file_name.remove_suffix(kSuffixDigits);
-  if (!file_name.ends_with(kPartialMark)) return false;
-  file_name.remove_suffix(kPartialMark.size());
-  return file_name.ends_with(kJar) &&
-         std::all_of(suffix.begin(), suffix.end(),
-                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
 
 Result<Ok> write_output_file(const std::string& path, std::span<const std::uint8_t> bytes) {
   const std::string folder = platform::folder_of(path);

@@ -19,8 +19,4 @@ namespace jar {
 // failure the temporary name is removed and path is left as it was.
 Result<Ok> write_output_file(const std::string& path, std::span<const std::uint8_t> bytes);
 
-// Whether a file name is that of the temporary files that earlier versions
-// wrote beside a copy ("<name>.jar.partial-" and eight lower-case hex digits).
-bool is_partial_jar_name(std::string_view file_name);
-
 }  // namespace jar

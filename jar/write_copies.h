@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
+#include "jar/copy_options.h"
 #include "jar/entries_ahead.h"
 #include "jar/error.h"
 
@@ -26,8 +28,14 @@ struct CopyHooks {
 // `ahead`, when given, makes entries ahead of the calling thread (on other
 // threads); without it the calling thread makes every entry. The copies come
 // out the same either way.
+//
+// With options.label the manifest's MIDlet-<n> labels become the copy's name
+// too. With options.jad, `jad` is the source's JAD, read before the batch:
+// each copy gets "<stem>-<k>.jad" made from it (rewrite_jad), written in the
+// same safe way right after its JAR, before the copy counts as written.
 Result<Ok> write_copies(const std::string& source_path, const std::string& output_folder,
                         std::uint64_t count, const CopyHooks& hooks,
-                        EntriesAhead* ahead = nullptr);
+                        EntriesAhead* ahead = nullptr, const CopyOptions& options = {},
+                        std::span<const std::uint8_t> jad = {});
 
 }  // namespace jar

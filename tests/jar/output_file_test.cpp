@@ -227,25 +227,4 @@ TEST(OutputFile, PartialWriteNeverReachesTheName) {
   EXPECT_EQ(dir.names(), std::vector<std::string>{"game-1.jar"});
 }
 
-TEST(OutputFile, PartialJarNamesAreOnlyOurTemporaryOnes) {
-  struct Case {
-    const char* name;
-    bool partial;
-  };
-  const Case cases[] = {
-      {"game-1.jar.partial-0a1b2c3d", true},
-      {".jar.partial-ffffffff", true},
-      {"my.game-12.jar.partial-00000000", true},
-      {"game-1.jar.partial-0A1B2C3D", false},   // the writer uses lower case
-      {"game-1.jar.partial-0a1b2c3", false},    // seven digits
-      {"game-1.jar.partial-0a1b2c3d4", false},  // nine digits
-      {"game-1.jar.partial-0a1b2c3g", false},
-      {"game-1.txt.partial-0a1b2c3d", false},
-      {"game-1.jar", false},
-      {"game-1.jar.partial-", false},
-      {"", false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(jar::is_partial_jar_name(c.name), c.partial) << c.name;
-}
-
 }  // namespace
