@@ -108,8 +108,36 @@ ZipEntryRecord entry_of(std::span<const std::uint8_t> header) {
 }
 
 // The directory of a copy usually lies in the file's last 64 KiB: read them
-// at once, and each header needs no read of its own.
+// at once, and most directories need no read of their own.
 constexpr std::uint64_t kTailBytes = 64 << 10;
+
+// Reads the central directory through a window, so that a directory of
+// thousands of headers beyond the tail costs a few reads rather than one or
+// two per header. A header (46 bytes and three fields of up to 64 KiB) always
+// fits in the window.
+class DirectoryWindow {
+ public:
+  DirectoryWindow(const ArchiveFile& file, std::uint64_t end) : file_(file), end_(end) {}
+
+  // The `size` bytes at `at`, all before the directory's end; nothing when
+  // they are not there.
+  std::optional<std::span<const std::uint8_t>> bytes(std::uint64_t at, std::size_t size) {
+    if (at < start_ || at - start_ + size > window_.size()) {
+      if (at > end_ || end_ - at < size) return std::nullopt;
+      window_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kWindowBytes, end_ - at)));
+      if (!read_exactly(file_, at, window_)) return std::nullopt;
+      start_ = at;
+    }
+    return std::span<const std::uint8_t>(window_).subspan(static_cast<std::size_t>(at - start_), size);
+  }
+
+ private:
+  static constexpr std::size_t kWindowBytes = std::size_t{1} << 20;
+  const ArchiveFile& file_;
+  std::uint64_t end_;
+  std::uint64_t start_ = 0;
+  ByteBuffer window_;
+};
 
 }  // namespace
 
@@ -128,19 +156,15 @@ bool has_writer_layout(const std::string& path) {
   // from the file's first byte on, and the directory right after the last.
   std::uint64_t next_local_header = 0;
   std::uint64_t at = dir->offset;
-  ByteBuffer header;
+  DirectoryWindow directory(file, dir->end);
   ByteBuffer expected;
   for (std::uint64_t i = 0; i < dir->entries; ++i) {
-    if (dir->end - at < kCentralHeaderSize) return false;
-    header.resize(kCentralHeaderSize);
-    if (!read_exactly(file, at, header) || u32(header, 0) != kCentralHeaderSignature) return false;
-    const std::uint64_t record_size =
-        kCentralHeaderSize + u16(header, 28) + u16(header, 30) + u16(header, 32);
-    if (dir->end - at < record_size) return false;
-    header.resize(static_cast<std::size_t>(record_size));
-    if (!read_exactly(file, at + kCentralHeaderSize, std::span(header).subspan(kCentralHeaderSize))) {
-      return false;
-    }
+    auto fixed = directory.bytes(at, kCentralHeaderSize);
+    if (!fixed || u32(*fixed, 0) != kCentralHeaderSignature) return false;
+    const std::size_t record_size = kCentralHeaderSize + u16(*fixed, 28) + u16(*fixed, 30) + u16(*fixed, 32);
+    auto found = directory.bytes(at, record_size);
+    if (!found) return false;
+    const std::span<const std::uint8_t> header = *found;
     // A header is ours when our writer, given the values it stands for, puts
     // exactly these bytes.
     const ZipEntryRecord entry = entry_of(header);

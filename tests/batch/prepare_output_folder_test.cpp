@@ -125,6 +125,34 @@ TEST(EarlierOutput, DirectoryBeyondTheFirstReadIsCheckedToo) {
   EXPECT_FALSE(batch::is_earlier_output(dir / "game-2.jar", std::nullopt));
 }
 
+// 70,000 entries: a directory of several megabytes, read in many windows,
+// and the ZIP64 end record our writer adds for more than 65,535 entries. A
+// wrong byte deep inside still makes the file not ours.
+TEST(EarlierOutput, ALongDirectoryWithAZip64EndRecordIsOurs) {
+  TempDir dir;
+  jar::ZipWriter writer;
+  for (int i = 0; i < 70000; ++i) {
+    ASSERT_TRUE(writer.add_entry("res/" + std::to_string(i), platform::utc_now(), {}).ok());
+  }
+  jar::Result<jar::ByteBuffer> archive = writer.finish();
+  ASSERT_TRUE(archive.ok());
+  Bytes ours(archive->begin(), archive->end());
+  write_file(dir.path() / "game-1.jar", ours);
+  EXPECT_TRUE(batch::is_earlier_output(dir / "game-1.jar", std::nullopt));
+
+  // The last central header lies past 3 MiB of directory; make it claim DOS.
+  Bytes changed = ours;
+  auto last_central = std::find_end(changed.begin(), changed.end(), std::begin(kCentralSignature),
+                                    std::end(kCentralSignature));
+  ASSERT_NE(last_central, changed.end());
+  ASSERT_GT(last_central - std::search(changed.begin(), changed.end(), std::begin(kCentralSignature),
+                                       std::end(kCentralSignature)),
+            3 << 20);
+  last_central[5] = 0;  // version made by: host 0
+  write_file(dir.path() / "game-2.jar", changed);
+  EXPECT_FALSE(batch::is_earlier_output(dir / "game-2.jar", std::nullopt));
+}
+
 TEST(EarlierOutput, NameMustEndInLowerCaseJar) {
   TempDir dir;
   Bytes ours = batch_fixtures::our_layout_archive().bytes();
