@@ -40,9 +40,11 @@ std::optional<std::string> earlier_jad_of(const std::string& jar_path,
                                           const std::string& source_path) {
   if (!platform::file_name_of(jar_path).ends_with(".jar")) return std::nullopt;
   std::string jad = jar::jad_path_of(jar_path);
-  if (!platform::is_regular_file(jad)) return std::nullopt;
-  auto id = platform::file_id(jad);
-  if (!id || id == platform::file_id(jar::jad_path_of(source_path))) return std::nullopt;
+  // A link is the user's, whatever it points to.
+  auto entry = platform::entry_status(jad);
+  if (!entry || entry->kind != platform::EntryKind::RegularFile) return std::nullopt;
+  auto source_jad = platform::file_id(jar::jad_path_of(source_path));
+  if (source_jad && entry->id == *source_jad) return std::nullopt;
 
   const std::optional<std::uint64_t> jar_size = size_of(jar_path);
   const std::optional<std::vector<std::uint8_t>> bytes = small_file(jad);

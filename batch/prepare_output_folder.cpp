@@ -22,7 +22,7 @@ FolderError source_error(jar::IoError error) { return FolderError{FolderError::K
 std::optional<std::string> copy_over_source(const std::string& folder,
                                             const std::vector<std::string>& names,
                                             const std::string& stem, const platform::FileId& source,
-                                            std::uint64_t count, bool jads) {
+                                            std::uint64_t count) {
   for (const std::string& name : names) {
     std::optional<std::uint64_t> k = jar::copy_number(stem, name);
     if (!k || *k > count) continue;

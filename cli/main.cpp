@@ -37,24 +37,15 @@ constexpr const char* kHelp =
     "terminal the copies written so far share one line, drawn again in place with\n"
     "a bar, copies per second and the time left.\n"
     "Exit status: 0 when all copies were written, 1 when the run ended with\n"
-    "an error, 2 when the command line is wrong or FILE_NAME or COUNT is empty,
-"
-    "128 + N when signal N stopped it (130 for Ctrl-C, 141 when standard output
-"
-    "was closed); the copies written until then stay, the one being made leaves
-"
-    "no file.
-"
-    "
-"
-    "Examples:
-"
-    "  jarclone-cli game.jar out 5
-"
-    "  jarclone-cli game.jar out 5 --jad --label   # out/game-1.jar, out/game-1.jad, ...
-"
-    "  jarclone-cli game.jar out 3 --plain        # each message on its own line
-";
+    "an error, 2 when the command line is wrong or FILE_NAME or COUNT is empty,\n"
+    "128 + N when signal N stopped it (130 for Ctrl-C, 141 when standard output\n"
+    "was closed); the copies written until then stay, the one being made leaves\n"
+    "no file.\n"
+    "\n"
+    "Examples:\n"
+    "  jarclone-cli game.jar out 5\n"
+    "  jarclone-cli game.jar out 5 --jad --label   # out/game-1.jar, out/game-1.jad, ...\n"
+    "  jarclone-cli game.jar out 3 --plain         # each message on its own line\n";
 
 int usage_error(const char* why) {
   std::fprintf(stderr, "jarclone-cli: %s\n%s", why, kUsage);
