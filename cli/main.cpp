@@ -42,7 +42,7 @@ constexpr const char* kHelp =
     "Examples:\n"
     "  jarclone-cli game.jar out 5\n"
     "  jarclone-cli game.jar out 5 --jad --label   # out/game-1.jar, out/game-1.jad, ...\n"
-    "  jarclone-cli game.jar out 3 --plain        # each message on its own line\n";
+    "  jarclone-cli game.jar out 3 --plain         # each message on its own line\n";
 
 int usage_error(const char* why) {
   std::fprintf(stderr, "jarclone-cli: %s\n%s", why, kUsage);
