@@ -152,4 +152,4 @@ void EntryPipeline::helper_loop() {
   }
 }
 
-}  // namespace jar
+}  // namespace batch
