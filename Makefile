@@ -2,6 +2,8 @@
 BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# The build tree's own makes run under this one; their directory lines are noise.
+MAKEFLAGS += --no-print-directory
 
 .PHONY: run test build configure deps test-deps clean
 
