@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/run_program.h"
+
 namespace run_in_terminal {
 
 struct Outcome {
@@ -32,12 +34,7 @@ inline Outcome run(const std::string& program, const std::vector<std::string>& a
   int terminal = -1;
   pid_t pid = ::forkpty(&terminal, nullptr, nullptr, &size);
   if (pid == 0) {
-    if (::chdir(cwd.c_str()) != 0) ::_exit(127);
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
+    run_program::exec_in(program, args, cwd);
   }
   if (pid < 0) return outcome;
   char buffer[4096];

@@ -35,6 +35,17 @@ inline std::string slurp(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// In a forked child: becomes the program in the folder, or exits with 127.
+[[noreturn]] inline void exec_in(const std::string& program, const std::vector<std::string>& args,
+                                 const std::filesystem::path& cwd) {
+  if (::chdir(cwd.c_str()) != 0) ::_exit(127);
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  ::execv(program.c_str(), argv.data());
+  ::_exit(127);
+}
+
 inline Outcome run(const std::string& program, const std::vector<std::string>& args,
                    const std::filesystem::path& cwd) {
   std::filesystem::path out_path = std::filesystem::temp_directory_path() /
@@ -48,12 +59,7 @@ inline Outcome run(const std::string& program, const std::vector<std::string>& a
     int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(127);
-    if (::chdir(cwd.c_str()) != 0) ::_exit(127);
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
+    exec_in(program, args, cwd);
   }
   Outcome outcome;
   int status = 0;
@@ -81,12 +87,7 @@ class Running {
     if (pid_ == 0) {
       int null = ::open("/dev/null", O_WRONLY);
       if (null < 0 || ::dup2(fds[1], 1) < 0 || ::dup2(null, 2) < 0) ::_exit(127);
-      if (::chdir(cwd.c_str()) != 0) ::_exit(127);
-      std::vector<char*> argv{const_cast<char*>(program.c_str())};
-      for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-      argv.push_back(nullptr);
-      ::execv(program.c_str(), argv.data());
-      ::_exit(127);
+      exec_in(program, args, cwd);
     }
     ::close(fds[1]);
     out_ = fds[0];
