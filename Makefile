@@ -2,13 +2,20 @@
 BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# The build tree's own makes run under this one; their directory lines are noise.
+MAKEFLAGS += --no-print-directory
 
 .PHONY: run test build configure deps test-deps clean windows windows-check
 
-run: deps build
+# The window program and what it links, nothing else; a build tree configured
+# here for the first time leaves the tests out, so GoogleTest need not be there.
+run: deps configure
+	@cmake --build $(BUILD) -j $(JOBS) --target jarclone
 	@scripts/run-window $(BUILD)/jarclone
 
-test: test-deps build
+test: test-deps
+	@cmake -S . -B $(BUILD) -DBUILD_TESTING=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
 	@scripts/run-tests $(BUILD)
 
 deps:
@@ -17,9 +24,17 @@ deps:
 test-deps:
 	@scripts/install-deps test
 
-# Timings against Python's zipfile, Info-ZIP and the pure-compression limit, into bench/results.md.
+configure:
+	@cmake -S . -B $(BUILD) $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF) $(CMAKE_FLAGS) >/dev/null
+
+build: deps configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+# Timings against Python's zipfile, Info-ZIP and the pure-compression limit, into
+# $(BENCH_BUILD)/results.md; `make bench UPDATE=1` writes bench/results.md instead.
 BENCH_BUILD ?= build-bench
 BENCH_FLAGS ?=
+UPDATE ?=
 
 .PHONY: bench
 
@@ -27,28 +42,22 @@ bench:
 	@scripts/install-deps bench
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS)
-	@bench/run --build $(BENCH_BUILD) $(BENCH_FLAGS)
+	@bench/run --build $(BENCH_BUILD) $(if $(filter 1,$(UPDATE)),--results bench/results.md) $(BENCH_FLAGS)
 
-configure:
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
-
-build: configure
-	@cmake --build $(BUILD) -j $(JOBS)
-
-# Installing like any desktop program: `make install` honours PREFIX and DESTDIR,
-# `make package` builds a Debian package in $(BUILD).
+# Installing like any desktop program: `make install` copies what `make build` built
+# and honours PREFIX and DESTDIR; `make package` builds a Debian package in $(BUILD).
 PREFIX ?= /usr/local
 
 .PHONY: install package
 
-install: deps build
-	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+install:
+	@DESTDIR="$(DESTDIR)" scripts/install-built $(BUILD) "$(PREFIX)"
 
 package: deps build
 	@cd $(BUILD) && cpack
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
 
 # Reliability checks: the tests under the sanitizers, and the archive reader fuzzed.
 ASAN_BUILD ?= build-asan
@@ -82,3 +91,10 @@ windows:
 
 windows-check: windows
 	@JOBS=$(JOBS) scripts/windows-check $(WINDOWS_BUILD) $(FLTK14_BUILD) $(CMAKE_FLAGS)
+
+# `make run` and `make test` on a newly bootstrapped Debian 12 from a clone of HEAD.
+.PHONY: fresh-check
+
+fresh-check:
+	@scripts/install-deps fresh-check
+	@scripts/fresh-check

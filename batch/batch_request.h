@@ -7,6 +7,7 @@
 
 #include "batch/busy_flag.h"
 #include "batch/set_status.h"
+#include "jar/copy_options.h"
 
 namespace batch {
 
@@ -30,6 +31,7 @@ struct BatchRequest {
   std::function<void(BatchOutcome)> batch_ended;
   // Set when the program closes: the worker stops at the next entry or copy.
   std::stop_token stop;
+  jar::CopyOptions options;
 };
 
 }  // namespace batch

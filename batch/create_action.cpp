@@ -30,7 +30,7 @@ bool CreateAction::operator()(const BatchInputs& inputs) {
   std::erase_if(workers_, [](const Worker& worker) { return worker.ended->load(); });
 
   BatchRequest request{inputs.file_name, inputs.output_folder, inputs.count_text, status_,
-                       busy_flag_,       button_.batch_ended,  stop_.get_token()};
+                       busy_flag_,       button_.batch_ended,  stop_.get_token(),  inputs.options};
   auto ended = std::make_shared<std::atomic<bool>>(false);
   try {
     std::jthread thread([request = std::move(request), ended]() mutable {

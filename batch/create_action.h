@@ -11,14 +11,17 @@
 #include "batch/batch_request.h"
 #include "batch/busy_flag.h"
 #include "batch/set_status.h"
+#include "jar/copy_options.h"
 
 namespace batch {
 
-// The three texts of the window's inputs, exactly as typed.
+// The three texts of the window's inputs, exactly as typed, and what the
+// command line may ask beyond them (the window leaves the options off).
 struct BatchInputs {
   std::string file_name;
   std::string output_folder;
   std::string count_text;
+  jar::CopyOptions options{};
 };
 
 // What the action does to the front end's button. `deactivate` runs on the

@@ -1,5 +1,6 @@
 #include "batch/entry_pipeline.h"
 
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -22,13 +23,19 @@ constexpr std::size_t kAsideBudget = std::size_t{8} << 20;
 // than the contents, and tiny entries still cost their buffers.
 constexpr std::size_t kAsideSlack = 4096;
 
-// Entries made aside are small; their contents need not outlive them.
+// Entries made aside are small; their contents need not outlive them. Memory
+// that cannot be had fails the entry like any other error: the helper thread
+// has nobody to throw to.
 Result<CompressedEntry> make_entry(const ZipReader& reader, std::size_t index,
-                                   const std::string& copy_name, Deflater& deflater) {
-  ByteBuffer contents;
-  Result<Ok> read = copy_contents(reader, index, copy_name, contents);
-  if (!read) return read.error();
-  return compress_entry(deflater, contents);
+                                   const jar::ManifestEdit& edit, Deflater& deflater) {
+  try {
+    ByteBuffer contents;
+    Result<Ok> read = copy_contents(reader, index, edit, contents);
+    if (!read) return read.error();
+    return compress_entry(deflater, contents);
+  } catch (const std::bad_alloc&) {
+    return jar::Error(jar::IoError::out_of_memory());
+  }
 }
 
 }  // namespace
@@ -51,11 +58,13 @@ EntryPipeline::~EntryPipeline() {
   if (helper_.joinable()) helper_.join();
 }
 
-void EntryPipeline::begin_copy(const ZipReader& reader, const std::string& copy_name) {
+void EntryPipeline::begin_copy(const ZipReader& reader, const jar::ManifestEdit& edit) {
+  // Copied before anything changes: a failure leaves no reader behind.
+  jar::ManifestEdit copied = edit;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     reader_ = &reader;
-    copy_name_ = copy_name;
+    edit_ = std::move(copied);
     next_ = 0;
   }
   changed_.notify_all();
@@ -71,8 +80,8 @@ std::optional<Result<CompressedEntry>> EntryPipeline::take(std::size_t index, De
   }
   for (;;) {
     auto found = ready_.find(index);
-    if (found != ready_.end()) {
-      Result<CompressedEntry> made = std::move(found->second);
+    if (found != ready_.end() && found->second) {
+      Result<CompressedEntry> made = std::move(*found->second);
       ready_.erase(found);
       held_ -= cost_of(index);
       changed_.notify_all();
@@ -108,18 +117,22 @@ bool EntryPipeline::may_start_aside() const {
 }
 
 void EntryPipeline::make_next_aside(std::unique_lock<std::mutex>& lock, Deflater& deflater) {
-  const std::size_t index = next_++;
+  const std::size_t index = next_;
+  // The entry's place is made first; when it cannot be, this throws before
+  // anything has changed, and the entry is still the builder's to make.
+  auto slot = ready_.try_emplace(index).first;
+  ++next_;
   held_ += cost_of(index);
   ++working_;
   // Both stay as they are until end_copy() has seen working_ drop to 0.
   const ZipReader& reader = *reader_;
-  const std::string& copy_name = copy_name_;
+  const jar::ManifestEdit& edit = edit_;
   lock.unlock();
-  Result<CompressedEntry> made = make_entry(reader, index, copy_name, deflater);
+  Result<CompressedEntry> made = make_entry(reader, index, edit, deflater);
   lock.lock();
   --working_;
   if (!made) failed_ = true;
-  ready_.emplace(index, std::move(made));
+  slot->second.emplace(std::move(made));
   changed_.notify_all();
 }
 
@@ -129,8 +142,14 @@ void EntryPipeline::helper_loop() {
   for (;;) {
     changed_.wait(lock, [this] { return quit_ || may_start_aside(); });
     if (quit_) return;
-    make_next_aside(lock, deflater);
+    try {
+      make_next_aside(lock, deflater);
+    } catch (const std::bad_alloc&) {
+      // No room for even the entry's place: the builder makes the rest of
+      // this copy itself.
+      failed_ = true;
+    }
   }
 }
 
-}  // namespace jar
+}  // namespace batch

@@ -37,7 +37,7 @@ class EntryPipeline : public jar::EntriesAhead {
   EntryPipeline(const EntryPipeline&) = delete;
   EntryPipeline& operator=(const EntryPipeline&) = delete;
 
-  void begin_copy(const jar::ZipReader& reader, const std::string& copy_name) override;
+  void begin_copy(const jar::ZipReader& reader, const jar::ManifestEdit& edit) override;
   // While it waits for an entry the helper has started, the builder makes the
   // next free entry aside with its `deflater`.
   std::optional<jar::Result<jar::CompressedEntry>> take(std::size_t index,
@@ -60,9 +60,10 @@ class EntryPipeline : public jar::EntriesAhead {
   std::condition_variable changed_;
   // The copy in work; reader_ is null between copies.
   const jar::ZipReader* reader_ = nullptr;
-  std::string copy_name_;
+  jar::ManifestEdit edit_;
   std::size_t next_ = 0;  // the first entry nobody has started
-  std::map<std::size_t, jar::Result<jar::CompressedEntry>> ready_;
+  // Entries made or being made aside; empty until made.
+  std::map<std::size_t, std::optional<jar::Result<jar::CompressedEntry>>> ready_;
   std::size_t held_ = 0;     // cost of the entries made or being made aside
   std::size_t working_ = 0;  // threads now making an entry aside
   bool failed_ = false;      // an entry made aside failed: no use going on

@@ -5,11 +5,13 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "batch/entry_pipeline.h"
 #include "batch/find_source_jar.h"
 #include "batch/parse_count.h"
 #include "batch/prepare_output_folder.h"
+#include "jar/jad.h"
 #include "jar/utf8.h"
 #include "jar/write_copies.h"
 #include "platform/thread.h"
@@ -46,9 +48,22 @@ BatchOutcome write_batch(const BatchRequest& request) {
 
   // Closing during a batch must not clear a folder that nothing will refill.
   if (request.stop.stop_requested()) return BatchOutcome::Stopped;
-  auto prepared = prepare_output_folder(request.output_folder, *source);
-  if (!prepared) {
-    set_status(status, "Lỗi thư mục: " + prepared.error().text());
+  // A missing JAD must end the batch before the folder is touched.
+  std::vector<std::uint8_t> jad;
+  if (request.options.jad) {
+    auto read = jar::read_jad(jar::jad_path_of(*source));
+    if (!read) {
+      set_status(status, "Lỗi: " + read.error().text());
+      return BatchOutcome::Failed;
+    }
+    jad = std::move(read).value();
+  }
+  // The folder stays locked against other batches until the last copy is in.
+  auto folder = prepare_output_folder(request.output_folder, *source, *count, request.options.jad);
+  if (!folder) {
+    const FolderError& error = folder.error();
+    const char* prefix = error.kind == FolderError::Kind::Folder ? "Lỗi thư mục: " : "Lỗi: ";
+    set_status(status, prefix + error.error.text());
     return BatchOutcome::Failed;
   }
 
@@ -61,7 +76,8 @@ BatchOutcome write_batch(const BatchRequest& request) {
   hooks.stop_requested = [&request] { return request.stop.stop_requested(); };
   // A helper thread compresses entries ahead when a second core is there for it.
   EntryPipeline pipeline(platform::usable_cores() > 1);
-  auto written = jar::write_copies(*source, request.output_folder, *count, hooks, &pipeline);
+  auto written = jar::write_copies(*source, request.output_folder, *count, hooks, &pipeline,
+                                   request.options, jad);
   if (copies_written < *count && request.stop.stop_requested()) return BatchOutcome::Stopped;
   if (!written) {
     set_status(status, "Lỗi: " + written.error().text());

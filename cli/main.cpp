@@ -2,15 +2,17 @@
 #include <string>
 #include <vector>
 
+#include "cli/options.h"
 #include "cli/run_cli_batch.h"
 #include "platform/console.h"
 
 namespace {
 
-constexpr const char* kUsage = "usage: jarclone-cli FILE_NAME OUTPUT_FOLDER COUNT\n";
+constexpr const char* kUsage =
+    "usage: jarclone-cli FILE_NAME OUTPUT_FOLDER COUNT [--plain] [--jad] [--label]\n";
 
 constexpr const char* kHelp =
-    "usage: jarclone-cli FILE_NAME OUTPUT_FOLDER COUNT\n"
+    "usage: jarclone-cli FILE_NAME OUTPUT_FOLDER COUNT [--plain] [--jad] [--label]\n"
     "       jarclone-cli --help | --version\n"
     "\n"
     "Writes COUNT copies of the JAR FILE_NAME into OUTPUT_FOLDER as NAME-1.jar,\n"
@@ -19,12 +21,34 @@ constexpr const char* kHelp =
     "FILE_NAME      the source JAR, relative to the current folder; tried as given,\n"
     "               then with \".jar\" added, or without its trailing \".jar\"\n"
     "OUTPUT_FOLDER  created when missing; copies this tool wrote there before are\n"
-    "               deleted first; \"\" writes into the current folder\n"
+    "               deleted first; \"\" writes into the current folder and deletes\n"
+    "               nothing\n"
     "COUNT          1 to 18446744073709551615, an optional leading \"+\"\n"
     "\n"
-    "Every status message is printed on its own line of standard output.\n"
+    "Options, anywhere on the line:\n"
+    "--plain        print every status message on its own line, also on a terminal\n"
+    "--jad          also write NAME-k.jad beside each copy, made from the JAD beside\n"
+    "               FILE_NAME (same name, ending \".jad\"): MIDlet-Name, the file\n"
+    "               name in MIDlet-Jar-URL and MIDlet-Jar-Size are the copy's, every\n"
+    "               other line stays; without that JAD nothing is written\n"
+    "--label        the label of every MIDlet-<n> line (\"label, icon, class\") of\n"
+    "               the manifest, and of the JAD with --jad, becomes the copy's\n"
+    "               name, or \"NAME-k <old label>\" when there are several; a line\n"
+    "               of another form is left alone\n"
+    "\n"
+    "Every status message is printed on standard output, one line each. On a\n"
+    "terminal the copies written so far share one line, drawn again in place with\n"
+    "a bar, copies per second and the time left.\n"
     "Exit status: 0 when all copies were written, 1 when the run ended with\n"
-    "an error, 2 when the command line is wrong.\n";
+    "an error, 2 when the command line is wrong or FILE_NAME or COUNT is empty,\n"
+    "128 + N when signal N stopped it (130 for Ctrl-C, 141 when standard output\n"
+    "was closed); the copies written until then stay, the one being made leaves\n"
+    "no file.\n"
+    "\n"
+    "Examples:\n"
+    "  jarclone-cli game.jar out 5\n"
+    "  jarclone-cli game.jar out 5 --jad --label   # out/game-1.jar, out/game-1.jad, ...\n"
+    "  jarclone-cli game.jar out 3 --plain         # each message on its own line\n";
 
 int usage_error(const char* why) {
   std::fprintf(stderr, "jarclone-cli: %s\n%s", why, kUsage);
@@ -34,19 +58,23 @@ int usage_error(const char* why) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The arguments as UTF-8, whatever the system's code page.
   const std::vector<std::string> args = platform::command_line_arguments(argc, argv);
-  if (args.size() == 1 && args[0] == "--help") {
+  std::vector<const char*> utf8_argv{"jarclone-cli"};
+  for (const std::string& arg : args) utf8_argv.push_back(arg.c_str());
+  Result<cli::Options, cli::UsageError> options =
+      cli::parse_options(static_cast<int>(utf8_argv.size()), utf8_argv.data());
+  if (!options) return usage_error(options.error().why.c_str());
+  if (options->action == cli::Options::Action::Help) {
     platform::write_text(stdout, kHelp);
     return 0;
   }
-  if (args.size() == 1 && args[0] == "--version") {
+  if (options->action == cli::Options::Action::Version) {
     platform::write_text(stdout, "jarclone-cli " JARCLONE_VERSION "\n");
     return 0;
   }
-  if (args.size() != 3) return usage_error("expected three arguments");
-  // The arguments are the window's three input texts, used exactly as given.
-  batch::BatchInputs inputs{args[0], args[1], args[2]};
-  int status = cli::run_cli_batch(inputs);
+  // The three texts are the window's three input texts, used exactly as given.
+  int status = cli::run_cli_batch(options->inputs, options->plain);
   if (status == 2) return usage_error("FILE_NAME and COUNT must not be empty");
   return status;
 }

@@ -1,34 +1,39 @@
 #include "cli/run_cli_batch.h"
 
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "platform/console.h"
+#include "cli/status_printer.h"
+#include "platform/stop_signals.h"
+#include "platform/terminal.h"
 
 namespace cli {
-namespace {
 
-void print_line(const std::string& message) {
-  platform::write_text(stdout, message + "\n");
-  // Line by line, so a reader at the other end of a pipe sees the progress.
-  std::fflush(stdout);
-}
-
-}  // namespace
-
-int run_cli_batch(const batch::BatchInputs& inputs) {
+int run_cli_batch(const batch::BatchInputs& inputs, bool plain) {
+  const bool stops_caught = platform::catch_stop_signals();
+  // Declared first, so that it outlives the worker that prints through it.
+  StatusPrinter printer(!plain && platform::stdout_is_terminal());
   // Nobody reads the status text back here: the echo prints every message,
   // so none is lost to a later one.
   auto [producer, consumer] = batch::RefreshQueue::create();
   std::optional<batch::BatchOutcome> outcome;
   batch::CreateAction action(
-      batch::StatusChannel{std::make_shared<batch::StatusText>(), producer, print_line},
+      batch::StatusChannel{std::make_shared<batch::StatusText>(), producer,
+                           [&printer](const std::string& message) { printer.print(message); }},
       std::make_shared<batch::BusyFlag>(),
-      batch::ButtonCalls{{}, [&outcome](batch::BatchOutcome o) { outcome = o; }});
+      batch::ButtonCalls{{}, [&outcome](batch::BatchOutcome o) {
+                           outcome = o;
+                           platform::notify_work_ended();
+                         }});
   if (!action(inputs)) return 2;
+  // A stop is asked for as closing the window asks for it: the copy in work
+  // is dropped, the copies written stay.
+  const int stop_status = stops_caught ? platform::wait_for_stop() : 0;
+  if (stop_status != 0) action.request_stop();
   action.wait();
+  printer.finish();
+  if (outcome == batch::BatchOutcome::Stopped) return stop_status;
   return outcome == batch::BatchOutcome::Done ? 0 : 1;
 }
 

@@ -5,9 +5,14 @@
 namespace cli {
 
 // Runs one batch with the window's own create action and worker, printing
-// every status message on its own line of standard output as it is set.
+// every status message on standard output as it is set: each on its own
+// line, except that on a terminal, unless `plain`, the copy counts share one
+// line drawn again in place (ProgressLine).
 // 0 when every copy was written, 1 when the batch ended with any other
 // message, 2 when the action refused the inputs (empty name or count).
-int run_cli_batch(const batch::BatchInputs& inputs);
+// SIGINT, SIGTERM, SIGHUP or a closed standard output stop the batch as
+// closing the window does; the status is then 128 + the signal's number
+// (141, as for SIGPIPE, for the closed output).
+int run_cli_batch(const batch::BatchInputs& inputs, bool plain);
 
 }  // namespace cli

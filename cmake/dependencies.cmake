@@ -1,6 +1,6 @@
 # The libraries the programs link, as targets of one name wherever they come
 # from: jarclone::bzip2, jarclone::deflate, jarclone::zstd and, with the window,
-# jarclone::fltk (zlib is ZLIB::ZLIB). On Linux they are Debian's packages. A
+# jarclone::fltk and jarclone::png, which decodes the icon (zlib is ZLIB::ZLIB). On Linux they are Debian's packages. A
 # library named in JARCLONE_BUNDLED is built static from its pinned release
 # instead (cmake/release_sources.cmake), once per build folder: the Windows
 # build bundles all four, and the FLTK 1.4 check on Linux bundles FLTK alone.
@@ -116,18 +116,28 @@ if("fltk" IN_LIST JARCLONE_BUNDLED)
   endif()
   find_package(FLTK 1.4.5 EXACT CONFIG REQUIRED PATHS ${fltk_prefix} NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
   add_library(jarclone_fltk INTERFACE)
-  target_link_libraries(jarclone_fltk INTERFACE fltk::images fltk::fltk)
+  target_link_libraries(jarclone_fltk INTERFACE fltk::fltk)
   add_library(jarclone::fltk ALIAS jarclone_fltk)
+  if(WIN32)
+    # FLTK's own libpng, whose header lies among FLTK's image headers.
+    add_library(jarclone_png INTERFACE)
+    target_include_directories(jarclone_png SYSTEM INTERFACE ${fltk_prefix}/include/FL/images)
+    target_link_libraries(jarclone_png INTERFACE fltk::png)
+    add_library(jarclone::png ALIAS jarclone_png)
+  endif()
 else()
-  # Debian's FLTK 1.3 is found by its header and two libraries, not through
+  # Debian's FLTK 1.3 is found by its header and its library, not through
   # CMake's FindFLTK: that module loads Debian's package config, which insists
   # on fluid and the GL headers, neither of which the window uses.
   find_path(FLTK_INCLUDE_DIR FL/Fl.H REQUIRED)
   find_library(FLTK_LIBRARY fltk REQUIRED)
-  find_library(FLTK_IMAGES_LIBRARY fltk_images REQUIRED)
   find_package(X11 REQUIRED)
   add_library(jarclone_fltk INTERFACE)
   target_include_directories(jarclone_fltk SYSTEM INTERFACE ${FLTK_INCLUDE_DIR})
-  target_link_libraries(jarclone_fltk INTERFACE ${FLTK_IMAGES_LIBRARY} ${FLTK_LIBRARY} X11::X11)
+  target_link_libraries(jarclone_fltk INTERFACE ${FLTK_LIBRARY} X11::X11)
   add_library(jarclone::fltk ALIAS jarclone_fltk)
+endif()
+if(NOT TARGET jarclone::png)
+  find_package(PNG REQUIRED)
+  add_library(jarclone::png ALIAS PNG::PNG)
 endif()

@@ -163,6 +163,13 @@ const std::vector<Seed>& seeds() {
          a.members[2].central.header_offset = 0x10000000;
          return a.bytes();
        }},
+      {"overlapped",
+       [] {
+         zb::Archive a = game(zb::kDeflate);
+         a.layout();
+         a.members[2].central.header_offset = a.members[1].central.header_offset;
+         return a.bytes();
+       }},
       {"multi-disk",
        [] {
          zb::Archive a = game(zb::kStored);

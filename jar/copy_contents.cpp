@@ -4,14 +4,16 @@
 #include <vector>
 
 #include "jar/manifest.h"
+#include "jar/midlet_label.h"
 
 namespace jar {
 
-Result<Ok> copy_contents(const ZipReader& reader, std::size_t index, const std::string& copy_name,
+Result<Ok> copy_contents(const ZipReader& reader, std::size_t index, const ManifestEdit& edit,
                          ByteBuffer& contents) {
   Result<Ok> read = reader.read_into(index, contents);
   if (read && is_manifest_entry(reader.entry(index).name)) {
-    const std::vector<std::uint8_t> manifest = rewrite_manifest(contents, copy_name);
+    std::vector<std::uint8_t> manifest = rewrite_manifest(contents, edit.copy_name);
+    if (edit.label) manifest = relabel_manifest(manifest, edit.copy_name);
     contents.assign(manifest.begin(), manifest.end());
   }
   return read;

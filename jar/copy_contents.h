@@ -9,9 +9,16 @@
 
 namespace jar {
 
+// What a copy's manifest gets: its MIDlet-Name lines carry `copy_name`, and
+// with `label` so do the labels of its MIDlet-<n> attributes.
+struct ManifestEdit {
+  std::string copy_name;
+  bool label = false;
+};
+
 // An entry's contents as a copy holds them, into `contents`: decoded, and
 // rewritten when it is the manifest.
-Result<Ok> copy_contents(const ZipReader& reader, std::size_t index, const std::string& copy_name,
+Result<Ok> copy_contents(const ZipReader& reader, std::size_t index, const ManifestEdit& edit,
                          ByteBuffer& contents);
 
 }  // namespace jar

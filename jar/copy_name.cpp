@@ -1,5 +1,6 @@
 #include "jar/copy_name.h"
 
+#include <charconv>
 #include <span>
 
 #include "jar/utf8.h"
@@ -28,6 +29,20 @@ std::string copy_name(const std::string& stem, std::uint64_t k) { return stem + 
 
 std::string copy_path(const std::string& output_folder, const std::string& copy_name) {
   return platform::join_path(output_folder, copy_name + ".jar");
+}
+
+std::optional<std::uint64_t> copy_number(const std::string& stem, std::string_view file_name) {
+  constexpr std::string_view kJar = ".jar";
+  if (!file_name.starts_with(stem)) return std::nullopt;
+  file_name.remove_prefix(stem.size());
+  if (!file_name.starts_with('-') || !file_name.ends_with(kJar)) return std::nullopt;
+  const std::string_view digits = file_name.substr(1, file_name.size() - 1 - kJar.size());
+  // to_string writes no sign and no leading zero.
+  if (digits.empty() || digits.front() < '1' || digits.front() > '9') return std::nullopt;
+  std::uint64_t k = 0;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), k);
+  if (error != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
+  return k;
 }
 
 }  // namespace jar

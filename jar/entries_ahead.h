@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "jar/copy_contents.h"
 #include "jar/deflater.h"
 #include "jar/error.h"
 #include "jar/zip_reader.h"
@@ -17,9 +18,9 @@ class EntriesAhead {
  public:
   virtual ~EntriesAhead() = default;
 
-  // Opens the work on the entries of one copy. The reader stays open until
-  // end_copy().
-  virtual void begin_copy(const ZipReader& reader, const std::string& copy_name) = 0;
+  // Opens the work on the entries of one copy, whose manifest gets `edit`.
+  // The reader stays open until end_copy().
+  virtual void begin_copy(const ZipReader& reader, const ManifestEdit& edit) = 0;
   // Entry `index`, taken in order from 0: nothing when the builder is to make
   // it itself, else the compressed entry made ahead (or why that failed).
   // `deflater` is the builder's own, free for use until take() returns.

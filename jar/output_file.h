@@ -3,22 +3,19 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <string_view>
 
 #include "jar/error.h"
 
 namespace jar {
 
 // Writes the bytes as the whole content of the file at path. They go into a
-// temporary file beside it ("<path>.partial-<random>"), which is flushed to
-// the device and then renamed over path, so path holds either its old content
-// or all of the new bytes, never a part. On failure the temporary file is
-// removed and path is left as it was.
+// new file in path's folder that has no name while it is written; flushed to
+// the device, it is linked to a short hidden temporary name (".<8 hex
+// digits>") and renamed over path. So path holds either its old content or
+// all of the new bytes, never a part, and any name that fits the folder's
+// file system can be written. Where the file system cannot make a file
+// without a name, the file is written under the temporary name instead. On
+// failure the temporary name is removed and path is left as it was.
 Result<Ok> write_output_file(const std::string& path, std::span<const std::uint8_t> bytes);
-
-// Whether a file name is that of such a temporary file for a JAR
-// ("<name>.jar.partial-" and eight lower-case hex digits): one that a process
-// killed mid-write left behind.
-bool is_partial_jar_name(std::string_view file_name);
 
 }  // namespace jar

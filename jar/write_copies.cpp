@@ -1,11 +1,13 @@
 #include "jar/write_copies.h"
 
+#include <new>
 #include <optional>
 #include <utility>
 
 #include "jar/copy_contents.h"
 #include "jar/copy_name.h"
 #include "jar/deflater.h"
+#include "jar/jad.h"
 #include "jar/output_file.h"
 #include "jar/zip_reader.h"
 #include "jar/zip_writer.h"
@@ -25,9 +27,9 @@ bool stop_requested(const CopyHooks& hooks) {
 // Keeps the helpers on one copy's entries for as long as their reader is open.
 class CopyInWork {
  public:
-  CopyInWork(EntriesAhead* ahead, const ZipReader& reader, const std::string& name)
+  CopyInWork(EntriesAhead* ahead, const ZipReader& reader, const ManifestEdit& edit)
       : ahead_(ahead) {
-    if (ahead_) ahead_->begin_copy(reader, name);
+    if (ahead_) ahead_->begin_copy(reader, edit);
   }
   ~CopyInWork() {
     if (ahead_) ahead_->end_copy();
@@ -54,19 +56,23 @@ struct Builder {
 // and at that size its page faults are few beside the work of filling it.
 constexpr std::size_t kKeepArchiveBelow = BufferAllocator<std::uint8_t>::kLargeBytes;
 
-// Builds copy `name` of the source archive in memory. The source is opened
-// and read afresh; it is closed when the reader goes.
-Result<ByteBuffer> build_copy(const std::string& source_path, const std::string& name,
+// Builds copy `edit.copy_name` of the source archive in memory. The source is
+// opened and read afresh; it is closed when the reader goes.
+Result<ByteBuffer> build_copy(const std::string& source_path, const ManifestEdit& edit,
                               Builder& builder, EntriesAhead* ahead, const CopyHooks& hooks) {
   auto file = platform::File::open_read(source_path);
   if (!file) return Error(IoError::system(file.error().code));
+  // The name may stand for something else by now; only a regular file is read.
+  auto regular = file->is_regular();
+  if (!regular) return Error(IoError::system(regular.error().code));
+  if (!*regular) return Error(IoError::fixed("the source is not a regular file"));
   Result<ZipReader> reader = ZipReader::open(std::move(file).value());
   if (!reader) return reader.error();
 
   ZipWriter writer(builder.deflater, std::move(builder.archive));
   // A copy comes out about as large as its source.
   writer.reserve(static_cast<std::size_t>(reader->file_size() + reader->file_size() / 8));
-  CopyInWork work(ahead, reader.value(), name);
+  CopyInWork work(ahead, reader.value(), edit);
   for (std::size_t i = 0; i < reader->size(); ++i) {
     if (stop_requested(hooks)) return stopped();
     const std::string& entry_name = reader->entry(i).name;
@@ -78,7 +84,7 @@ Result<ByteBuffer> build_copy(const std::string& source_path, const std::string&
       if (!*made) return made->error();
       added = writer.add_compressed(entry_name, platform::utc_now(), made->value());
     } else {
-      Result<Ok> read = copy_contents(reader.value(), i, name, builder.contents);
+      Result<Ok> read = copy_contents(reader.value(), i, edit, builder.contents);
       if (!read) return read.error();
       added = writer.add_entry(entry_name, platform::utc_now(), builder.contents);
     }
@@ -87,25 +93,47 @@ Result<ByteBuffer> build_copy(const std::string& source_path, const std::string&
   return writer.finish();
 }
 
-}  // namespace
-
-Result<Ok> write_copies(const std::string& source_path, const std::string& output_folder,
-                        std::uint64_t count, const CopyHooks& hooks, EntriesAhead* ahead) {
+// The copies one after the other; memory that cannot be had throws.
+Result<Ok> write_all(const std::string& source_path, const std::string& output_folder,
+                     std::uint64_t count, const CopyHooks& hooks, EntriesAhead* ahead,
+                     const CopyOptions& options, std::span<const std::uint8_t> jad) {
   const std::string stem = source_stem(source_path);
   Builder builder;
   for (std::uint64_t done = 0; done < count; ++done) {
     const std::uint64_t k = done + 1;
     if (stop_requested(hooks)) return stopped();
-    const std::string name = copy_name(stem, k);
-    Result<ByteBuffer> archive = build_copy(source_path, name, builder, ahead, hooks);
+    const ManifestEdit edit{copy_name(stem, k), options.label};
+    Result<ByteBuffer> archive = build_copy(source_path, edit, builder, ahead, hooks);
     if (!archive) return archive.error();
-    Result<Ok> written = write_output_file(copy_path(output_folder, name), archive.value());
+    const std::string path = copy_path(output_folder, edit.copy_name);
+    Result<Ok> written = write_output_file(path, archive.value());
     if (!written) return written;
+    // No stop between the two files: a copy's JAR and JAD belong together.
+    if (options.jad) {
+      const std::string jar_file_name = edit.copy_name + ".jar";
+      const JadEdit jad_edit{edit.copy_name, jar_file_name, archive->size(), options.label};
+      written = write_output_file(jad_path_of(path), rewrite_jad(jad, jad_edit));
+      if (!written) return written;
+    }
     if (archive->capacity() < kKeepArchiveBelow) builder.archive = std::move(archive).value();
     if (hooks.copy_written) hooks.copy_written(k, count);
     platform::yield_thread();
   }
   return Ok{};
+}
+
+}  // namespace
+
+Result<Ok> write_copies(const std::string& source_path, const std::string& output_folder,
+                        std::uint64_t count, const CopyHooks& hooks, EntriesAhead* ahead,
+                        const CopyOptions& options, std::span<const std::uint8_t> jad) {
+  // Any allocation of a copy may fail, the archive buffer's growth among
+  // them; the copy in work is dropped as on any other failure.
+  try {
+    return write_all(source_path, output_folder, count, hooks, ahead, options, jad);
+  } catch (const std::bad_alloc&) {
+    return Error(IoError::out_of_memory());
+  }
 }
 
 }  // namespace jar

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
+#include "jar/copy_options.h"
 #include "jar/entries_ahead.h"
 #include "jar/error.h"
 
@@ -20,13 +22,20 @@ struct CopyHooks {
 
 // Writes copies 1..count of the source JAR into output_folder as
 // "<stem>-<k>.jar", each with its manifest's MIDlet-Name set to "<stem>-<k>".
-// The first failure ends the call; copies already written stay.
+// The first failure ends the call; copies already written stay. Memory that
+// cannot be had, anywhere in a copy, is such a failure: "out of memory".
 //
 // `ahead`, when given, makes entries ahead of the calling thread (on other
 // threads); without it the calling thread makes every entry. The copies come
 // out the same either way.
+//
+// With options.label the manifest's MIDlet-<n> labels become the copy's name
+// too. With options.jad, `jad` is the source's JAD, read before the batch:
+// each copy gets "<stem>-<k>.jad" made from it (rewrite_jad), written in the
+// same safe way right after its JAR, before the copy counts as written.
 Result<Ok> write_copies(const std::string& source_path, const std::string& output_folder,
                         std::uint64_t count, const CopyHooks& hooks,
-                        EntriesAhead* ahead = nullptr);
+                        EntriesAhead* ahead = nullptr, const CopyOptions& options = {},
+                        std::span<const std::uint8_t> jad = {});
 
 }  // namespace jar

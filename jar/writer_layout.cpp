@@ -8,16 +8,17 @@
 #include <utility>
 
 #include "jar/archive_file.h"
+#include "jar/byte_buffer.h"
 #include "jar/zip_format.h"
+#include "jar/zip_records.h"
 #include "platform/file.h"
 
 namespace jar {
 namespace {
 
-// What our writer puts in every central header (zip_records.cpp).
-constexpr std::uint16_t kVersionMadeBy = 0x032E;
-constexpr std::uint16_t kDeflate = 8;
-constexpr std::uint32_t kExternalAttributes = 0x81A40000;
+constexpr std::uint32_t kMax32 = 0xFFFFFFFF;
+constexpr std::uint16_t kZip64ExtraId = 0x0001;
+constexpr std::size_t kZip64Tail = kZip64EndRecordSize + kZip64LocatorSize;
 
 std::uint16_t u16(std::span<const std::uint8_t> b, std::size_t at) {
   return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
@@ -34,6 +35,10 @@ bool read_exactly(const ArchiveFile& file, std::uint64_t offset, std::span<std::
   return got && *got == into.size();
 }
 
+bool same_bytes(const ByteBuffer& expected, std::span<const std::uint8_t> found) {
+  return std::equal(expected.begin(), expected.end(), found.begin(), found.end());
+}
+
 // Where the central directory is, as the archive's end records tell it.
 struct Directory {
   std::uint64_t entries;
@@ -41,39 +46,98 @@ struct Directory {
   std::uint64_t end;  // the first byte after it: where the end records begin
 };
 
+// Reads the end records as a reader would (our writer leaves no comment, so
+// the end record is the file's last 22 bytes), and accepts them only when our
+// writer, given the counts they hold, puts exactly these bytes: the ZIP64 end
+// record and locator when and only when it needs them, the 16- and 32-bit
+// fields capped.
 std::optional<Directory> find_directory(const ArchiveFile& file, std::uint64_t file_size) {
   if (file_size < kEndRecordSize) return std::nullopt;
-  std::array<std::uint8_t, kEndRecordSize> end;
-  std::uint64_t end_at = file_size - kEndRecordSize;
-  // Our writer leaves no comment, so the end record is the file's last 22 bytes.
-  if (!read_exactly(file, end_at, end)) return std::nullopt;
-  if (u32(end, 0) != kEndRecordSignature || u16(end, 4) != 0 || u16(end, 6) != 0 || u16(end, 20) != 0)
-    return std::nullopt;
-  Directory dir{u16(end, 10), u32(end, 16), end_at};
-  std::uint64_t size = u32(end, 12);
+  std::array<std::uint8_t, kZip64Tail + kEndRecordSize> tail{};
+  const std::size_t tail_size = static_cast<std::size_t>(std::min<std::uint64_t>(file_size, tail.size()));
+  const std::span<std::uint8_t> found = std::span(tail).last(tail_size);
+  if (!read_exactly(file, file_size - tail_size, found)) return std::nullopt;
+  const std::span<const std::uint8_t> end = found.last(kEndRecordSize);
+  if (u32(end, 0) != kEndRecordSignature) return std::nullopt;
 
-  if (end_at >= kZip64LocatorSize + kZip64EndRecordSize) {
-    std::array<std::uint8_t, kZip64LocatorSize> locator;
-    if (!read_exactly(file, end_at - kZip64LocatorSize, locator)) return std::nullopt;
-    if (u32(locator, 0) == kZip64LocatorSignature) {
-      std::uint64_t record_at = u64(locator, 8);
-      if (record_at != end_at - kZip64LocatorSize - kZip64EndRecordSize) return std::nullopt;
-      std::array<std::uint8_t, kZip64EndRecordSize> record;
-      if (!read_exactly(file, record_at, record)) return std::nullopt;
-      if (u32(record, 0) != kZip64EndRecordSignature || u64(record, 4) != kZip64EndRecordSize - 12)
-        return std::nullopt;
-      dir = Directory{u64(record, 32), u64(record, 48), record_at};
-      size = u64(record, 40);
-    }
+  Directory dir{u16(end, 10), u32(end, 16), file_size - kEndRecordSize};
+  std::uint64_t size = u32(end, 12);
+  std::span<const std::uint8_t> records = end;
+  if (tail_size == tail.size() && u32(tail, kZip64EndRecordSize) == kZip64LocatorSignature) {
+    dir = Directory{u64(tail, 32), u64(tail, 48), file_size - tail.size()};
+    size = u64(tail, 40);
+    records = found;
   }
   // The directory ends exactly where the end records begin.
   if (dir.offset > dir.end || dir.end - dir.offset != size) return std::nullopt;
+
+  ByteBuffer expected;
+  if (needs_zip64_end(dir.entries, size, dir.offset)) {
+    put_zip64_end(expected, dir.entries, size, dir.offset);
+    put_zip64_locator(expected, dir.end);
+  }
+  put_end_record(expected, dir.entries, size, dir.offset);
+  if (!same_bytes(expected, records)) return std::nullopt;
   return dir;
 }
 
+// The values a central header stands for, taken as a reader takes them: a
+// 32-bit field that holds 0xFFFFFFFF gives way to the next value of the ZIP64
+// extra field, in the format's order, when there is one.
+ZipEntryRecord entry_of(std::span<const std::uint8_t> header) {
+  ZipEntryRecord entry;
+  const std::size_t name_length = u16(header, 28);
+  const std::size_t extra_length = u16(header, 30);
+  entry.name.assign(header.begin() + kCentralHeaderSize,
+                    header.begin() + static_cast<std::ptrdiff_t>(kCentralHeaderSize + name_length));
+  entry.modified = DosDateTime{u16(header, 12), u16(header, 14)};
+  entry.crc32 = u32(header, 16);
+  entry.compressed_size = u32(header, 20);
+  entry.uncompressed_size = u32(header, 24);
+  entry.header_offset = u32(header, 42);
+
+  std::span<const std::uint8_t> extra = header.subspan(kCentralHeaderSize + name_length, extra_length);
+  if (extra.size() < 4 || u16(extra, 0) != kZip64ExtraId) return entry;
+  std::span<const std::uint8_t> values = extra.subspan(4, std::min<std::size_t>(u16(extra, 2), extra.size() - 4));
+  for (std::uint64_t* field : {&entry.uncompressed_size, &entry.compressed_size, &entry.header_offset}) {
+    if (*field != kMax32 || values.size() < 8) continue;
+    *field = u64(values, 0);
+    values = values.subspan(8);
+  }
+  return entry;
+}
+
 // The directory of a copy usually lies in the file's last 64 KiB: read them
-// at once, and each header needs no read of its own.
+// at once, and most directories need no read of their own.
 constexpr std::uint64_t kTailBytes = 64 << 10;
+
+// Reads the central directory through a window, so that a directory of
+// thousands of headers beyond the tail costs a few reads rather than one or
+// two per header. A header (46 bytes and three fields of up to 64 KiB) always
+// fits in the window.
+class DirectoryWindow {
+ public:
+  DirectoryWindow(const ArchiveFile& file, std::uint64_t end) : file_(file), end_(end) {}
+
+  // The `size` bytes at `at`, all before the directory's end; nothing when
+  // they are not there.
+  std::optional<std::span<const std::uint8_t>> bytes(std::uint64_t at, std::size_t size) {
+    if (at < start_ || at - start_ + size > window_.size()) {
+      if (at > end_ || end_ - at < size) return std::nullopt;
+      window_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kWindowBytes, end_ - at)));
+      if (!read_exactly(file_, at, window_)) return std::nullopt;
+      start_ = at;
+    }
+    return std::span<const std::uint8_t>(window_).subspan(static_cast<std::size_t>(at - start_), size);
+  }
+
+ private:
+  static constexpr std::size_t kWindowBytes = std::size_t{1} << 20;
+  const ArchiveFile& file_;
+  std::uint64_t end_;
+  std::uint64_t start_ = 0;
+  ByteBuffer window_;
+};
 
 }  // namespace
 
@@ -88,19 +152,33 @@ bool has_writer_layout(const std::string& path) {
   auto dir = find_directory(file, *file_size);
   if (!dir) return false;
 
+  // Our writer puts each local header right after the data of the one before,
+  // from the file's first byte on, and the directory right after the last.
+  std::uint64_t next_local_header = 0;
   std::uint64_t at = dir->offset;
-  std::array<std::uint8_t, kCentralHeaderSize> header;
+  DirectoryWindow directory(file, dir->end);
+  ByteBuffer expected;
   for (std::uint64_t i = 0; i < dir->entries; ++i) {
-    if (dir->end - at < kCentralHeaderSize || !read_exactly(file, at, header)) return false;
-    if (u32(header, 0) != kCentralHeaderSignature || u16(header, 4) != kVersionMadeBy ||
-        u16(header, 10) != kDeflate || u16(header, 30) != 0 || u16(header, 32) != 0 ||
-        u32(header, 38) != kExternalAttributes)
-      return false;
-    std::uint64_t record_size = kCentralHeaderSize + u16(header, 28);
-    if (dir->end - at < record_size) return false;
+    auto fixed = directory.bytes(at, kCentralHeaderSize);
+    if (!fixed || u32(*fixed, 0) != kCentralHeaderSignature) return false;
+    const std::size_t record_size = kCentralHeaderSize + u16(*fixed, 28) + u16(*fixed, 30) + u16(*fixed, 32);
+    auto found = directory.bytes(at, record_size);
+    if (!found) return false;
+    const std::span<const std::uint8_t> header = *found;
+    // A header is ours when our writer, given the values it stands for, puts
+    // exactly these bytes.
+    const ZipEntryRecord entry = entry_of(header);
+    expected.clear();
+    put_central_header(expected, entry);
+    if (!same_bytes(expected, header) || entry.header_offset != next_local_header) return false;
+    // The entry's local header and data must fit before the directory.
+    const std::uint64_t room = dir->offset - next_local_header;
+    const std::uint64_t local_record = kLocalHeaderSize + entry.name.size();
+    if (local_record > room || entry.compressed_size > room - local_record) return false;
+    next_local_header += local_record + entry.compressed_size;
     at += record_size;
   }
-  return at == dir->end;
+  return at == dir->end && next_local_header == dir->offset;
 }
 
 }  // namespace jar

@@ -5,10 +5,13 @@
 namespace jar {
 
 // Whether the file holds an archive laid out exactly as our writer lays one
-// out: every central header made by UNIX/4.6 (0x032E), with external
-// attributes 0x81A40000, Deflate, no extra field and no comment, the central
-// directory ending where the end records begin, and an end record without
-// comment as the file's last bytes. False for a file that cannot be read.
+// out: every central header and the end records (the ZIP64 end record and
+// locator included, when the archive needs them) byte for byte as our writer
+// puts them for the values they hold, ZIP64 extra fields included; local
+// header offsets that put the entries back to back from the file's first
+// byte, with the directory right after the last one's data; and the end
+// record, without comment, as the file's last bytes. The local headers and
+// data themselves are not read. False for a file that cannot be read.
 bool has_writer_layout(const std::string& path);
 
 }  // namespace jar

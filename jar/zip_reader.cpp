@@ -424,7 +424,20 @@ Result<Ok> apply_extra_fields(std::span<const std::uint8_t> extra, const Central
   return Ok{};
 }
 
-Result<ZipEntry> read_central_header(DirectoryReader& reader, std::uint64_t shift) {
+// Where an entry lies in the file by its central record: from its local
+// header through the end of its data, [start, end), the local header counted
+// with the central record's name.
+struct Extent {
+  std::uint64_t start;
+  std::uint64_t end;
+};
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  return a > kMaxU64 - b ? kMaxU64 : a + b;
+}
+
+Result<ZipEntry> read_central_header(DirectoryReader& reader, std::uint64_t shift,
+                                     Extent& extent) {
   auto fixed = reader.take(kCentralHeaderSize);
   if (!fixed) return fixed.error();
   CentralHeader header = parse_central_header(*fixed);
@@ -452,7 +465,27 @@ Result<ZipEntry> read_central_header(DirectoryReader& reader, std::uint64_t shif
   }
   if (entry.header_offset > kMaxU64 - shift) return Error::invalid("Archive header is too large");
   entry.header_offset += shift;
+  extent.start = entry.header_offset;
+  extent.end = saturating_add(
+      saturating_add(entry.header_offset, kLocalHeaderSize + std::size_t{header.name_length}),
+      entry.compressed_size);
   return entry;
+}
+
+// Whether any two entries share bytes of the file. Real archives never do;
+// entries that point into one body let a small file decode without end.
+bool any_overlap(std::vector<Extent>& extents) {
+  auto by_start = [](const Extent& a, const Extent& b) { return a.start < b.start; };
+  // Writers lay entries out in directory order, so the sort is rarely needed.
+  if (!std::is_sorted(extents.begin(), extents.end(), by_start)) {
+    std::sort(extents.begin(), extents.end(), by_start);
+  }
+  // Until the first overlap the ends rise with the starts, so the previous
+  // end is the furthest one.
+  for (std::size_t i = 1; i < extents.size(); ++i) {
+    if (extents[i].start < extents[i - 1].end) return true;
+  }
+  return false;
 }
 
 bool is_supported_method(std::uint16_t method) {
@@ -474,16 +507,22 @@ Result<ZipReader> ZipReader::open(platform::File opened) {
 
     DirectoryReader reader(file, *file_size, *directory);
     std::vector<ZipEntry> entries;
+    std::vector<Extent> extents;
     // A header takes at least its fixed part, so the file bounds the count
     // whatever the end record claims.
     std::uint64_t in_file = *file_size > directory->start ? *file_size - directory->start : 0;
-    entries.reserve(
-        static_cast<std::size_t>(std::min(directory->entries, in_file / kCentralHeaderSize)));
+    const auto count =
+        static_cast<std::size_t>(std::min(directory->entries, in_file / kCentralHeaderSize));
+    entries.reserve(count);
+    extents.reserve(count);
     for (std::uint64_t i = 0; i < directory->entries; ++i) {
-      auto entry = read_central_header(reader, directory->shift);
+      Extent extent;
+      auto entry = read_central_header(reader, directory->shift, extent);
       if (!entry) return entry.error();
       entries.push_back(std::move(*entry));
+      extents.push_back(extent);
     }
+    if (any_overlap(extents)) return Error::invalid("overlapped entries (possible zip bomb)");
     return ZipReader(std::move(file), *file_size, std::move(entries));
   } catch (const std::bad_alloc&) {
     return Error(IoError::out_of_memory());

@@ -13,7 +13,7 @@ struct Fault {
   std::int32_t code = 0;
 };
 
-constexpr std::size_t kPoints = static_cast<std::size_t>(FaultPoint::Rename) + 1;
+constexpr std::size_t kPoints = static_cast<std::size_t>(FaultPoint::Link) + 1;
 
 std::atomic<bool> any_armed{false};
 std::mutex faults_lock;

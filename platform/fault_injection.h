@@ -7,7 +7,9 @@ namespace platform {
 
 // The file operations that tests can make fail, to see what the user sees when
 // a disk fills up or a folder turns read-only in the middle of a batch.
-enum class FaultPoint { OpenRead, Read, Create, Write, Sync, Rename };
+// CreateUnnamed is asked before Create when a file without a name is made:
+// failed with EOPNOTSUPP, it stands for a file system that cannot make one.
+enum class FaultPoint { OpenRead, Read, Create, Write, Sync, Rename, CreateUnnamed, Link };
 
 // From the nth call of the operation on (n = 1 is the next call), every call
 // fails with the OS error code until clear_faults(). Any thread may arm and

@@ -13,9 +13,16 @@ namespace platform {
 // An open file, closed when the last owner lets go. Move-only.
 class File {
  public:
+  // Opens for reading without waiting: a FIFO without a writer, or a file
+  // under a lease, does not hold the call up. Reads then wait as usual.
   static Result<File, OsError> open_read(const std::string& path);
   // Creates a new file that must not exist yet, for writing.
   static Result<File, OsError> create_new(const std::string& path);
+  // Creates a file in `folder` for writing that has no name: closed before
+  // link() gives it one, it is gone with everything written to it. Where the
+  // file system cannot make such a file, fails with an error that
+  // is_unsupported() recognises.
+  static Result<File, OsError> create_unnamed(const std::string& folder);
 
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
@@ -24,6 +31,8 @@ class File {
   ~File();
 
   Result<std::uint64_t, OsError> size() const;
+  // Whether the open file is a regular file (not a folder, FIFO or device).
+  Result<bool, OsError> is_regular() const;
   // Reads at an absolute position until the span is full or the file ends;
   // returns the count read. Interrupted reads are repeated.
   Result<std::size_t, OsError> read_at(std::uint64_t offset, std::span<std::uint8_t> into) const;
@@ -32,6 +41,9 @@ class File {
   Result<std::size_t, OsError> write(std::span<const std::uint8_t> bytes);
   // Flushes the file's data to the device.
   Result<Ok, OsError> sync();
+  // Gives a file made by create_unnamed the name `path`, in its folder; fails
+  // with an error that is_already_exists() recognises when the name is taken.
+  Result<Ok, OsError> link(const std::string& path) const;
   Result<Ok, OsError> close();
 
  private:

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <dirent.h>
 #include <memory>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,10 +40,28 @@ bool is_regular_file(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-std::optional<FileId> file_id(const std::string& path) {
-  struct stat info;
-  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+namespace {
+
+FileId id_of(const struct stat& info) {
   return FileId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+// What stands at a path that must be a folder: a folder is fine; anything
+// else is "Not a directory", and nothing at all (a link to nothing included)
+// is the error that stat gives.
+Result<Ok, OsError> folder_stands_at(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return last_os_error();
+  if (!S_ISDIR(info.st_mode)) return OsError{ENOTDIR};
+  return Ok{};
+}
+
+}  // namespace
+
+Result<FileId, OsError> file_id(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return last_os_error();
+  return id_of(info);
 }
 
 Result<std::vector<std::string>, OsError> list_dir(const std::string& path) {
@@ -73,18 +93,20 @@ Result<Ok, OsError> remove_file(const std::string& path) {
 
 Result<Ok, OsError> create_dirs(const std::string& path) {
   if (path.empty()) return Ok{};
-  struct stat info;
-  if (::stat(path.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) return Ok{};
-    return OsError{EEXIST};
-  }
+  Result<Ok, OsError> standing = folder_stands_at(path);
+  // Only a missing folder is made; a file on the way, a loop of links or a
+  // folder that cannot be searched is the answer as it is.
+  if (standing || standing.error().code != ENOENT) return standing;
   std::size_t slash = path.find_last_of('/', path.size() - 2);
   if (slash != std::string::npos && slash > 0) {
     Result<Ok, OsError> parent = create_dirs(path.substr(0, slash));
     if (!parent) return parent.error();
   }
-  if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) return last_os_error();
-  return Ok{};
+  if (::mkdir(path.c_str(), 0777) == 0) return Ok{};
+  if (errno != EEXIST) return last_os_error();
+  // Something has the name: a folder made meanwhile by someone else, or a
+  // link to nothing, which is reported rather than followed.
+  return folder_stands_at(path);
 }
 
 Result<Ok, OsError> rename_file(const std::string& from, const std::string& to) {
@@ -92,5 +114,51 @@ Result<Ok, OsError> rename_file(const std::string& from, const std::string& to) 
   if (::rename(from.c_str(), to.c_str()) != 0) return last_os_error();
   return Ok{};
 }
+
+std::string folder_of(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+Result<EntryStatus, OsError> entry_status(const std::string& path) {
+  struct stat info;
+  if (::lstat(path.c_str(), &info) != 0) return last_os_error();
+  EntryKind kind = S_ISREG(info.st_mode)   ? EntryKind::RegularFile
+                   : S_ISDIR(info.st_mode) ? EntryKind::Folder
+                   : S_ISLNK(info.st_mode) ? EntryKind::SymbolicLink
+                                           : EntryKind::Other;
+  return EntryStatus{kind, id_of(info)};
+}
+
+Result<FolderLock, OsError> FolderLock::acquire(const std::string& path) {
+  const char* name = path.empty() ? "." : path.c_str();
+  int fd;
+  do {
+    fd = ::open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return last_os_error();
+  FolderLock lock(fd);
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return last_os_error();
+  return lock;
+}
+
+FolderLock::FolderLock(FolderLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+FolderLock::~FolderLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool is_in_use(OsError error) { return error.code == EWOULDBLOCK; }
 
 }  // namespace platform

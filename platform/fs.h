@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,7 +35,8 @@ struct FileId {
   std::uint64_t inode;   // on Windows the file index
   bool operator==(const FileId&) const = default;
 };
-std::optional<FileId> file_id(const std::string& path);
+// The identity of what the path names, links followed.
+Result<FileId, OsError> file_id(const std::string& path);
 
 // Names of the folder's direct entries, without "." and "..", in the order the
 // file system gives them.
@@ -44,8 +44,46 @@ Result<std::vector<std::string>, OsError> list_dir(const std::string& path);
 
 Result<Ok, OsError> remove_file(const std::string& path);
 // Creates the folder and every missing parent; an existing folder is fine.
+// Whatever else stands on the path is the error, component by component: a
+// file gives ENOTDIR, a link to nothing ENOENT (nothing is created through
+// it), a loop of links ELOOP.
 Result<Ok, OsError> create_dirs(const std::string& path);
 // Moves a file over another name in the same folder, replacing what was there.
 Result<Ok, OsError> rename_file(const std::string& from, const std::string& to);
+
+// The folder part of a path, without its final separator: "out/a/game-1.jar"
+// gives "out/a", "/game-1.jar" gives "/", a bare name gives ".".
+std::string folder_of(const std::string& path);
+
+// What a name stands for itself: a final symbolic link is the link, not what
+// it points to.
+enum class EntryKind { RegularFile, Folder, SymbolicLink, Other };
+struct EntryStatus {
+  EntryKind kind;
+  FileId id;
+};
+Result<EntryStatus, OsError> entry_status(const std::string& path);
+
+// An open folder that holds an exclusive advisory lock on it (flock), so that
+// two batches never work in one folder at once, whatever paths they take to
+// it. The lock goes with the handle, also when the process dies.
+class FolderLock {
+ public:
+  // Opens the folder (an empty path is the current folder) and takes the lock
+  // without waiting; is_in_use tells a lock held by another handle from the
+  // other failures.
+  static Result<FolderLock, OsError> acquire(const std::string& path);
+
+  FolderLock(FolderLock&& other) noexcept;
+  FolderLock& operator=(FolderLock&& other) noexcept;
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  ~FolderLock();
+
+ private:
+  explicit FolderLock(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+bool is_in_use(OsError error);
 
 }  // namespace platform

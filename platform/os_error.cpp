@@ -19,6 +19,10 @@ bool is_already_exists(OsError error) {
   return error.code == ERROR_FILE_EXISTS || error.code == ERROR_ALREADY_EXISTS;
 }
 
+bool is_unsupported(OsError error) { return error.code == ERROR_NOT_SUPPORTED; }
+
+bool is_broken_pipe(OsError error) { return error.code == ERROR_BROKEN_PIPE || error.code == ERROR_NO_DATA; }
+
 namespace {
 
 bool is_trailing_space(char c) {
@@ -62,6 +66,10 @@ std::string os_error_text(std::int32_t code) {
 OsError last_os_error() { return OsError{errno}; }
 
 bool is_already_exists(OsError error) { return error.code == EEXIST; }
+
+bool is_unsupported(OsError error) { return error.code == EOPNOTSUPP; }
+
+bool is_broken_pipe(OsError error) { return error.code == EPIPE; }
 
 std::string os_error_text(std::int32_t code) {
   char buffer[256];

@@ -15,6 +15,11 @@ OsError last_os_error();
 
 // Whether the error says that something of that name exists already.
 bool is_already_exists(OsError error);
+// Whether the error says that the file system cannot do what was asked at all
+// (as File::create_unnamed fails where files cannot be made without a name).
+bool is_unsupported(OsError error);
+// Whether the error says that the reader at the other end of a pipe has gone.
+bool is_broken_pipe(OsError error);
 
 // The full display text of a system error: the system's own message for the
 // code followed by " (os error N)", or the fallback forms when no message exists.

@@ -145,8 +145,10 @@ TEST(WindowIcon, BuiltInPictureIsSetAndUndecodableBytesAreSkipped) {
   window.end();
   EXPECT_TRUE(app::set_window_icon(window, icon_png, icon_png_size));
   const unsigned char garbage[] = "\x89PNG\r\n\x1a\nnot really";
+  testing::internal::CaptureStderr();
   EXPECT_FALSE(app::set_window_icon(window, garbage, sizeof garbage));
   EXPECT_FALSE(app::set_window_icon(window, icon_png, 100));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   window.show();
   EXPECT_TRUE(pump_until([&] { return window.visible(); }));
 }

@@ -223,7 +223,7 @@ TEST(EntryPipeline, EntriesMadeAsideMatchTheCompressStep) {
   for (bool helper : {false, true}) {
     SCOPED_TRACE(helper ? "with helper" : "without helper");
     batch::EntryPipeline pipeline(helper);
-    pipeline.begin_copy(reader.value(), "game-1");
+    pipeline.begin_copy(reader.value(), jar::ManifestEdit{"game-1"});
     std::size_t aside = 0;
     for (std::size_t i = 0; i < reader->size(); ++i) {
       // A slow builder gives the helper time to run ahead.
@@ -234,7 +234,7 @@ TEST(EntryPipeline, EntriesMadeAsideMatchTheCompressStep) {
       EXPECT_NE(i, kLargeEntry);
       ASSERT_TRUE(made->ok()) << made->error().text();
       jar::ByteBuffer contents;
-      ASSERT_TRUE(jar::copy_contents(reader.value(), i, "game-1", contents).ok());
+      ASSERT_TRUE(jar::copy_contents(reader.value(), i, jar::ManifestEdit{"game-1"}, contents).ok());
       auto expected = jar::compress_entry(deflater, contents);
       ASSERT_TRUE(expected.ok());
       EXPECT_EQ((*made)->crc32, expected->crc32) << i;

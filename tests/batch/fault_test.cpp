@@ -7,11 +7,16 @@
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -25,6 +30,7 @@
 #include "jar/zip_reader.h"
 #include "os_codes.h"
 #include "platform/fault_injection.h"
+#include "platform/file.h"
 #include "platform/os_error.h"
 #include "posix_only.h"
 
@@ -78,8 +84,8 @@ class Window {
     action_.emplace(channel, busy_flag, button);
   }
 
-  void run(const std::string& file_name, const std::string& folder) {
-    ASSERT_TRUE((*action_)(batch::BatchInputs{file_name, folder, "5"}));
+  void run(const std::string& file_name, const std::string& folder, const std::string& count = "5") {
+    ASSERT_TRUE((*action_)(batch::BatchInputs{file_name, folder, count}));
     action_->wait();
   }
   void close() { action_->request_stop(); }
@@ -179,6 +185,23 @@ std::string seam_message(const SeamCase& c) {
 #endif
 }
 
+// The two ways a copy is written: as a file without a name that gets one when
+// complete, and, where the file system cannot make such a file, under a
+// temporary name; the fault switch stands in for such a file system.
+enum class Way { Unnamed, Named };
+
+// The ways this system has; Windows makes no file without a name.
+std::vector<Way> ways() {
+  TempDir probe;
+  auto unnamed = platform::File::create_unnamed(probe.path().string());
+  if (!unnamed && platform::is_unsupported(unnamed.error())) return {Way::Named};
+  return {Way::Unnamed, Way::Named};
+}
+
+void take(Way way) {
+  if (way == Way::Named) platform::inject_fault(platform::FaultPoint::CreateUnnamed, 1, os_codes::kUnsupported);
+}
+
 // The platform's fault switch stands in for the file system: it works as any
 // user, where permission bits do not stop root.
 TEST(BatchFaults, FileSystemFailsAfterTheSecondCopy) {
@@ -193,6 +216,8 @@ TEST(BatchFaults, FileSystemFailsAfterTheSecondCopy) {
        "Lỗi: No space left on device (os error 28)"},
       {"quota exceeded when flushing", platform::FaultPoint::Sync, os_codes::kQuota,
        "Lỗi: Disk quota exceeded (os error 122)"},
+      {"folder turns read-only before the copy gets a name", platform::FaultPoint::Link, os_codes::kReadOnly,
+       "Lỗi: Read-only file system (os error 30)"},
       {"folder turns read-only before the rename", platform::FaultPoint::Rename, os_codes::kReadOnly,
        "Lỗi: Read-only file system (os error 30)"},
       {"source disk fails while read", platform::FaultPoint::Read, os_codes::kIoError,
@@ -201,17 +226,67 @@ TEST(BatchFaults, FileSystemFailsAfterTheSecondCopy) {
        "Lỗi: Permission denied (os error 13)"},
   };
   const std::vector<std::uint8_t> original = source_jar();
-  for (const SeamCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    FaultsCleared cleared;
-    TempDir dir;
-    write_file(dir.path() / "game.jar", original);
-    Window window;
-    window.fault = [&] { platform::inject_fault(c.point, 1, c.code); };
-    window.run(dir / "game.jar", dir / "out");
-    platform::clear_faults();
-    expect_clean_ending(window, dir.path() / "out", dir.path() / "game.jar", original, seam_message(c),
-                        BatchOutcome::Failed, SourceAfter::Intact);
+  for (Way way : ways()) {
+    for (const SeamCase& c : cases) {
+      // The named way gives the file its name by the rename alone.
+      if (way == Way::Named && c.point == platform::FaultPoint::Link) continue;
+      SCOPED_TRACE(std::string(way == Way::Unnamed ? "unnamed: " : "named: ") + c.what);
+      FaultsCleared cleared;
+      TempDir dir;
+      write_file(dir.path() / "game.jar", original);
+      Window window;
+      window.fault = [&] { platform::inject_fault(c.point, 1, c.code); };
+      take(way);
+      window.run(dir / "game.jar", dir / "out");
+      platform::clear_faults();
+      expect_clean_ending(window, dir.path() / "out", dir.path() / "game.jar", original, seam_message(c),
+                          BatchOutcome::Failed, SourceAfter::Intact);
+    }
+  }
+}
+
+// Every copy whose name fits the file system is written, up to a name of its
+// longest length, however the copy is written.
+TEST(BatchFaults, LongestLegalNamesAreWritten) {
+  struct Case {
+    const char* what;
+    std::size_t longest_name;  // the name of the last copy, in bytes, ".jar" included
+    std::uint64_t count;
+  };
+  TempDir probe;
+#ifdef _WIN32
+  // NTFS names hold 255 UTF-16 units.
+  const long name_max = 255;
+#else
+  const long name_max = ::pathconf(probe.path().c_str(), _PC_NAME_MAX);
+#endif
+  ASSERT_GT(name_max, 20);
+  const std::size_t longest = static_cast<std::size_t>(name_max);
+  const std::vector<Case> cases = {
+      {"copy 10 of 10 takes the longest name", longest, 10},
+      {"copy 10 of 10 is 16 bytes short of it", longest - 16, 10},
+      {"copy 1 of 1 takes the longest name", longest, 1},
+  };
+  const std::vector<std::uint8_t> original = source_jar();
+  for (Way way : ways()) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(way == Way::Unnamed ? "unnamed: " : "named: ") + c.what);
+      FaultsCleared cleared;
+      const std::string last_suffix = "-" + std::to_string(c.count) + ".jar";
+      const std::string stem(c.longest_name - last_suffix.size(), 's');
+      TempDir dir;
+      write_file(dir.path() / (stem + ".jar"), original);
+      Window window;
+      take(way);
+      const std::string total = std::to_string(c.count);
+      window.run(dir / (stem + ".jar"), dir / "out", total);
+      ASSERT_EQ(window.messages().back(), "Đã tạo xong " + total + " file!");
+      std::set<std::string> expected;
+      for (std::uint64_t k = 1; k <= c.count; ++k) expected.insert(stem + "-" + std::to_string(k) + ".jar");
+      EXPECT_EQ(names_in(dir.path() / "out"), expected);
+      EXPECT_EQ((stem + last_suffix).size(), c.longest_name);
+      expect_whole_copy(dir.path() / "out" / (stem + last_suffix), original, stem + "-" + total);
+    }
   }
 }
 
@@ -232,6 +307,25 @@ TEST(BatchFaults, SourceDeletedOrCutShortBetweenCopies) {
        "Lỗi: invalid Zip archive: Could not find central directory end", SourceAfter::Changed},
       {"emptied", [](const fs::path& p) { fs::resize_file(p, 0); },
        "Lỗi: invalid Zip archive: Invalid zip header", SourceAfter::Changed},
+      // Opening a FIFO that nobody writes to would wait for ever.
+      {"replaced by a FIFO",
+       [](const fs::path& p) {
+         fs::remove(p);
+         ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+       },
+       "Lỗi: the source is not a regular file", SourceAfter::Changed},
+      {"replaced by a folder",
+       [](const fs::path& p) {
+         fs::remove(p);
+         fs::create_directory(p);
+       },
+       "Lỗi: the source is not a regular file", SourceAfter::Changed},
+      {"replaced by a link to a device",
+       [](const fs::path& p) {
+         fs::remove(p);
+         fs::create_symlink("/dev/null", p);
+       },
+       "Lỗi: the source is not a regular file", SourceAfter::Changed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -257,6 +351,113 @@ TEST(BatchFaults, WindowClosesAfterTheSecondCopy) {
   window.run(dir / "game.jar", dir / "out");
   expect_clean_ending(window, dir.path() / "out", dir.path() / "game.jar", original, kAfterSecondCopy,
                       BatchOutcome::Stopped, SourceAfter::Intact);
+}
+
+// ---- Memory that runs out in the middle of a copy.
+
+// A source whose copies need memory at every step: many small entries that
+// the helper thread makes aside, a large stored one, a larger text.
+std::vector<std::uint8_t> memory_hungry_jar() {
+  zb::Archive archive;
+  archive.add("META-INF/MANIFEST.MF", zb::bytes_of("Manifest-Version: 1.0\nMIDlet-Name: Game\n"));
+  for (int i = 0; i < 40; ++i) {
+    archive.add("c" + std::to_string(i) + ".class", zb::bytes_of(std::string(20000, 'a' + i % 26)),
+                zb::kDeflate);
+  }
+  zb::Bytes noise(12 << 20);
+  std::uint32_t x = 99;
+  for (auto& b : noise) b = static_cast<std::uint8_t>((x = x * 1103515245 + 12345) >> 24);
+  archive.add("big.bin", noise);
+  std::string text;
+  while (text.size() < (3u << 20)) text += "line " + std::to_string(text.size()) + "\n";
+  archive.add("text.txt", zb::bytes_of(text), zb::kDeflate);
+  archive.layout();
+  return archive.bytes();
+}
+
+// The address space this process holds now.
+std::uint64_t address_space_bytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::uint64_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+struct LimitedRun {
+  bool exited = false;  // the child lived to report
+  std::string last_message;
+};
+
+// Runs a batch of 2 copies in a child process whose address space may grow by
+// `headroom` bytes beyond what it holds when the batch starts.
+LimitedRun run_with_headroom(const fs::path& source, const fs::path& folder, std::uint64_t headroom) {
+  int fds[2];
+  if (::pipe(fds) != 0) throw std::runtime_error("pipe");
+  pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    ::close(fds[0]);
+    std::string last;
+    {
+      Window window;
+      const std::uint64_t limit = address_space_bytes() + headroom;
+      rlimit space{limit, limit};
+      if (::setrlimit(RLIMIT_AS, &space) != 0) ::_exit(3);
+      window.run(source.string(), folder.string(), "2");
+      last = window.messages().back();
+    }
+    if (::write(fds[1], last.data(), last.size()) != static_cast<ssize_t>(last.size())) ::_exit(4);
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  LimitedRun run;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) run.last_message.append(buffer, n);
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  run.exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return run;
+}
+
+// Memory runs out at one point of the copies after another, as the limit on
+// the address space rises: the archive buffer's growth, the entry contents,
+// the helper thread's entries, the reader. Each time the batch ends with
+// "Lỗi: out of memory" and the process lives on, or the copies complete; the
+// copies finished before stay whole, and nothing of the dropped one is left.
+TEST(BatchFaults, MemoryRunsOutAnywhereInACopy) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve far more address space than the limits tried here";
+#endif
+  const std::vector<std::uint8_t> original = memory_hungry_jar();
+  TempDir dir;
+  write_file(dir.path() / "game.jar", original);
+  const fs::path out = dir.path() / "out";
+  int out_of_memory = 0;
+  int completed = 0;
+  // Up in steps of 2 MiB until there is room for both copies twice running.
+  for (std::uint64_t headroom = 18 << 20; completed < 2 && headroom <= 256 << 20; headroom += 2 << 20) {
+    SCOPED_TRACE("headroom " + std::to_string(headroom >> 20) + " MiB");
+    fs::remove_all(out);
+    LimitedRun run = run_with_headroom(dir.path() / "game.jar", out, headroom);
+    ASSERT_TRUE(run.exited) << "the process did not live to report";
+    std::set<std::string> names = names_in(out);
+    if (run.last_message == "Đã tạo xong 2 file!") {
+      ++completed;
+      EXPECT_EQ(names, (std::set<std::string>{"game-1.jar", "game-2.jar"}));
+    } else {
+      ASSERT_EQ(run.last_message, "Lỗi: out of memory");
+      ++out_of_memory;
+      EXPECT_TRUE(names.empty() || names == std::set<std::string>{"game-1.jar"});
+    }
+    std::printf("[ memory   ] %llu MiB of headroom: %s\n",
+                static_cast<unsigned long long>(headroom >> 20), run.last_message.c_str());
+    for (const std::string& name : names) {
+      expect_whole_copy(out / name, original, name.substr(0, name.size() - 4));
+    }
+  }
+  EXPECT_GT(out_of_memory, 0);
+  EXPECT_GT(completed, 0);
 }
 
 // ---- The same faults on real file systems: a small tmpfs that fills up, and

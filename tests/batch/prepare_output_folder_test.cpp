@@ -12,9 +12,11 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "batch/batch_fixtures.h"
 #include "batch/earlier_output.h"
+#include "jar/zip_records.h"
 #include "jar/zip_writer.h"
 #include "os_codes.h"
 #include "platform/clock.h"
@@ -74,13 +76,18 @@ TEST(EarlierOutput, RecognisesOnlyOurWritersLayout) {
          a.layout();
        },
        false},
-      {"zip64 end records as our writer puts them",
+      {"zip64 end records where our writer needs none",
        [](Archive& a) {
          a.zip64 = true;
          a.layout();
          a.zip64_end->version_made_by = a.zip64_end->version_needed = 46;
        },
-       true},
+       false},
+      {"flag bit 3 (a data descriptor follows)", [](Archive& a) { a.members[0].central.flags = 8; }, false},
+      {"internal attributes 1 (text)", [](Archive& a) { a.members[1].central.internal_attributes = 1; }, false},
+      {"version needed 10", [](Archive& a) { a.members[1].central.version_needed = 10; }, false},
+      {"local headers not back to back",
+       [](Archive& a) { a.members[1].central.header_offset += 1; }, false},
       {"no entries at all",
        [](Archive& a) {
          a.members.clear();
@@ -123,6 +130,34 @@ TEST(EarlierOutput, DirectoryBeyondTheFirstReadIsCheckedToo) {
   EXPECT_FALSE(batch::is_earlier_output(dir / "game-2.jar", std::nullopt));
 }
 
+// 70,000 entries: a directory of several megabytes, read in many windows,
+// and the ZIP64 end record our writer adds for more than 65,535 entries. A
+// wrong byte deep inside still makes the file not ours.
+TEST(EarlierOutput, ALongDirectoryWithAZip64EndRecordIsOurs) {
+  TempDir dir;
+  jar::ZipWriter writer;
+  for (int i = 0; i < 70000; ++i) {
+    ASSERT_TRUE(writer.add_entry("res/" + std::to_string(i), platform::utc_now(), {}).ok());
+  }
+  jar::Result<jar::ByteBuffer> archive = writer.finish();
+  ASSERT_TRUE(archive.ok());
+  Bytes ours(archive->begin(), archive->end());
+  write_file(dir.path() / "game-1.jar", ours);
+  EXPECT_TRUE(batch::is_earlier_output(dir / "game-1.jar", std::nullopt));
+
+  // The last central header lies past 3 MiB of directory; make it claim DOS.
+  Bytes changed = ours;
+  auto last_central = std::find_end(changed.begin(), changed.end(), std::begin(kCentralSignature),
+                                    std::end(kCentralSignature));
+  ASSERT_NE(last_central, changed.end());
+  ASSERT_GT(last_central - std::search(changed.begin(), changed.end(), std::begin(kCentralSignature),
+                                       std::end(kCentralSignature)),
+            3 << 20);
+  last_central[5] = 0;  // version made by: host 0
+  write_file(dir.path() / "game-2.jar", changed);
+  EXPECT_FALSE(batch::is_earlier_output(dir / "game-2.jar", std::nullopt));
+}
+
 TEST(EarlierOutput, NameMustEndInLowerCaseJar) {
   TempDir dir;
   Bytes ours = batch_fixtures::our_layout_archive().bytes();
@@ -138,8 +173,8 @@ TEST(EarlierOutput, TheSourceIsNeverEarlierOutputWhateverItsName) {
   fs::create_hard_link(dir.path() / "game.jar", dir.path() / "other-name.jar");
   auto source = platform::file_id(dir / "game.jar");
   ASSERT_TRUE(source);
-  EXPECT_FALSE(batch::is_earlier_output(dir / "game.jar", source));
-  EXPECT_FALSE(batch::is_earlier_output(dir / "other-name.jar", source));
+  EXPECT_FALSE(batch::is_earlier_output(dir / "game.jar", *source));
+  EXPECT_FALSE(batch::is_earlier_output(dir / "other-name.jar", *source));
   EXPECT_TRUE(batch::is_earlier_output(dir / "game.jar", std::nullopt));
 }
 
@@ -154,11 +189,130 @@ TEST(EarlierOutput, ShortAndEmptyFilesAreNotOurs) {
   }
 }
 
+TEST(EarlierOutput, ALinkIsNeverOursWhateverItPointsTo) {
+  TempDir dir;
+  write_file(dir.path() / "old-1.jar", batch_fixtures::our_layout_archive().bytes());
+  fs::create_symlink("old-1.jar", dir.path() / "game-1.jar");
+  EXPECT_TRUE(batch::is_earlier_output(dir / "old-1.jar", std::nullopt));
+  EXPECT_FALSE(batch::is_earlier_output(dir / "game-1.jar", std::nullopt));
+}
+
+// The ZIP64 fixture holds exactly the bytes our writer's record functions put
+// for the same values, so that the cases below test our layout, not a guess.
+TEST(EarlierOutput, TheZip64FixtureIsWhatOurWriterPuts) {
+  const batch_fixtures::Zip64Copy copy;
+  jar::ByteBuffer ours;
+  for (std::size_t i = 0; i < copy.locals.size(); ++i) {
+    const zip_builder::LocalHeader& local = copy.locals[i];
+    jar::ZipEntryRecord entry;
+    entry.name = std::string(local.name.begin(), local.name.end());
+    entry.modified = jar::DosDateTime{local.modified_time, local.modified_date};
+    entry.crc32 = local.crc32;
+    entry.compressed_size = copy.data_sizes[i];
+    entry.uncompressed_size = local.uncompressed_size;
+    entry.header_offset = copy.offsets[i];
+    jar::put_central_header(ours, entry);
+  }
+  const std::uint64_t size = ours.size();
+  ASSERT_GT(copy.directory_offset, 0xFFFFFFFFu);
+  jar::put_zip64_end(ours, copy.locals.size(), size, copy.directory_offset);
+  jar::put_zip64_locator(ours, copy.directory_offset + size);
+  jar::put_end_record(ours, copy.locals.size(), size, copy.directory_offset);
+  EXPECT_EQ(Bytes(ours.begin(), ours.end()), copy.directory_and_end());
+  EXPECT_EQ(copy.centrals[2].extra.size(), 12u) << "the third entry's offset goes into a ZIP64 field";
+}
+
+// An independent reader takes the fixture for a ZIP64 archive with the third
+// entry past 4 GiB; it reads only the records, not the holes.
+TEST(EarlierOutput, PythonReadsTheZip64Fixture) {
+  if (!batch_fixtures::have_program("python3")) GTEST_SKIP() << "python3 is not installed";
+  TempDir dir;
+  const batch_fixtures::Zip64Copy copy;
+  copy.write(dir.path() / "game-1.jar");
+  const std::string script =
+      "import sys, zipfile\n"
+      "for i in zipfile.ZipFile(sys.argv[1]).infolist(): print(i.filename, i.header_offset)\n";
+  write_file(dir.path() / "list.py", script);
+  const std::string command =
+      "python3 '" + (dir / "list.py") + "' '" + (dir / "game-1.jar") + "' > '" + (dir / "list.txt") + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string expected = "res/level-1.bin 0\nres/level-2.bin " + std::to_string(copy.offsets[1]) +
+                               "\nMETA-INF/MANIFEST.MF " + std::to_string(copy.offsets[2]) + "\n";
+  const Bytes listed = batch_fixtures::read_file(dir.path() / "list.txt");
+  EXPECT_EQ(std::string(listed.begin(), listed.end()), expected);
+}
+
+struct Zip64Case {
+  const char* what;
+  std::function<void(batch_fixtures::Zip64Copy&)> change;  // applied after layout()
+  bool ours;
+};
+
+// Our own copies over 4 GiB count as earlier output; each near miss breaks
+// one thing our writer never does and is kept.
+TEST(EarlierOutput, RecognisesOurZip64LayoutExactly) {
+  using Copy = batch_fixtures::Zip64Copy;
+  const Zip64Case cases[] = {
+      {"as our writer lays it out", [](Copy&) {}, true},
+      {"ZIP64 field with both sizes and the offset, as other tools write it",
+       [](Copy& c) {
+         zip_builder::CentralHeader& h = c.centrals[2];
+         h.extra = zip_builder::zip64_extra({h.uncompressed_size, h.compressed_size, c.offsets[2]});
+         h.uncompressed_size = h.compressed_size = 0xFFFFFFFF;
+       },
+       false},
+      {"ZIP64 field for an offset below 4 GiB",
+       [](Copy& c) {
+         zip_builder::CentralHeader& h = c.centrals[1];
+         h.extra = zip_builder::zip64_extra({c.offsets[1]});
+         h.header_offset = 0xFFFFFFFF;
+         h.version_needed = 45;
+       },
+       false},
+      {"version needed 20 beside a ZIP64 field", [](Copy& c) { c.centrals[2].version_needed = 20; }, false},
+      {"another extra field after the ZIP64 one",
+       [](Copy& c) {
+         zip_builder::Bytes more = zip_builder::extra_field(0x5455, zip_builder::bytes_of("12345"));
+         c.centrals[2].extra.insert(c.centrals[2].extra.end(), more.begin(), more.end());
+       },
+       false},
+      {"ZIP64 field that says 16 bytes and holds 8",
+       [](Copy& c) { c.centrals[2].extra[2] = 16; }, false},
+      {"the offset in the ZIP64 field one byte off",
+       [](Copy& c) { c.centrals[2].extra = zip_builder::zip64_extra({c.offsets[2] + 1}); }, false},
+      {"ZIP64 end record made by 45", [](Copy& c) { c.zip64_end.version_made_by = 45; }, false},
+      {"ZIP64 end record's size of the rest 56", [](Copy& c) { c.zip64_end.record_size = 56; }, false},
+      {"end record counting 0xFFFF entries", [](Copy& c) { c.end.entries_on_disk = c.end.entries_total = 0xFFFF; },
+       false},
+      {"end record's directory size 0xFFFFFFFF", [](Copy& c) { c.end.directory_size = 0xFFFFFFFF; }, false},
+      {"locator counting 2 disks", [](Copy& c) { c.locator.disk_count = 2; }, false},
+      {"locator one byte off", [](Copy& c) { c.locator.end_record_offset -= 1; }, false},
+  };
+  for (const Zip64Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    batch_fixtures::Zip64Copy copy;
+    c.change(copy);
+    copy.write(dir.path() / "game-1.jar");
+    EXPECT_EQ(batch::is_earlier_output(dir / "game-1.jar", std::nullopt), c.ours);
+  }
+}
+
+// The source JAR of a batch, beside the output folder.
+std::string source_in(const TempDir& dir) {
+  write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
+  return dir / "game.jar";
+}
+
+std::string text_of(const Result<platform::FolderLock, batch::FolderError>& prepared) {
+  return prepared ? "" : prepared.error().error.text();
+}
+
 TEST(PrepareOutputFolder, CreatesEveryMissingLevel) {
   TempDir dir;
   std::string folder = dir / "a/b/c";
-  auto prepared = batch::prepare_output_folder(folder, dir / "game.jar");
-  ASSERT_TRUE(prepared) << prepared.error().text();
+  auto prepared = batch::prepare_output_folder(folder, source_in(dir), 3);
+  ASSERT_TRUE(prepared) << text_of(prepared);
   EXPECT_TRUE(fs::is_directory(folder));
 }
 
@@ -166,10 +320,11 @@ TEST(PrepareOutputFolder, EmptyTextDoesNothing) {
   TempDir dir;
   Bytes ours = batch_fixtures::our_layout_archive().bytes();
   write_file(dir.path() / "game-1.jar", ours);
+  const std::string source = source_in(dir);
   ScopedCwd cwd(dir.path());
-  auto prepared = batch::prepare_output_folder("", dir / "game.jar");
-  ASSERT_TRUE(prepared) << prepared.error().text();
-  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"game-1.jar"}));
+  auto prepared = batch::prepare_output_folder("", source, 3);
+  ASSERT_TRUE(prepared) << text_of(prepared);
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"game.jar", "game-1.jar"}));
 }
 
 TEST(PrepareOutputFolder, DeletesEarlierOutputAndKeepsEverythingElse) {
@@ -185,51 +340,81 @@ TEST(PrepareOutputFolder, DeletesEarlierOutputAndKeepsEverythingElse) {
   write_file(out / "game-3.JAR", ours);
   write_file(out / "sub/game-1.jar", ours);
   fs::create_directory(out / "folder.jar");
-  // Half-written copies of a killed run go; names merely like them stay.
+  // No name alone makes a file ours: a temporary file of a killed run stays.
   write_file(out / "game-4.jar.partial-0a1b2c3d", Bytes(ours.begin(), ours.begin() + 40));
-  write_file(out / "game-5.jar.partial-0A1B2C3D", "keep me");
-  write_file(out / "notes.txt.partial-0a1b2c3d", "keep me");
-  write_file(out / "game-6.jar.partial-0a1b2c3", "keep me");
-  fs::create_directory(out / "game-7.jar.partial-00000000");
+  write_file(out / "game-5.jar.partial-0a1b2c3d", ours);
+  // Links are the user's, whatever they point to.
+  write_file(dir.path() / "kept/old-1.jar", ours);
+  fs::create_symlink("../kept/old-1.jar", out / "linked-1.jar");
+  fs::create_symlink("other-7.jar", out / "linked-2.jar");
   // The source lies in the output folder too, under a name like a copy's.
   write_file(out / "game-9.jar", ours);
 
-  auto prepared = batch::prepare_output_folder(out.string(), (out / "game-9.jar").string());
-  ASSERT_TRUE(prepared) << prepared.error().text();
+  auto prepared = batch::prepare_output_folder(out.string(), (out / "game-9.jar").string(), 3);
+  ASSERT_TRUE(prepared) << text_of(prepared);
   EXPECT_EQ(names_in(out), (std::set<std::string>{"notes.txt", "bought.jar", "broken.jar",
                                                    "game-3.JAR", "sub", "folder.jar",
-                                                   "game-5.jar.partial-0A1B2C3D",
-                                                   "notes.txt.partial-0a1b2c3d",
-                                                   "game-6.jar.partial-0a1b2c3",
-                                                   "game-7.jar.partial-00000000", "game-9.jar"}));
+                                                   "game-4.jar.partial-0a1b2c3d",
+                                                   "game-5.jar.partial-0a1b2c3d", "linked-1.jar",
+                                                   "linked-2.jar", "game-9.jar"}));
   EXPECT_TRUE(fs::exists(out / "sub/game-1.jar"));
+  EXPECT_TRUE(fs::exists(dir.path() / "kept/old-1.jar"));
 }
 
 TEST(PrepareOutputFolder, RelativeFolderIsTakenFromTheWorkingFolder) {
   TempDir dir;
   write_file(dir.path() / "out/game-1.jar", batch_fixtures::our_layout_archive().bytes());
+  const std::string source = source_in(dir);
   ScopedCwd cwd(dir.path());
-  auto prepared = batch::prepare_output_folder("out", dir / "game.jar");
-  ASSERT_TRUE(prepared) << prepared.error().text();
+  auto prepared = batch::prepare_output_folder("out", source, 3);
+  ASSERT_TRUE(prepared) << text_of(prepared);
   EXPECT_TRUE(names_in(dir.path() / "out").empty());
-  ASSERT_TRUE(batch::prepare_output_folder("new/deeper", dir / "game.jar"));
+  ASSERT_TRUE(batch::prepare_output_folder("new/deeper", source, 3));
   EXPECT_TRUE(fs::is_directory(dir.path() / "new/deeper"));
 }
 
-TEST(PrepareOutputFolder, AFileInsteadOfAFolderIsAListingError) {
-  TempDir dir;
-  write_file(dir.path() / "file", "x");
-  auto prepared = batch::prepare_output_folder(dir / "file", dir / "game.jar");
-  ASSERT_FALSE(prepared);
-  EXPECT_EQ(prepared.error().text(), platform::os_error_text(os_codes::kNotAFolder));
-}
-
-TEST(PrepareOutputFolder, AFolderThatCannotBeMadeIsAnError) {
-  TempDir dir;
-  write_file(dir.path() / "file", "x");
-  auto prepared = batch::prepare_output_folder(dir / "file/sub", dir / "game.jar");
-  ASSERT_FALSE(prepared);
-  EXPECT_NE(prepared.error().text().find(" (os error "), std::string::npos);
+// Every way the folder cannot be had ends the step with the OS's text of the
+// real cause, and nothing is made through a link to nothing.
+TEST(PrepareOutputFolder, FolderErrorsGiveTheirRealCause) {
+  struct Case {
+    const char* folder;
+    int code;
+  };
+  constexpr int kNotAFolder = os_codes::kNotAFolder;
+  const std::vector<Case> files = {
+      {"file", kNotAFolder}, {"file/", kNotAFolder}, {"file/sub", kNotAFolder}, {"file/sub/deeper", kNotAFolder},
+  };
+  // Symbolic links are for POSIX systems: Windows makes them only with a privilege.
+#ifndef _WIN32
+  const std::vector<Case> links = {
+      {"dangling", ENOENT},         {"dangling/", ENOENT}, {"dangling/sub", ENOENT},
+      {"folder/dangling/sub", ENOENT}, {"loop", ELOOP},     {"loop/sub", ELOOP},
+      {"to-file/sub", ENOTDIR},
+  };
+#else
+  const std::vector<Case> links;
+#endif
+  std::vector<Case> cases = files;
+  cases.insert(cases.end(), links.begin(), links.end());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    TempDir dir;
+    write_file(dir.path() / "file", "x");
+    fs::create_directory(dir.path() / "folder");
+    if (!links.empty()) {
+      fs::create_symlink("missing", dir.path() / "dangling");
+      fs::create_symlink("../missing", dir.path() / "folder/dangling");
+      fs::create_symlink("loop", dir.path() / "loop");
+      fs::create_symlink("file", dir.path() / "to-file");
+    }
+    const std::string source = source_in(dir);
+    const auto before = batch_fixtures::tree_of(dir.path());
+    auto prepared = batch::prepare_output_folder(dir / c.folder, source, 3);
+    ASSERT_FALSE(prepared);
+    EXPECT_EQ(prepared.error().kind, batch::FolderError::Kind::Folder);
+    EXPECT_EQ(prepared.error().error.text(), platform::os_error_text(c.code));
+    EXPECT_EQ(batch_fixtures::tree_of(dir.path()), before);
+  }
 }
 
 TEST(PrepareOutputFolder, UndeletableEarlierOutputStopsTheStep) {
@@ -241,10 +426,10 @@ TEST(PrepareOutputFolder, UndeletableEarlierOutputStopsTheStep) {
   fs::path out = dir.path() / "out";
   write_file(out / "game-1.jar", batch_fixtures::our_layout_archive().bytes());
   fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec);
-  auto prepared = batch::prepare_output_folder(out.string(), dir / "game.jar");
+  auto prepared = batch::prepare_output_folder(out.string(), source_in(dir), 3);
   fs::permissions(out, fs::perms::owner_all);
   ASSERT_FALSE(prepared);
-  EXPECT_EQ(prepared.error().text(), std::string(std::strerror(EACCES)) + " (os error 13)");
+  EXPECT_EQ(text_of(prepared), std::string(std::strerror(EACCES)) + " (os error 13)");
   EXPECT_TRUE(fs::exists(out / "game-1.jar"));
 #endif
 }

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -17,6 +19,7 @@
 #include "batch/batch_fixtures.h"
 #include "batch/create_action.h"
 #include "os_codes.h"
+#include "platform/fs.h"
 #include "platform/os_error.h"
 
 namespace {
@@ -94,16 +97,19 @@ struct BatchCase {
 
 std::vector<std::uint8_t> bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
-// "{cwd}/" stands for the working folder and the separator that joins a name
-// to it.
+// "{cwd}" stands for the working folder, "{cwd}/" for it and the separator
+// that joins a name to it.
 std::string with_cwd(std::string text, const std::string& cwd) {
 #ifdef _WIN32
   const std::string joined = cwd + "\\";
 #else
   const std::string joined = cwd + "/";
 #endif
-  std::size_t at = text.find("{cwd}/");
-  if (at != std::string::npos) text.replace(at, 6, joined);
+  if (std::size_t at = text.find("{cwd}/"); at != std::string::npos) {
+    text.replace(at, 6, joined);
+  } else if (std::size_t bare = text.find("{cwd}"); bare != std::string::npos) {
+    text.replace(bare, 5, cwd);
+  }
   return text;
 }
 
@@ -315,6 +321,262 @@ TEST(CreateAction, StopEndsTheBatchAtABoundaryWithoutPartialCopies) {
       EXPECT_TRUE(batch_fixtures::unzip_tests_ok(dir.path() / "out" / name)) << name;
     }
   }
+}
+
+// ---- The output folder as a hostile user leaves it. The source is game.jar
+// in the working folder unless the fixture makes it something else.
+
+using Fixture = std::function<std::shared_ptr<void>(const fs::path& dir)>;
+
+// Stands for another batch that works in the folder: it holds the folder's lock.
+std::shared_ptr<void> folder_held(const fs::path& folder) {
+  auto lock = platform::FolderLock::acquire(folder.string());
+  if (!lock) throw std::runtime_error("cannot lock " + folder.string());
+  return std::make_shared<platform::FolderLock>(std::move(lock).value());
+}
+
+// The source name made a link to `target`, which holds the source's bytes.
+void source_is_link_to(const fs::path& dir, const std::string& target) {
+  write_file(dir / target, batch_fixtures::small_jar());
+  fs::remove(dir / "game.jar");
+  fs::create_symlink(target, dir / "game.jar");
+}
+
+struct FolderFault {
+  const char* what;
+  Fixture fixture;  // what it returns lives until the batch has ended
+  std::string output_folder;
+  std::string count_text;
+  std::string message;  // the last one
+};
+
+// Each fault ends the batch before anything is deleted or written: the last
+// message is the fault's, and every file, link and folder is as it was.
+TEST(RunBatch, FolderFaultsEndTheBatchBeforeAnythingIsTouched) {
+  const std::string in_use = "Lỗi thư mục: output folder is in use by another batch";
+  const std::string over_source = " would overwrite the source JAR";
+  const FolderFault cases[] = {
+      {"another batch works in the folder",
+       [](const fs::path& dir) {
+         write_file(dir / "out/game-1.jar", batch_fixtures::our_layout_archive().bytes());
+         return folder_held(dir / "out");
+       },
+       "out", "2", in_use},
+      {"another batch works in the folder, reached by another path",
+       [](const fs::path& dir) {
+         write_file(dir / "real/game-1.jar", batch_fixtures::our_layout_archive().bytes());
+         fs::create_symlink("real", dir / "out");
+         return folder_held(dir / "real");
+       },
+       "out/", "2", in_use},
+      {"another batch works in the working folder; this one's folder text is empty",
+       [](const fs::path& dir) { return folder_held(dir); }, "", "2", in_use},
+
+      {"the source is a link to the first copy's name in the folder",
+       [](const fs::path& dir) {
+         source_is_link_to(dir, "out/game-1.jar");
+         return nullptr;
+       },
+       "out", "3", "Lỗi: copy game-1.jar" + over_source},
+      {"the source is a link to a copy's name in the working folder",
+       [](const fs::path& dir) {
+         source_is_link_to(dir, "game-3.jar");
+         return nullptr;
+       },
+       "", "3", "Lỗi: copy game-3.jar" + over_source},
+      {"the source is a link to a link to a copy's name",
+       [](const fs::path& dir) {
+         source_is_link_to(dir, "out/game-2.jar");
+         fs::rename(dir / "game.jar", dir / "step.jar");
+         fs::create_symlink("step.jar", dir / "game.jar");
+         return nullptr;
+       },
+       "out", "2", "Lỗi: copy game-2.jar" + over_source},
+      {"the folder is reached by a link, the source by another",
+       [](const fs::path& dir) {
+         source_is_link_to(dir, "real/game-12.jar");
+         fs::create_symlink("real", dir / "out");
+         return nullptr;
+       },
+       "./out", "12", "Lỗi: copy game-12.jar" + over_source},
+      {"a hard link of the source has the second copy's name",
+       [](const fs::path& dir) {
+         fs::create_directory(dir / "out");
+         fs::create_hard_link(dir / "game.jar", dir / "out/game-2.jar");
+         return nullptr;
+       },
+       "out", "2", "Lỗi: copy game-2.jar" + over_source},
+
+      {"an existing file named with a trailing slash", [](const fs::path& dir) {
+         write_file(dir / "file", "x");
+         return nullptr;
+       },
+       "file/", "2", "Lỗi thư mục: Not a directory (os error 20)"},
+      {"a folder below a file", [](const fs::path& dir) {
+         write_file(dir / "file", "x");
+         return nullptr;
+       },
+       "file/sub/deeper", "2", "Lỗi thư mục: Not a directory (os error 20)"},
+      {"a link to nothing", [](const fs::path& dir) {
+         fs::create_symlink("missing", dir / "out");
+         return nullptr;
+       },
+       "out", "2", "Lỗi thư mục: No such file or directory (os error 2)"},
+      {"a folder below a link to nothing", [](const fs::path& dir) {
+         fs::create_symlink("missing", dir / "out");
+         return nullptr;
+       },
+       "out/sub", "2", "Lỗi thư mục: No such file or directory (os error 2)"},
+      {"a link to itself", [](const fs::path& dir) {
+         fs::create_symlink("out", dir / "out");
+         return nullptr;
+       },
+       "out", "2", "Lỗi thư mục: Too many levels of symbolic links (os error 40)"},
+  };
+  for (const FolderFault& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
+    std::shared_ptr<void> held = c.fixture(dir.path());
+    const auto before = batch_fixtures::tree_of(dir.path());
+    ScopedCwd cwd(dir.path());
+    Harness harness;
+    ASSERT_TRUE(harness.press("game", c.output_folder, c.count_text));
+    harness.wait();
+    Messages messages = harness.messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), c.message);
+    EXPECT_EQ(harness.outcome, BatchOutcome::Failed);
+    EXPECT_EQ(batch_fixtures::tree_of(dir.path()), before);
+  }
+}
+
+struct FolderCase {
+  const char* what;
+  Fixture fixture;
+  std::string count_text;
+  std::set<std::string> names_after;  // in "out"
+};
+
+// What the batch deletes and what it keeps: only our own copies go, those
+// over 4 GiB included; links and names alone are never a reason; a name a
+// copy takes is replaced, never followed into the source.
+TEST(RunBatch, ClearingTakesOnlyOurCopiesAndNeverTheSource) {
+  const FolderCase cases[] = {
+      {"a link named like earlier output stays, and so does what it points to",
+       [](const fs::path& dir) {
+         write_file(dir / "kept/old-1.jar", batch_fixtures::our_layout_archive().bytes());
+         fs::create_directory(dir / "out");
+         fs::create_symlink("../kept/old-1.jar", dir / "out/old-1.jar");
+         return nullptr;
+       },
+       "2", {"old-1.jar", "game-1.jar", "game-2.jar"}},
+      {"a half-written copy's name alone is no reason",
+       [](const fs::path& dir) {
+         write_file(dir / "out/game-4.jar.partial-0a1b2c3d", batch_fixtures::our_layout_archive().bytes());
+         return nullptr;
+       },
+       "2", {"game-4.jar.partial-0a1b2c3d", "game-1.jar", "game-2.jar"}},
+      {"our copy over 4 GiB goes; one with a foreign ZIP64 end record stays",
+       [](const fs::path& dir) {
+         batch_fixtures::Zip64Copy ours;
+         ours.write(dir / "out/old-7.jar");
+         ours.zip64_end.version_made_by = 45;
+         ours.write(dir / "out/old-8.jar");
+         return nullptr;
+       },
+       "2", {"old-8.jar", "game-1.jar", "game-2.jar"}},
+      {"a link named as a copy, pointing at the source, is replaced; the source stays",
+       [](const fs::path& dir) {
+         fs::create_directory(dir / "out");
+         fs::create_symlink("../game.jar", dir / "out/game-1.jar");
+         return nullptr;
+       },
+       "2", {"game-1.jar", "game-2.jar"}},
+      {"a hard link of the source named beyond the count stays",
+       [](const fs::path& dir) {
+         fs::create_directory(dir / "out");
+         fs::create_hard_link(dir / "game.jar", dir / "out/game-3.jar");
+         return nullptr;
+       },
+       "2", {"game-1.jar", "game-2.jar", "game-3.jar"}},
+  };
+  for (const FolderCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::vector<std::uint8_t> source = batch_fixtures::small_jar();
+    write_file(dir.path() / "game.jar", source);
+    std::shared_ptr<void> held = c.fixture(dir.path());
+    ScopedCwd cwd(dir.path());
+    Harness harness;
+    ASSERT_TRUE(harness.press("game", "out", c.count_text));
+    harness.wait();
+    EXPECT_EQ(harness.outcome, BatchOutcome::Done) << harness.status_text->get();
+    EXPECT_EQ(names_in(dir.path() / "out"), c.names_after);
+    EXPECT_EQ(fs::symlink_status(dir.path() / "game.jar").type(), fs::file_type::regular);
+    EXPECT_EQ(batch_fixtures::read_file(dir.path() / "game.jar"), source);
+    EXPECT_EQ(fs::symlink_status(dir.path() / "out/game-1.jar").type(), fs::file_type::regular);
+  }
+}
+
+// A second batch, started while the first is between its copies, ends at
+// once and touches nothing; the first then writes every copy. Each pair of
+// folder texts names one folder.
+TEST(RunBatch, ASecondBatchIntoTheSameFolderEndsAtOnce) {
+  struct Pair {
+    std::string first;
+    std::string second;  // "{cwd}" stands for the working folder
+  };
+  const Pair pairs[] = {{"out", "out"}, {"out", "link/"}, {"", "{cwd}"}, {"out", "out/../out"}};
+  for (const Pair& p : pairs) {
+    SCOPED_TRACE(p.first + " and " + p.second);
+    TempDir dir;
+    write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
+    fs::create_directory(dir.path() / "out");
+    fs::create_symlink("out", dir.path() / "link");
+    ScopedCwd cwd(dir.path());
+    const fs::path folder = p.first.empty() ? dir.path() : dir.path() / p.first;
+
+    Harness first;
+    Harness second;
+    std::set<std::string> after_second;
+    first.on_message = [&](const std::string& message) {
+      if (message != "Đang tạo 1/3") return;
+      ASSERT_TRUE(second.press("game", with_cwd(p.second, dir.path().string()), "3"));
+      second.wait();
+      after_second = names_in(folder);
+    };
+    ASSERT_TRUE(first.press("game", p.first, "3"));
+    first.wait();
+
+    ASSERT_FALSE(second.messages().empty());
+    EXPECT_EQ(second.messages().back(), "Lỗi thư mục: output folder is in use by another batch");
+    EXPECT_EQ(second.outcome, BatchOutcome::Failed);
+    EXPECT_TRUE(after_second.contains("game-1.jar"));
+    EXPECT_FALSE(after_second.contains("game-2.jar"));
+    EXPECT_EQ(first.outcome, BatchOutcome::Done) << first.status_text->get();
+    for (const char* name : {"game-1.jar", "game-2.jar", "game-3.jar"}) {
+      EXPECT_TRUE(fs::is_regular_file(folder / name)) << name;
+    }
+  }
+}
+
+// The lock goes with the batch, whatever its ending: the next batch into the
+// folder runs.
+TEST(RunBatch, TheFolderIsFreeAgainWhenTheBatchEnds) {
+  TempDir dir;
+  write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
+  write_file(dir.path() / "bad.jar", "0123456789");
+  ScopedCwd cwd(dir.path());
+  const std::pair<const char*, BatchOutcome> runs[] = {
+      {"game", BatchOutcome::Done}, {"bad", BatchOutcome::Failed}, {"game", BatchOutcome::Done}};
+  for (const auto& [name, outcome] : runs) {
+    Harness harness;
+    ASSERT_TRUE(harness.press(name, "out", "2"));
+    harness.wait();
+    EXPECT_EQ(harness.outcome, outcome) << harness.status_text->get();
+  }
+  EXPECT_TRUE(platform::FolderLock::acquire("out"));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "batch/batch_fixtures.h"
 #include "cli/run_program.h"
 #include "os_codes.h"
+#include "platform/fs.h"
 #include "platform/os_error.h"
 
 namespace {
@@ -146,6 +147,27 @@ TEST(Cli, EarlierCopiesMakeRoomAndForeignFilesStay) {
   ASSERT_EQ(run_cli({"game", "out", "1"}, dir.path()).exit_status, 0);
   EXPECT_EQ(names_in(dir.path() / "out"),
             (std::set<std::string>{"game-1.jar", "readme.txt", "bought.jar"}));
+}
+
+// The command line goes through the window's guard: while another batch holds
+// the folder, a run ends at once with status 1 and leaves the folder as it was.
+TEST(Cli, AFolderInUseByAnotherBatchEndsTheRunAtOnce) {
+  TempDir dir;
+  write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
+  ASSERT_EQ(run_cli({"game", "out", "2"}, dir.path()).exit_status, 0);
+  const auto before = batch_fixtures::tree_of(dir.path());
+  {
+    auto held = platform::FolderLock::acquire((dir.path() / "out").string());
+    ASSERT_TRUE(held);
+    run_program::Outcome outcome = run_cli({"game", "out", "3"}, dir.path());
+    EXPECT_EQ(outcome.exit_status, 1);
+    Lines lines = run_program::lines_of(outcome.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Lỗi thư mục: output folder is in use by another batch");
+    EXPECT_EQ(batch_fixtures::tree_of(dir.path()), before);
+  }
+  EXPECT_EQ(run_cli({"game", "out", "3"}, dir.path()).exit_status, 0);
+  EXPECT_EQ(names_in(dir.path() / "out"), (std::set<std::string>{"game-1.jar", "game-2.jar", "game-3.jar"}));
 }
 
 // Checks copies against their source with Python's own ZIP reader: the same

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <signal.h>
 #include <sys/mount.h>
 #include <unistd.h>
 #endif
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -93,6 +95,8 @@ TEST(CliFaults, ZipBombsEndWithTheirTextInBoundedMemory) {
          return a.bytes();
        },
        "Lỗi: failed to fill whole buffer", 1},
+      {"2,000 entries sharing one body of 16 MiB of zeros", [] { return shared_body(2000, 16u << 20); },
+       "Lỗi: invalid Zip archive: overlapped entries (possible zip bomb)", 1},
       // Last: building it leaves this process larger, and a child starts from that.
       {"70,000 empty entries", [] { return empty_entries(70'000); }, "Đã tạo xong 2 file!", 0},
   };
@@ -116,6 +120,81 @@ TEST(CliFaults, ZipBombsEndWithTheirTextInBoundedMemory) {
     EXPECT_LT(run.peak_kib, kPeakKib);
     std::printf("[ memory   ] %s: peak %ld KiB (the test process held %ld KiB at the fork)\n", c.what,
                 run.peak_kib, before);
+  }
+}
+
+// Stopped in the middle of a batch by a signal, or by a reader that goes away
+// (`jarclone-cli … | head -n 2`): the program stops as closing the window
+// does, with the status a shell expects (128 + the signal's number, 141 for
+// the closed output, as for SIGPIPE). The copies finished before stay whole;
+// the copy in work leaves nothing, not even a temporary file.
+TEST(CliFaults, StopsMidBatchOnSignalsAndAClosedOutput) {
+  struct Case {
+    const char* what;
+    int signal;             // 0: the output is closed instead
+    std::size_t lines_read;  // before the stop; 0: up to the first finished copy
+    int exit_status;
+  };
+  const Case cases[] = {
+      {"SIGINT", SIGINT, 0, 130},
+      {"SIGTERM", SIGTERM, 0, 143},
+      {"SIGHUP", SIGHUP, 0, 129},
+      {"output closed after the first copy", 0, 0, 141},
+      {"output closed after two lines, as by head -n 2", 0, 2, 141},
+  };
+  constexpr int kCount = 200;
+  const std::string total = std::to_string(kCount);
+  // A copy takes a while: a few MiB that do not compress.
+  zb::Archive archive;
+  archive.add("META-INF/MANIFEST.MF", zb::bytes_of("MIDlet-Name: Game\n"));
+  zb::Bytes noise(4 << 20);
+  std::uint32_t x = 11;
+  for (auto& b : noise) b = static_cast<std::uint8_t>((x = x * 1103515245 + 12345) >> 24);
+  archive.add("noise.bin", noise);
+  archive.layout();
+  const zb::Bytes source = archive.bytes();
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    write_file(dir.path() / "game.jar", source);
+    run_program::Running cli(kCli, {"game", "out", total}, dir.path());
+    ASSERT_TRUE(cli.started());
+    std::vector<std::string> lines;
+    while (c.lines_read == 0 ? lines.empty() || lines.back() != "Đang tạo 1/" + total
+                             : lines.size() < c.lines_read) {
+      std::optional<std::string> line = cli.read_line();
+      ASSERT_TRUE(line) << "the output ended early";
+      lines.push_back(*line);
+    }
+    if (c.signal != 0) {
+      cli.send(c.signal);
+      while (std::optional<std::string> line = cli.read_line()) lines.push_back(*line);
+    } else {
+      cli.close_output();
+    }
+    const int status = cli.wait();
+    EXPECT_EQ(cli.killed_by, 0) << "a signal ended the program";
+    EXPECT_EQ(status, c.exit_status);
+
+    // Copies 1 to k, nothing else. A stop before the folder's turn leaves
+    // no folder at all.
+    const fs::path out = dir.path() / "out";
+    std::set<std::string> names = fs::exists(out) ? names_in(out) : std::set<std::string>{};
+    const std::size_t k = names.size();
+    std::set<std::string> expected;
+    for (std::size_t i = 1; i <= k; ++i) expected.insert("game-" + std::to_string(i) + ".jar");
+    EXPECT_EQ(names, expected);
+    EXPECT_LT(k, std::size_t{kCount}) << "the batch did not stop";
+    if (c.lines_read == 0) {
+      EXPECT_GE(k, 1u);
+    }
+    if (c.signal != 0) {
+      EXPECT_EQ(lines.back(), "Đang tạo " + std::to_string(k) + "/" + total) << "the last line";
+    }
+    if (k > 0 && batch_fixtures::have_program("unzip")) {
+      EXPECT_TRUE(batch_fixtures::unzip_tests_ok(out / ("game-" + std::to_string(k) + ".jar")));
+    }
   }
 }
 

@@ -2,23 +2,27 @@
 
 // Runs a program in a given working folder with exact arguments (no shell),
 // and gives back its exit status, what it wrote on stdout and stderr, and its
-// peak resident size.
+// peak resident size; or starts it and lets the test read its output as it
+// comes, signal it, and close its output.
 
 #ifdef _WIN32
 #include <windows.h>
 #include <psapi.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,6 +107,17 @@ inline Outcome run(const std::string& program, const std::vector<std::string>& a
   return outcome;
 }
 #else
+// In a forked child: becomes the program in the folder, or exits with 127.
+[[noreturn]] inline void exec_in(const std::string& program, const std::vector<std::string>& args,
+                                 const std::filesystem::path& cwd) {
+  if (::chdir(cwd.c_str()) != 0) ::_exit(127);
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  ::execv(program.c_str(), argv.data());
+  ::_exit(127);
+}
+
 inline Outcome run(const std::string& program, const std::vector<std::string>& args,
                    const std::filesystem::path& cwd) {
   std::filesystem::path out_path = std::filesystem::temp_directory_path() /
@@ -116,12 +131,7 @@ inline Outcome run(const std::string& program, const std::vector<std::string>& a
     int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(127);
-    if (::chdir(cwd.c_str()) != 0) ::_exit(127);
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
+    exec_in(program, args, cwd);
   }
   Outcome outcome;
   int status = 0;
@@ -136,6 +146,78 @@ inline Outcome run(const std::string& program, const std::vector<std::string>& a
   std::filesystem::remove(err_path);
   return outcome;
 }
+
+// A program running in a given working folder, its standard output on a pipe
+// that the test reads line by line and may close, its standard error dropped.
+class Running {
+ public:
+  Running(const std::string& program, const std::vector<std::string>& args,
+          const std::filesystem::path& cwd) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      int null = ::open("/dev/null", O_WRONLY);
+      if (null < 0 || ::dup2(fds[1], 1) < 0 || ::dup2(null, 2) < 0) ::_exit(127);
+      exec_in(program, args, cwd);
+    }
+    ::close(fds[1]);
+    out_ = fds[0];
+  }
+  ~Running() {
+    close_output();
+    if (pid_ > 0 && !waited_) {
+      ::kill(pid_, SIGKILL);
+      wait();
+    }
+  }
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+
+  bool started() const { return pid_ > 0 && out_ >= 0; }
+
+  // The next line of standard output without its "\n"; nothing at its end.
+  std::optional<std::string> read_line() {
+    for (;;) {
+      std::size_t newline = pending_.find('\n');
+      if (newline != std::string::npos) {
+        std::string line = pending_.substr(0, newline);
+        pending_.erase(0, newline + 1);
+        return line;
+      }
+      char buffer[4096];
+      ssize_t n = out_ < 0 ? 0 : ::read(out_, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return std::nullopt;
+      pending_.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+
+  // Goes away as a reader does: the program's next write finds no reader.
+  void close_output() {
+    if (out_ >= 0) ::close(out_);
+    out_ = -1;
+  }
+
+  void send(int signal) const { ::kill(pid_, signal); }
+
+  // Waits for the end; the exit status, or -1 when a signal ended the program.
+  int wait() {
+    int status = 0;
+    waited_ = true;
+    if (::waitpid(pid_, &status, 0) != pid_) return -1;
+    if (WIFSIGNALED(status)) killed_by = WTERMSIG(status);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  int killed_by = 0;  // the signal that ended the program, if one did
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  bool waited_ = false;
+  std::string pending_;
+};
 
 #endif
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # `make install` with DESTDIR lays out exactly the expected files under PREFIX (given,
-# and the default /usr/local), and writes nothing outside DESTDIR.
+# and the default /usr/local), and writes nothing outside DESTDIR; with nothing built it
+# says so and installs nothing.
 #   layout.sh SOURCE_DIR BUILD_DIR GUI
 set -eu
 source_dir=$1 build_dir=$2 gui=$3
@@ -11,12 +12,10 @@ trap 'rm -rf "$stage"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# The tests run on a finished build, so the install target's build steps are held as
-# done (-o); and the inner make must not think it runs under the make that may have
-# started ctest.
+# The inner make must not think it runs under the make that may have started ctest.
 run_install() {
   env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL \
-    make -C "$source_dir" --no-print-directory -o deps -o configure -o build install BUILD="$build_dir" "$@" \
+    make -C "$source_dir" --no-print-directory install BUILD="$build_dir" "$@" \
     >"$stage/make.log" 2>&1 || { cat "$stage/make.log"; fail "make install $*"; return 1; }
 }
 
@@ -65,6 +64,16 @@ fi
 if run_install DESTDIR="$stage/default"; then
   check_tree "$stage/default" /usr/local
 fi
+
+# With nothing built, make install says so and neither builds nor installs anything.
+mkdir "$stage/empty-build"
+if env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make -C "$source_dir" --no-print-directory install \
+     BUILD="$stage/empty-build" DESTDIR="$stage/nothing" >"$stage/make.log" 2>&1; then
+  fail "make install into an empty build folder succeeded"
+fi
+grep -q '^Nothing to install: ' "$stage/make.log" || { cat "$stage/make.log"; fail "make install did not say that nothing is built"; }
+[ -z "$(ls -A "$stage/empty-build")" ] || fail "make install wrote into the empty build folder: $(ls -A "$stage/empty-build")"
+[ ! -e "$stage/nothing" ] || fail "make install with nothing built installed files"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "install layout as expected under $prefix and /usr/local"

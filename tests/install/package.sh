@@ -2,13 +2,17 @@
 # The Debian package: built by CPack with its library dependencies, it holds the
 # expected files under /usr, installs with apt, puts both programs on PATH, and
 # removes without leaving anything behind. It installs into the real system, so it
-# runs only as root with dpkg and apt at hand, and never over an installed jarclone.
+# runs only when asked (JARCLONE_PACKAGE_CHECK=1, which scripts/fresh-check sets in
+# its throwaway root), as root with dpkg and apt at hand, and never over an installed
+# jarclone: a test run on someone's own machine leaves its packages alone.
 #   package.sh BUILD_DIR GUI
 set -eu
 build_dir=$1 gui=$2
 . "$(dirname "$0")/expected-files.sh"
 
 skip() { echo "skipping the package check: $*"; exit 77; }
+[ "${JARCLONE_PACKAGE_CHECK:-}" = 1 ] ||
+  skip "it installs and removes a package; make fresh-check runs it in a throwaway root (or set JARCLONE_PACKAGE_CHECK=1)"
 [ "$(id -u)" -eq 0 ] || skip "it installs a package, which needs root"
 for tool in dpkg dpkg-deb dpkg-shlibdeps apt-get cpack flock objdump; do
   command -v "$tool" >/dev/null || skip "$tool is missing"

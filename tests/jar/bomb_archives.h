@@ -137,4 +137,24 @@ inline zb::Bytes empty_entries(std::size_t count) {
   return a.bytes();
 }
 
+// `count` entries whose central records all point at the local header and
+// data of the first: one body of `body_zeros` zeros, Deflate, read `count` times.
+inline zb::Bytes shared_body(std::size_t count, std::size_t body_zeros) {
+  zb::Archive a;
+  auto name = [](std::size_t i) {
+    std::string digits = std::to_string(i);
+    return "b" + std::string(6 - digits.size(), '0') + digits;
+  };
+  a.add(name(0), zb::Bytes(body_zeros, 0), zb::kDeflate);
+  for (std::size_t i = 1; i < count; ++i) a.add(name(i), {});
+  a.layout();
+  for (std::size_t i = 1; i < count; ++i) {
+    zb::CentralHeader& h = a.members[i].central;
+    zb::Bytes own_name = h.name;
+    h = a.members[0].central;
+    h.name = own_name;
+  }
+  return a.bytes();
+}
+
 }  // namespace bomb_archives

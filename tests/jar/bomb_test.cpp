@@ -216,6 +216,27 @@ TEST(Bombs, Zip64CountLies) {
   });
 }
 
+// Central records that point into one another's bytes: refused when the
+// directory is read, before anything is decoded.
+TEST(Bombs, OverlappingEntries) {
+  run_cases({
+      {"2,000 entries sharing one body of 16 MiB of zeros",
+       [] { return shared_body(2000, 16u << 20); },
+       "invalid Zip archive: overlapped entries (possible zip bomb)"},
+      {"an entry whose recorded data runs into the next one",
+       [] {
+         zb::Archive a;
+         a.add("META-INF/MANIFEST.MF", zb::bytes_of("MIDlet-Name: Game\n"));
+         a.add("a.class", zb::bytes_of("aaaa"), zb::kDeflate);
+         a.add("b.class", zb::bytes_of("bbbb"), zb::kDeflate);
+         a.layout();
+         a.members[1].central.compressed_size += 1;
+         return a.bytes();
+       },
+       "invalid Zip archive: overlapped entries (possible zip bomb)"},
+  });
+}
+
 // Central directory and header positions that point outside the file.
 TEST(Bombs, OffsetsOutsideTheFile) {
   auto laid_out = [](std::function<void(zb::Archive&)> lie) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace {
@@ -98,6 +99,40 @@ TEST(CopyPath, JoinsTheFolderAsTyped) {
   for (const PathCase& c : cases) {
     EXPECT_EQ(jar::copy_path(c.folder, "game-3"), c.path) << "folder '" << c.folder << "'";
   }
+}
+
+// Every name that copy_name and ".jar" give is read back to its number, and
+// nothing else is a copy's name.
+TEST(CopyNumber, ReadsBackExactlyTheCopiesNames) {
+  for (const std::string stem : {"game", "my.game", ".jar", "g-1", "trò chơi"}) {
+    for (std::uint64_t k : {std::uint64_t{1}, std::uint64_t{9}, std::uint64_t{10}, std::uint64_t{4096},
+                            std::uint64_t{18446744073709551615u}}) {
+      EXPECT_EQ(jar::copy_number(stem, jar::copy_name(stem, k) + ".jar"), k) << stem << " " << k;
+    }
+  }
+  struct Miss {
+    std::string stem;
+    std::string name;
+  };
+  const Miss misses[] = {
+      {"game", "game-0.jar"},
+      {"game", "game-01.jar"},
+      {"game", "game-+1.jar"},
+      {"game", "game--1.jar"},
+      {"game", "game-.jar"},
+      {"game", "game-1.JAR"},
+      {"game", "game-1.jar.jar"},
+      {"game", "game-1"},
+      {"game", "game-1a.jar"},
+      {"game", "game-1 .jar"},
+      {"game", "game1.jar"},
+      {"game", "Game-1.jar"},
+      {"game", "gam-1.jar"},
+      {"game", "xgame-1.jar"},
+      {"game", "game-18446744073709551616.jar"},
+      {"g-1", "g-1.jar"},
+  };
+  for (const Miss& m : misses) EXPECT_EQ(jar::copy_number(m.stem, m.name), std::nullopt) << m.name;
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include <cerrno>
@@ -15,6 +17,7 @@
 #include "os_codes.h"
 #include "posix_only.h"
 #include "platform/fault_injection.h"
+#include "platform/file.h"
 #include "platform/os_error.h"
 
 namespace {
@@ -55,35 +58,149 @@ TEST(OutputFile, EmptyBufferGivesEmptyFile) {
   EXPECT_EQ(dir.names(), std::vector<std::string>{"x.jar"});
 }
 
+// The two ways a copy is written: as a file without a name that gets one when
+// complete, and, where the file system cannot make such a file, under a
+// temporary name. The fault switch stands in for such a file system.
+enum class Way { Unnamed, Named };
+
+const char* name_of(Way way) { return way == Way::Unnamed ? "unnamed" : "named"; }
+
+// Takes the named way until the end of the scope when asked to.
+class WayTaken {
+ public:
+  explicit WayTaken(Way way) {
+    if (way == Way::Named) platform::inject_fault(platform::FaultPoint::CreateUnnamed, 1, os_codes::kUnsupported);
+  }
+  ~WayTaken() { platform::clear_faults(); }
+  WayTaken(const WayTaken&) = delete;
+  WayTaken& operator=(const WayTaken&) = delete;
+};
+
+// The ways this system has; Windows makes no file without a name.
+std::vector<Way> ways() {
+  ScratchDir probe;
+  auto unnamed = platform::File::create_unnamed(probe.path().string());
+  if (!unnamed && platform::is_unsupported(unnamed.error())) return {Way::Named};
+  return {Way::Unnamed, Way::Named};
+}
+
 struct FaultCase {
   platform::FaultPoint point;
   std::int32_t code;
+  bool unnamed_only;  // the named way makes no such call
 };
 
 // Whatever step fails, the good file stays as it was and no temporary file is
 // left beside it.
 TEST(OutputFile, FailureKeepsTheOldFileAndLeavesNoTemporary) {
   const FaultCase cases[] = {
-      {platform::FaultPoint::Create, os_codes::kNoSpace},
-      {platform::FaultPoint::Create, os_codes::kExists},  // every name taken: bounded retries
-      {platform::FaultPoint::Write, os_codes::kNoSpace},
-      {platform::FaultPoint::Sync, os_codes::kIoError},
-      {platform::FaultPoint::Rename, os_codes::kAccessDenied},
+      {platform::FaultPoint::Create, os_codes::kNoSpace, false},
+      {platform::FaultPoint::Create, os_codes::kExists, false},  // named: every name taken, bounded retries
+      {platform::FaultPoint::Write, os_codes::kNoSpace, false},
+      {platform::FaultPoint::Sync, os_codes::kIoError, false},
+      {platform::FaultPoint::Link, os_codes::kReadOnly, true},
+      {platform::FaultPoint::Link, os_codes::kExists, true},  // every name taken: bounded retries
+      {platform::FaultPoint::Rename, os_codes::kAccessDenied, false},
   };
   const Bytes old_bytes = pattern(1000);
-  for (const FaultCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << "fault " << static_cast<int>(c.point) << ", code " << c.code);
+  for (Way way : ways()) {
+    for (const FaultCase& c : cases) {
+      if (c.unnamed_only && way == Way::Named) continue;
+      SCOPED_TRACE(testing::Message() << name_of(way) << ": fault " << static_cast<int>(c.point)
+                                      << ", code " << c.code);
+      ScratchDir dir;
+      ASSERT_TRUE(dir.ok());
+      write_file(dir / "game-2.jar", old_bytes);
+      jar::Result<Ok> written = Ok{};
+      {
+        WayTaken taken(way);
+        platform::inject_fault(c.point, 1, c.code);
+        written = jar::write_output_file(dir / "game-2.jar", pattern(4000));
+      }
+      ASSERT_FALSE(written.ok());
+      EXPECT_EQ(written.error().text(), platform::os_error_text(c.code));
+      EXPECT_EQ(read_file(dir / "game-2.jar"), old_bytes);
+      EXPECT_EQ(dir.names(), std::vector<std::string>{"game-2.jar"});
+    }
+  }
+}
+
+// A name as long as the folder's file system allows is written, either way,
+// over an existing file too; one byte more fails with the system's text and
+// leaves nothing.
+TEST(OutputFile, LongestLegalNameIsWritten) {
+  ScratchDir dir;
+  ASSERT_TRUE(dir.ok());
+#ifdef _WIN32
+  // NTFS names hold 255 UTF-16 units.
+  const long longest = 255;
+#else
+  const long longest = ::pathconf(dir.path().c_str(), _PC_NAME_MAX);
+#endif
+  ASSERT_GT(longest, 4);
+  const std::string name = std::string(static_cast<std::size_t>(longest) - 4, 'n') + ".jar";
+  const Bytes bytes = pattern(20000);
+  for (Way way : ways()) {
+    SCOPED_TRACE(name_of(way));
+    for (bool existing : {false, true}) {
+      if (existing) write_file(dir / name, pattern(10));
+      jar::Result<Ok> written = Ok{};
+      {
+        WayTaken taken(way);
+        written = jar::write_output_file(dir / name, bytes);
+      }
+      ASSERT_TRUE(written.ok()) << written.error().text();
+      EXPECT_EQ(read_file(dir / name), bytes);
+      EXPECT_EQ(dir.names(), std::vector<std::string>{name});
+    }
+    std::filesystem::remove(dir / name);
+    jar::Result<Ok> too_long = Ok{};
+    {
+      WayTaken taken(way);
+      too_long = jar::write_output_file(dir / ("n" + name), bytes);
+    }
+    ASSERT_FALSE(too_long.ok());
+    EXPECT_EQ(too_long.error().text(), platform::os_error_text(os_codes::kNameTooLong));
+    EXPECT_TRUE(dir.names().empty());
+  }
+}
+
+// A process that dies in the middle of a write (here by SIGXFSZ, at the file
+// size limit) leaves no name that looks like a copy: none at all when the file
+// has no name while it is written, a hidden temporary name otherwise.
+TEST(OutputFile, ProcessKilledMidWriteLeavesNoCopyLikeName) {
+#ifdef _WIN32
+  SKIP_ON_WINDOWS("a file size limit (setrlimit) that kills the process mid-write");
+#else
+  for (Way way : ways()) {
+    SCOPED_TRACE(name_of(way));
     ScratchDir dir;
     ASSERT_TRUE(dir.ok());
-    write_file(dir / "game-2.jar", old_bytes);
-    platform::inject_fault(c.point, 1, c.code);
-    jar::Result<Ok> written = jar::write_output_file(dir / "game-2.jar", pattern(4000));
-    platform::clear_faults();
-    ASSERT_FALSE(written.ok());
-    EXPECT_EQ(written.error().text(), platform::os_error_text(c.code));
-    EXPECT_EQ(read_file(dir / "game-2.jar"), old_bytes);
-    EXPECT_EQ(dir.names(), std::vector<std::string>{"game-2.jar"});
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      rlimit no_core{0, 0};
+      rlimit small{4096, 4096};
+      ::setrlimit(RLIMIT_CORE, &no_core);
+      ::signal(SIGXFSZ, SIG_DFL);
+      ::setrlimit(RLIMIT_FSIZE, &small);
+      WayTaken taken(way);
+      (void)jar::write_output_file(dir / "game-1.jar", pattern(100000));
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "status " << status;
+    const std::vector<std::string> left = dir.names();
+    if (way == Way::Unnamed) {
+      EXPECT_TRUE(left.empty()) << left.front();
+    }
+    for (const std::string& name : left) {
+      EXPECT_TRUE(name.starts_with(".")) << name;
+      EXPECT_EQ(name.find(".jar"), std::string::npos) << name;
+    }
   }
+#endif
 }
 
 TEST(OutputFile, MissingFolderFailsWithTheSystemsText) {
@@ -134,27 +251,6 @@ TEST(OutputFile, PartialWriteNeverReachesTheName) {
   EXPECT_EQ(read_file(dir / "game-1.jar"), old_bytes);
   EXPECT_EQ(dir.names(), std::vector<std::string>{"game-1.jar"});
 #endif
-}
-
-TEST(OutputFile, PartialJarNamesAreOnlyOurTemporaryOnes) {
-  struct Case {
-    const char* name;
-    bool partial;
-  };
-  const Case cases[] = {
-      {"game-1.jar.partial-0a1b2c3d", true},
-      {".jar.partial-ffffffff", true},
-      {"my.game-12.jar.partial-00000000", true},
-      {"game-1.jar.partial-0A1B2C3D", false},   // the writer uses lower case
-      {"game-1.jar.partial-0a1b2c3", false},    // seven digits
-      {"game-1.jar.partial-0a1b2c3d4", false},  // nine digits
-      {"game-1.jar.partial-0a1b2c3g", false},
-      {"game-1.txt.partial-0a1b2c3d", false},
-      {"game-1.jar", false},
-      {"game-1.jar.partial-", false},
-      {"", false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(jar::is_partial_jar_name(c.name), c.partial) << c.name;
 }
 
 }  // namespace

@@ -266,6 +266,67 @@ TEST(WriteCopies, StopBetweenEntriesWritesNothingOfThatCopy) {
   EXPECT_EQ(dir.names(), std::vector<std::string>{"game.jar"});
 }
 
+const std::string kJad = "MIDlet-Name: Game\r\nMIDlet-Jar-URL: http://example.com/game.jar\r\n"
+                         "MIDlet-Jar-Size: 1\r\nMIDlet-1: Game, /i.png, Game\r\n";
+
+TEST(WriteCopies, EachCopyHasItsJadWhenItCountsAsWritten) {
+  ScratchDir dir;
+  ASSERT_TRUE(dir.ok());
+  zip_builder::Archive archive;
+  archive.add("META-INF/MANIFEST.MF", bytes_of("MIDlet-Name: Game\nMIDlet-1: Game, /i.png, Game\n"));
+  archive.layout();
+  write_file(dir / "game.jar", archive.bytes());
+  std::vector<std::uint64_t> heard;
+  jar::CopyHooks hooks;
+  hooks.copy_written = [&](std::uint64_t k, std::uint64_t) {
+    const std::string name = "game-" + std::to_string(k);
+    const Bytes jad = read_file(dir / (name + ".jad"));
+    EXPECT_EQ(std::string(jad.begin(), jad.end()),
+              "MIDlet-Name: " + name + "\r\nMIDlet-Jar-URL: http://example.com/" + name +
+                  ".jar\r\nMIDlet-Jar-Size: " + std::to_string(fs::file_size(dir / (name + ".jar"))) +
+                  "\r\nMIDlet-1: " + name + ", /i.png, Game\r\n");
+    EXPECT_EQ(entries_of(dir / (name + ".jar")),
+              (std::vector<Entry>{{"META-INF/MANIFEST.MF",
+                                   bytes_of("MIDlet-Name: " + name + "\r\nMIDlet-1: " + name +
+                                            ", /i.png, Game\r\n")}}));
+    heard.push_back(k);
+  };
+  ASSERT_TRUE(jar::write_copies(dir / "game.jar", dir.path().string(), 2, hooks, nullptr,
+                                jar::CopyOptions{true, true}, bytes_of(kJad))
+                  .ok());
+  EXPECT_EQ(heard, (std::vector<std::uint64_t>{1, 2}));
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"game-1.jad", "game-1.jar", "game-2.jad",
+                                                   "game-2.jar", "game.jar"}));
+}
+
+// The JAD of copy 1 cannot be written: the call ends with the error, the JAD
+// that was there stays as it was, and no temporary file is left.
+TEST(WriteCopies, AJadIsWrittenWholeOrNotAtAll) {
+  const std::pair<platform::FaultPoint, int> cases[] = {{platform::FaultPoint::Create, ENOSPC},
+                                                        {platform::FaultPoint::Write, ENOSPC},
+                                                        {platform::FaultPoint::Rename, EACCES}};
+  for (const auto& [point, code] : cases) {
+    SCOPED_TRACE(code);
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    write_file(dir / "game.jar", game_jar());
+    write_file(dir / "game-1.jad", bytes_of("MIDlet-Name: earlier\r\n"));
+    int heard = 0;
+    jar::CopyHooks hooks;
+    hooks.copy_written = [&](std::uint64_t, std::uint64_t) { ++heard; };
+    // The second of its kind: the JAR's went first.
+    platform::inject_fault(point, 2, code);
+    jar::Result<Ok> written = jar::write_copies(dir / "game.jar", dir.path().string(), 3, hooks,
+                                                nullptr, jar::CopyOptions{true, false}, bytes_of(kJad));
+    platform::clear_faults();
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error().text(), platform::os_error_text(code));
+    EXPECT_EQ(heard, 0);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"game-1.jad", "game-1.jar", "game.jar"}));
+    EXPECT_EQ(read_file(dir / "game-1.jad"), bytes_of("MIDlet-Name: earlier\r\n"));
+  }
+}
+
 TEST(WriteCopies, SourceWithoutEntriesGivesEmptyArchives) {
   ScratchDir dir;
   ASSERT_TRUE(dir.ok());

@@ -139,6 +139,15 @@ Archive one_entry(std::uint16_t method = kStored, Bytes contents = bytes_of("hel
   return archive;
 }
 
+// A laid-out archive with the entries "a.txt" (stored) and "b.txt" (Deflate).
+Archive two_entries() {
+  Archive archive;
+  archive.add("a.txt", bytes_of("hello, world\n"));
+  archive.add("b.txt", bytes_of("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"), kDeflate);
+  archive.layout();
+  return archive;
+}
+
 // One entry whose data is exactly `data` under `method`, while its headers
 // record the CRC-32 and size of `contents`.
 Archive raw_entry(std::uint16_t method, Bytes data, const Bytes& contents) {
@@ -675,6 +684,24 @@ std::vector<ErrorCase> error_cases() {
     a.end.entries_on_disk = 2;
     add("second header cut by the file end", a, "failed to fill whole buffer");
   }
+  {
+    Archive a = two_entries();
+    a.members[1].central.header_offset = a.members[0].central.header_offset;
+    add("two records share one local header", a,
+        "invalid Zip archive: overlapped entries (possible zip bomb)");
+  }
+  {
+    Archive a = two_entries();
+    a.members[0].central.header_offset = a.members[1].central.header_offset + 31;
+    add("a local header inside another entry's, directory out of file order", a,
+        "invalid Zip archive: overlapped entries (possible zip bomb)");
+  }
+  {
+    Archive a = two_entries();
+    a.members[0].central.compressed_size += 1;
+    add("recorded data one byte into the next local header", a,
+        "invalid Zip archive: overlapped entries (possible zip bomb)");
+  }
   // Opening the entry.
   {
     Archive a = one_entry();
@@ -850,6 +877,21 @@ TEST(ZipReader, ReadFailureLeavesOtherEntriesReadable) {
 TEST(ZipReader, CompressedSizeBeyondTheFileEnd) {
   Archive a = one_entry(kDeflate, sample(5000));
   a.members[0].central.compressed_size = 0xFFFFFFF0;
+  Outcome outcome = read_archive(a.bytes());
+  ASSERT_FALSE(outcome.error) << *outcome.error;
+  EXPECT_EQ(outcome.entries, expected_entries(a));
+}
+
+// Entries that touch without sharing a byte are not overlapped, whatever the
+// order in which the directory lists them.
+TEST(ZipReader, DirectoryOrderNeedNotBeFileOrder) {
+  Archive a;
+  a.add("a.txt", sample(3000, 1), kDeflate);
+  a.add("b.txt", sample(2000, 2));
+  a.add("c.txt", {});
+  a.layout();
+  std::swap(a.members[0].central, a.members[2].central);
+  std::swap(a.members[0].contents, a.members[2].contents);
   Outcome outcome = read_archive(a.bytes());
   ASSERT_FALSE(outcome.error) << *outcome.error;
   EXPECT_EQ(outcome.entries, expected_entries(a));

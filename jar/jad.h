@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "jar/error.h"
+
+namespace jar {
+
+// The JAD file that goes with a JAR: the same folder and name, the name's last
+// extension replaced by ".jad" ("game.jar" gives "game.jad", "game" gives
+// "game.jad"; a name whose only "." leads keeps it: ".jar" gives ".jar.jad").
+std::string jad_path_of(const std::string& jar_path);
+
+// The whole JAD file at `path`, read before a batch touches anything. A path
+// that names no regular file, a file that cannot be read and a UTF-16 file
+// (whose attributes this tool cannot rewrite) fail with a text that names
+// the path.
+Result<std::vector<std::uint8_t>> read_jad(const std::string& path);
+
+// What a copy's JAD says about the copy.
+struct JadEdit {
+  std::string_view copy_name;      // every MIDlet-Name, and with `label` the labels
+  std::string_view jar_file_name;  // the last path segment of MIDlet-Jar-URL
+  std::uint64_t jar_size = 0;      // MIDlet-Jar-Size, in bytes
+  bool label = false;
+};
+
+// The source's JAD made into the copy's. Every MIDlet-Name, MIDlet-Jar-URL and
+// MIDlet-Jar-Size value is replaced, and with `label` every MIDlet-<n> label as
+// the manifest's (relabel_value). The attribute name, the blanks around the
+// value and the line end stay; so does every other byte of the file, in its
+// own encoding (new values are UTF-8, the JAD's default) and with its own
+// line ends (LF or CR LF). A replaced value takes its continuation lines
+// (lines that begin with a space, as in a manifest) with it.
+std::vector<std::uint8_t> rewrite_jad(std::span<const std::uint8_t> jad, const JadEdit& edit);
+
+// The values of every attribute `name` in a JAD, without the blanks around
+// them, continuation lines joined.
+std::vector<std::string> jad_values(std::span<const std::uint8_t> jad, std::string_view name);
+
+}  // namespace jar

@@ -1,0 +1,186 @@
+// --jad and --label through the program, with Python's zipfile and a manifest
+// parser of the JAR rules (tests/tools/check_jad.py) reading what was written.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "batch/batch_fixtures.h"
+#include "cli/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace zb = zip_builder;
+using batch_fixtures::names_in;
+using batch_fixtures::read_file;
+using batch_fixtures::TempDir;
+using batch_fixtures::write_file;
+using Lines = std::vector<std::string>;
+
+const std::string kCli = std::string(JARCLONE_BINARY_DIR) + "/jarclone-cli";
+const std::string kCheckJad = std::string(JARCLONE_TESTS_DIR) + "/tools/check_jad.py";
+
+std::vector<std::uint8_t> jar_with_manifest(const std::string& manifest) {
+  zb::Archive archive;
+  archive.add("META-INF/MANIFEST.MF", zb::bytes_of(manifest));
+  archive.add("icon.png", zb::bytes_of(std::string(64, '\x89')), zb::kDeflate);
+  archive.add("com/example/Game.class", zb::bytes_of(std::string(500, 'c')), zb::kDeflate);
+  archive.layout();
+  return archive.bytes();
+}
+
+Lines done_lines(const std::string& cwd, int count) {
+  Lines lines{"Đang kiểm tra file...", "Đã tìm thấy file: " + cwd + "/game.jar",
+              "Đang tạo " + std::to_string(count) + " file..."};
+  for (int k = 1; k <= count; ++k) {
+    lines.push_back("Đang tạo " + std::to_string(k) + "/" + std::to_string(count));
+  }
+  lines.push_back("Đã tạo xong " + std::to_string(count) + " file!");
+  return lines;
+}
+
+const std::string kManifest =
+    "Manifest-Version: 1.0\r\nMIDlet-Name: Game\r\nMIDlet-Vendor: Example\r\n"
+    "MIDlet-Version: 1.2\r\nMIDlet-1: Game, /icon.png, com.example.Game\r\n"
+    "MicroEdition-Profile: MIDP-2.0\r\n\r\n";
+
+// A long class name, so that the first MIDlet's line is folded in the source
+// and, with the longer label, again in the copy.
+const std::string kLongClass = "com.example.games.arcade.SomeVeryLongMidletClassName";
+const std::string kSeveralManifest =
+    "Manifest-Version: 1.0\nMIDlet-Name: Game\nMIDlet-Vendor: Example\nMIDlet-Version: 2.0\n"
+    "MIDlet-1: Game, /icon.png, " + kLongClass.substr(0, 48) + "\n " + kLongClass.substr(48) + "\n"
+    "MIDlet-2: Scores,,com.example.Scores\nMIDlet-3: Broken\n\n";
+
+struct JadLabelCase {
+  const char* what;
+  std::string manifest;
+  std::optional<std::string> jad;  // beside the source
+  std::vector<std::string> options;
+  const char* url;  // as check_jad.py takes it
+  bool labels;
+};
+
+TEST(CliJadLabel, CopiesAndTheirJadsAgree) {
+  if (!batch_fixtures::have_program("python3")) GTEST_SKIP() << "python3 is not installed";
+  const JadLabelCase cases[] = {
+      {"CR LF, absolute URL with a query, both options", kManifest,
+       "MIDlet-1: Game, /icon.png, com.example.Game\r\nMIDlet-Jar-Size: 1\r\n"
+       "MIDlet-Jar-URL: http://example.com/games/game.jar?from=wap\r\nMIDlet-Name: Game\r\n"
+       "MIDlet-Vendor: Example\r\nMIDlet-Version: 1.2\r\n",
+       {"--jad", "--label"}, "http://example.com/games/{file}?from=wap", true},
+      {"LF, relative URL with folders, labels kept", kManifest,
+       "MIDlet-Name: Game\nMIDlet-Version: 1.2\nMIDlet-Vendor: Example\n"
+       "MIDlet-Jar-URL: dl/v2/game.jar\nMIDlet-Jar-Size: 77\n"
+       "MIDlet-1: Game, /icon.png, com.example.Game\n",
+       {"--jad"}, "dl/v2/{file}", false},
+      {"UTF-8 mark, bare relative URL, Vietnamese text, no last line end", kManifest,
+       "\xEF\xBB\xBFMIDlet-Name: Game\r\nMIDlet-Description: Trò chơi hay\r\n"
+       "MIDlet-Vendor: Example\r\nMIDlet-Version: 1.2\r\nMIDlet-Jar-URL: game.jar\r\n"
+       "MIDlet-Jar-Size: 5\r\nMIDlet-1: Game, /icon.png, com.example.Game",
+       {"--label", "--jad"}, "{file}", true},
+      {"three MIDlets, one folded and one of another form", kSeveralManifest,
+       "MIDlet-Name: Game\r\nMIDlet-Vendor: Example\r\nMIDlet-Version: 2.0\r\n"
+       "MIDlet-1: Game, /icon.png, " + kLongClass + "\r\nMIDlet-2: Scores,,com.example.Scores\r\n"
+       "MIDlet-3: Broken\r\nMIDlet-Jar-URL: http://example.com\r\nMIDlet-Jar-Size: 3\r\n",
+       {"--jad", "--label"}, "http://example.com/{file}", true},
+      {"a Latin-1 byte stays, and the lines around it", kManifest,
+       "MIDlet-Name: Game\r\nMIDlet-Description: Jeu d'\xE9t\xE9\r\nMIDlet-Vendor: Example\r\n"
+       "MIDlet-Version: 1.2\r\nMIDlet-Jar-URL: http://example.com/game.jar\r\n"
+       "MIDlet-Jar-Size: 9\r\n",
+       {"--jad"}, "http://example.com/{file}", false},
+      {"--label alone writes no JAD", kSeveralManifest, "MIDlet-Name: Game\r\n", {"--label"}, "-",
+       true},
+      {"no option: the window's copies", kManifest, "MIDlet-Name: Game\r\n", {}, "-", false},
+  };
+  for (const JadLabelCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    write_file(dir.path() / "game.jar", jar_with_manifest(c.manifest));
+    if (c.jad) write_file(dir.path() / "game.jad", *c.jad);
+    const std::string cwd = fs::canonical(dir.path()).string();
+    std::vector<std::string> args{"game", "out", "3"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+
+    run_program::Outcome outcome = run_program::run(kCli, args, dir.path());
+    ASSERT_EQ(outcome.exit_status, 0) << outcome.out << outcome.err;
+    EXPECT_EQ(run_program::lines_of(outcome.out), done_lines(cwd, 3));
+    const bool jads = std::find(c.options.begin(), c.options.end(), "--jad") != c.options.end();
+    std::set<std::string> expected_names{"game-1.jar", "game-2.jar", "game-3.jar"};
+    if (jads) expected_names.insert({"game-1.jad", "game-2.jad", "game-3.jad"});
+    EXPECT_EQ(names_in(dir.path() / "out"), expected_names);
+
+    std::string command = "python3 '" + kCheckJad + "' '" + (dir / "game.jar") + "' '" +
+                          (jads ? dir / "game.jad" : "-") + "' '" + (dir / "out") + "' '" + c.url +
+                          "' " + (c.labels ? "label" : "keep") + " game-1 game-2 game-3";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  }
+}
+
+TEST(CliJadLabel, AMissingJadEndsTheRunBeforeTheFolderIsTouched) {
+  TempDir dir;
+  write_file(dir.path() / "game.jar", jar_with_manifest(kManifest));
+  write_file(dir.path() / "game.jad", "MIDlet-Name: Game\r\nMIDlet-Jar-Size: 1\r\n");
+  ASSERT_EQ(run_program::run(kCli, {"game", "out", "2", "--jad"}, dir.path()).exit_status, 0);
+  std::map<std::string, std::vector<std::uint8_t>> before;
+  for (const std::string& name : names_in(dir.path() / "out")) {
+    before[name] = read_file(dir.path() / "out" / name);
+  }
+  ASSERT_EQ(before.size(), 4u);
+
+  fs::remove(dir.path() / "game.jad");
+  const std::string cwd = fs::canonical(dir.path()).string();
+  for (const std::string& folder : {std::string("out"), std::string("new")}) {
+    run_program::Outcome outcome = run_program::run(kCli, {"--jad", "game", folder, "3"}, dir.path());
+    EXPECT_EQ(outcome.exit_status, 1);
+    EXPECT_EQ(run_program::lines_of(outcome.out),
+              (Lines{"Đang kiểm tra file...", "Đã tìm thấy file: " + cwd + "/game.jar",
+                     "Đang tạo 3 file...", "Lỗi: JAD file not found: " + cwd + "/game.jad"}));
+    EXPECT_EQ(outcome.err, "");
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / "new"));
+  std::map<std::string, std::vector<std::uint8_t>> after;
+  for (const std::string& name : names_in(dir.path() / "out")) {
+    after[name] = read_file(dir.path() / "out" / name);
+  }
+  EXPECT_EQ(after, before);
+}
+
+TEST(CliJadLabel, EarlierJadsGoOnlyWithTheCopiesTheyDescribe) {
+  TempDir dir;
+  write_file(dir.path() / "game.jar", jar_with_manifest(kManifest));
+  write_file(dir.path() / "game.jad", "MIDlet-Name: Game\r\nMIDlet-Jar-Size: 1\r\n");
+  ASSERT_EQ(run_program::run(kCli, {"game", "out", "4", "--jad"}, dir.path()).exit_status, 0);
+  const fs::path out = dir.path() / "out";
+  // game-3.jad no longer gives its copy's size; game-4.jad does, but more than
+  // once and once wrongly.
+  write_file(out / "game-3.jad", "MIDlet-Name: game-3\r\nMIDlet-Jar-Size: 1\r\n");
+  const std::string size4 = std::to_string(fs::file_size(out / "game-4.jar"));
+  write_file(out / "game-4.jad", "MIDlet-Jar-Size: " + size4 + "\r\nMIDlet-Jar-Size: 2\r\n");
+  // A JAD whose JAR another tool wrote, and one without a JAR.
+  write_file(out / "bought.jar", batch_fixtures::small_jar());
+  write_file(out / "bought.jad",
+             "MIDlet-Jar-Size: " + std::to_string(fs::file_size(out / "bought.jar")) + "\r\n");
+  fs::copy_file(out / "game-1.jad", out / "lonely.jad");
+  // A run without --jad leaves every JAD where it is.
+  ASSERT_EQ(run_program::run(kCli, {"game", "out", "4"}, dir.path()).exit_status, 0);
+  EXPECT_EQ(names_in(out),
+            (std::set<std::string>{"game-1.jar", "game-2.jar", "game-3.jar", "game-4.jar",
+                                   "game-1.jad", "game-2.jad", "game-3.jad", "game-4.jad",
+                                   "bought.jar", "bought.jad", "lonely.jad"}));
+  // The copies were written again at their former sizes, so the JADs of 1 and
+  // 2 still describe them.
+  ASSERT_EQ(run_program::run(kCli, {"game", "out", "1", "--jad"}, dir.path()).exit_status, 0);
+  EXPECT_EQ(names_in(out), (std::set<std::string>{"game-1.jar", "game-1.jad", "game-3.jad",
+                                                  "game-4.jad", "bought.jar", "bought.jad",
+                                                  "lonely.jad"}));
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+// What jarclone-cli shows on a real (pseudo-)terminal.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "batch/batch_fixtures.h"
+#include "cli/display_width.h"
+#include "cli/run_in_terminal.h"
+#include "cli/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using batch_fixtures::TempDir;
+using batch_fixtures::write_file;
+using Lines = std::vector<std::string>;
+
+const std::string kCli = std::string(JARCLONE_BINARY_DIR) + "/jarclone-cli";
+
+std::string joined(const Lines& lines, const std::string& end) {
+  std::string out;
+  for (const std::string& line : lines) out += line + end;
+  return out;
+}
+
+struct TerminalCase {
+  unsigned short columns;
+  // What a full drawing looks like at this width.
+  const char* drawing;
+};
+
+TEST(CliTerminal, CopiesShowAsOneLineThatFitsTheTerminal) {
+  const TerminalCase cases[] = {
+      {40, R"(Đang tạo +\d+/600 +\[#*-*\] còn \d\d:\d\d)"},
+      {80, R"(Đang tạo +\d+/600 +\[#{0,30}-{0,30}\] +[0-9,]+ file/s còn \d\d:\d\d)"},
+  };
+  for (const TerminalCase& c : cases) {
+    SCOPED_TRACE(c.columns);
+    TempDir dir;
+    write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
+    const std::string cwd = fs::canonical(dir.path()).string();
+    run_in_terminal::Outcome outcome = run_in_terminal::run(kCli, {"game", "out", "600"}, dir.path(), c.columns);
+    ASSERT_EQ(outcome.exit_status, 0) << outcome.bytes;
+    const run_in_terminal::Screen screen = run_in_terminal::replay(outcome.bytes);
+
+    // The lines that stay are today's, without the copy counts.
+    EXPECT_EQ(screen.rows, (Lines{"Đang kiểm tra file...", "Đã tìm thấy file: " + cwd + "/game.jar",
+                                  "Đang tạo 600 file...", "Đã tạo xong 600 file!"}));
+    // In between, the copy counts were drawn in place, each within the width.
+    std::size_t progress = 0;
+    for (const std::string& drawing : screen.drawings) {
+      EXPECT_LE(cli::display_width(drawing), c.columns - 1u) << drawing;
+      if (drawing.empty() || drawing.find_first_not_of(' ') == std::string::npos) continue;
+      if (drawing.starts_with("Đã tạo xong")) continue;
+      ++progress;
+      std::string shown = drawing;
+      while (shown.ends_with(' ')) shown.pop_back();
+      EXPECT_TRUE(std::regex_match(shown, std::regex(c.drawing))) << shown;
+    }
+    EXPECT_GE(progress, 1u);
+    // At most ten drawings a second, however fast the copies come.
+    EXPECT_LE(progress, static_cast<std::size_t>(outcome.seconds * 10) + 1) << outcome.seconds << " s";
+  }
+}
+
+TEST(CliTerminal, PlainAndFailuresPrintTodaysLines) {
+  TempDir dir;
+  write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
+  write_file(dir.path() / "bad.jar", "0123456789");
+  const std::string cwd = fs::canonical(dir.path()).string();
+  struct Case {
+    std::vector<std::string> args;
+    Lines lines;
+    int exit_status;
+  };
+  const Case cases[] = {
+      {{"game", "out", "3", "--plain"},
+       {"Đang kiểm tra file...", "Đã tìm thấy file: " + cwd + "/game.jar", "Đang tạo 3 file...",
+        "Đang tạo 1/3", "Đang tạo 2/3", "Đang tạo 3/3", "Đã tạo xong 3 file!"},
+       0},
+      {{"bad", "out", "3"},
+       {"Đang kiểm tra file...", "Đã tìm thấy file: " + cwd + "/bad.jar", "Đang tạo 3 file...",
+        "Lỗi: invalid Zip archive: Invalid zip header"},
+       1},
+      {{"game", "out", "3", "--jad"},
+       {"Đang kiểm tra file...", "Đã tìm thấy file: " + cwd + "/game.jar", "Đang tạo 3 file...",
+        "Lỗi: JAD file not found: " + cwd + "/game.jad"},
+       1},
+      {{"game", "out", "x"}, {"Đang kiểm tra file...", "Đã tìm thấy file: " + cwd + "/game.jar",
+                              "Số lượng không hợp lệ"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    run_in_terminal::Outcome outcome = run_in_terminal::run(kCli, c.args, dir.path(), 40);
+    EXPECT_EQ(outcome.exit_status, c.exit_status);
+    // The terminal turns every "\n" into "\r\n".
+    EXPECT_EQ(outcome.bytes, joined(c.lines, "\r\n"));
+    // And the same through a pipe.
+    run_program::Outcome piped = run_program::run(kCli, c.args, dir.path());
+    EXPECT_EQ(piped.out, joined(c.lines, "\n"));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+#include "jar/jad.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "jar/jar_url.h"
+#include "jar/scratch_dir.h"
+
+namespace {
+
+std::vector<std::uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
+
+std::string rewrite(const std::string& jad, bool label = false) {
+  const std::vector<std::uint8_t> out =
+      jar::rewrite_jad(bytes_of(jad), jar::JadEdit{"game-2", "game-2.jar", 12345, label});
+  return std::string(out.begin(), out.end());
+}
+
+TEST(Jad, PathBesideTheJar) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/a/game.jar", "/a/game.jad"},     {"/a/game", "/a/game.jad"},
+      {"/a/my.game.jar", "/a/my.game.jad"}, {"/a/.jar", "/a/.jar.jad"},
+      {"game-3.jar", "game-3.jad"},       {"/a.b/game", "/a.b/game.jad"},
+  };
+  for (const auto& [jar_path, jad_path] : cases) EXPECT_EQ(jar::jad_path_of(jar_path), jad_path);
+}
+
+struct JadCase {
+  const char* what;
+  std::string input;
+  std::string expected;
+  bool label = false;
+};
+
+TEST(Jad, Rewrite) {
+  const JadCase cases[] = {
+      {"CR LF kept, every other line byte for byte",
+       "MIDlet-Name: Game\r\nMIDlet-Vendor: Me\r\nMIDlet-Version: 1.0\r\n"
+       "MIDlet-Jar-URL: game.jar\r\nMIDlet-Jar-Size: 99\r\nMIDlet-1: Game, /i.png, Game\r\n",
+       "MIDlet-Name: game-2\r\nMIDlet-Vendor: Me\r\nMIDlet-Version: 1.0\r\n"
+       "MIDlet-Jar-URL: game-2.jar\r\nMIDlet-Jar-Size: 12345\r\nMIDlet-1: Game, /i.png, Game\r\n"},
+      {"LF kept, no line end after the last line",
+       "MIDlet-Jar-Size: 99\nMIDlet-Name: Game", "MIDlet-Jar-Size: 12345\nMIDlet-Name: game-2"},
+      {"mixed line ends kept line by line", "A: 1\r\nMIDlet-Name: G\nB: 2\r\n",
+       "A: 1\r\nMIDlet-Name: game-2\nB: 2\r\n"},
+      {"blanks around a value kept", "MIDlet-Name:\tGame  \r\nMIDlet-Jar-Size:99\n",
+       "MIDlet-Name:\tgame-2  \r\nMIDlet-Jar-Size:12345\n"},
+      {"every line of a name", "MIDlet-Name: A\nMIDlet-Name: B\n",
+       "MIDlet-Name: game-2\nMIDlet-Name: game-2\n"},
+      {"names are exact", "midlet-name: A\nMIDlet-Name : A\nMIDlet-Jar-Size-X: 1\n",
+       "midlet-name: A\nMIDlet-Name : A\nMIDlet-Jar-Size-X: 1\n"},
+      {"a UTF-8 mark stays and the first line is still read",
+       "\xEF\xBB\xBFMIDlet-Name: Game\r\n", "\xEF\xBB\xBFMIDlet-Name: game-2\r\n"},
+      {"bytes of another encoding stay", "MIDlet-Description: Jeu d'\xE9t\xE9\r\nMIDlet-Name: G\r\n",
+       "MIDlet-Description: Jeu d'\xE9t\xE9\r\nMIDlet-Name: game-2\r\n"},
+      {"a replaced value takes its continuation lines", "MIDlet-Name: A Very\r\n  Long Name\r\nB: 1\r\n",
+       "MIDlet-Name: game-2\r\nB: 1\r\n"},
+      {"labels stay without --label", "MIDlet-1: Game, /i.png, Game\n",
+       "MIDlet-1: Game, /i.png, Game\n"},
+      {"labels with --label", "MIDlet-1: Game, /i.png, Game\n", "MIDlet-1: game-2, /i.png, Game\n",
+       true},
+      {"several MIDlets with --label",
+       "MIDlet-1: Game,/i.png,Game\r\nMIDlet-2: Help, , Help\r\nMIDlet-3: odd\r\n",
+       "MIDlet-1: game-2 Game,/i.png,Game\r\nMIDlet-2: game-2 Help, , Help\r\nMIDlet-3: odd\r\n", true},
+      {"a continued label line is joined", "MIDlet-1: Game, /i.p\r\n ng, Game\r\n",
+       "MIDlet-1: game-2, /i.png, Game\r\n", true},
+      {"empty", "", ""},
+  };
+  for (const JadCase& c : cases) EXPECT_EQ(rewrite(c.input, c.label), c.expected) << c.what;
+}
+
+TEST(Jad, Values) {
+  const std::string jad =
+      "\xEF\xBB\xBFMIDlet-Jar-Size:  61 \r\nX: 1\nMIDlet-Jar-Size: 6\r\n 2\nMIDlet-Jar-Sizes: 7\n";
+  EXPECT_EQ(jar::jad_values(bytes_of(jad), "MIDlet-Jar-Size"),
+            (std::vector<std::string>{"61", "62"}));
+  EXPECT_TRUE(jar::jad_values(bytes_of(jad), "MIDlet-Name").empty());
+}
+
+TEST(Jad, ReadFailuresNameThePath) {
+  ScratchDir dir;
+  ASSERT_TRUE(dir.ok());
+  const std::string missing = dir / "game.jad";
+  auto read = jar::read_jad(missing);
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.error().text(), "JAD file not found: " + missing);
+
+  ASSERT_EQ(::mkdir(missing.c_str(), 0755), 0);
+  read = jar::read_jad(missing);
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.error().text(), "JAD file not found: " + missing);
+
+  const std::string utf16 = dir / "wide.jad";
+  write_file(utf16, bytes_of(std::string("\xFF\xFEM\0I\0", 6)));
+  read = jar::read_jad(utf16);
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.error().text(), "JAD file " + utf16 +
+                                     " is UTF-16; only UTF-8 and other ASCII-based encodings "
+                                     "can be rewritten");
+
+  const std::string good = dir / "good.jad";
+  write_file(good, bytes_of("MIDlet-Name: G\r\n"));
+  read = jar::read_jad(good);
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(read.value(), bytes_of("MIDlet-Name: G\r\n"));
+}
+
+TEST(JarUrl, LastSegment) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"http://example.com/games/game.jar", "http://example.com/games/game-2.jar"},
+      {"https://example.com:8080/a/b/game.jar?id=7&x=/y#top",
+       "https://example.com:8080/a/b/game-2.jar?id=7&x=/y#top"},
+      {"http://example.com", "http://example.com/game-2.jar"},
+      {"http://example.com/", "http://example.com/game-2.jar"},
+      {"http://example.com?x=1", "http://example.com/game-2.jar?x=1"},
+      {"//cdn.example.com/game.jar", "//cdn.example.com/game-2.jar"},
+      {"game.jar", "game-2.jar"},
+      {"dl/v1/game.jar", "dl/v1/game-2.jar"},
+      {"/dl/game.jar", "/dl/game-2.jar"},
+      {"dl/", "dl/game-2.jar"},
+      {"file:game.jar", "file:game-2.jar"},
+      {"", "game-2.jar"},
+  };
+  for (const auto& [url, expected] : cases) {
+    EXPECT_EQ(jar::with_jar_file_name(url, "game-2.jar"), expected) << url;
+  }
+  EXPECT_EQ(jar::with_jar_file_name("http://h/d/g.jar", "my game #1 100%.jar"),
+            "http://h/d/my%20game%20%231%20100%25.jar");
+  EXPECT_EQ(jar::with_jar_file_name("g.jar", "tr\xC3\xB2-1.jar"), "tr%C3%B2-1.jar");
+}
+
+}  // namespace
