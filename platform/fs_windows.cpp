@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <cstdio>
 #include <memory>
 
 #include "platform/fault_injection.h"
@@ -36,18 +37,44 @@ struct FileInfo {
   DWORD type;
 };
 
-std::optional<FileInfo> file_info(const std::string& path) {
+// `flags` adds FILE_FLAG_OPEN_REPARSE_POINT to look at a link itself.
+Result<FileInfo, OsError> file_info(const std::string& path, DWORD flags = 0) {
   std::optional<std::wstring> wide = to_utf16(path);
-  if (!wide) return std::nullopt;
+  if (!wide) return OsError{ERROR_NO_UNICODE_TRANSLATION};
   HANDLE handle = CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return last_os_error();
   FileInfo found{};
   const bool ok = GetFileInformationByHandle(handle, &found.info);
+  const OsError error = last_os_error();
   found.type = GetFileType(handle);
   CloseHandle(handle);
-  if (!ok) return std::nullopt;
+  if (!ok) return error;
   return found;
+}
+
+FileId id_of(const BY_HANDLE_FILE_INFORMATION& info) {
+  return FileId{info.dwVolumeSerialNumber, (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+// The path without separators at its end, but a root's: "out\" is "out",
+// "C:\" stays.
+std::string without_final_separators(const std::string& path) {
+  const std::size_t prefix = prefix_length(path);
+  std::size_t end = path.size();
+  while (end > prefix + 1 && is_separator(path[end - 1])) --end;
+  return path.substr(0, end);
+}
+
+// What stands at a path that must be a folder: a folder is fine; anything
+// else is ERROR_DIRECTORY, and nothing at all is the error that asking gives.
+Result<Ok, OsError> folder_stands_at(const std::string& path) {
+  std::optional<std::wstring> wide = to_utf16(without_final_separators(path));
+  if (!wide) return OsError{ERROR_NO_UNICODE_TRANSLATION};
+  const DWORD attributes = GetFileAttributesW(wide->c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return last_os_error();
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return OsError{ERROR_DIRECTORY};
+  return Ok{};
 }
 
 DWORD attributes_of(const std::string& path) {
@@ -86,20 +113,19 @@ std::string file_name_of(const std::string& path) {
   return is_drive(path) ? path.substr(2) : path;
 }
 
-bool exists(const std::string& path) { return file_info(path).has_value(); }
+bool exists(const std::string& path) { return file_info(path).ok(); }
 
 bool is_regular_file(const std::string& path) {
-  std::optional<FileInfo> found = file_info(path);
+  auto found = file_info(path);
   // A disk file that is no folder; devices such as NUL are no files.
   return found && found->type == FILE_TYPE_DISK &&
          (found->info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-std::optional<FileId> file_id(const std::string& path) {
-  std::optional<FileInfo> found = file_info(path);
-  if (!found) return std::nullopt;
-  return FileId{found->info.dwVolumeSerialNumber,
-                (static_cast<std::uint64_t>(found->info.nFileIndexHigh) << 32) | found->info.nFileIndexLow};
+Result<FileId, OsError> file_id(const std::string& path) {
+  auto found = file_info(path);
+  if (!found) return found.error();
+  return id_of(found->info);
 }
 
 Result<std::vector<std::string>, OsError> list_dir(const std::string& path) {
@@ -146,10 +172,10 @@ Result<Ok, OsError> remove_file(const std::string& path) {
 
 Result<Ok, OsError> create_dirs(const std::string& path) {
   if (path.empty()) return Ok{};
-  const DWORD attributes = attributes_of(path);
-  if (attributes != INVALID_FILE_ATTRIBUTES) {
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return Ok{};
-    return OsError{ERROR_ALREADY_EXISTS};
+  Result<Ok, OsError> standing = folder_stands_at(path);
+  // Only a missing folder is made; a file on the way is the answer as it is.
+  if (standing || (standing.error().code != ERROR_FILE_NOT_FOUND && standing.error().code != ERROR_PATH_NOT_FOUND)) {
+    return standing;
   }
   // The parent is everything before the last separator that is not the last
   // character; a drive, a share or a root needs no making.
@@ -163,10 +189,10 @@ Result<Ok, OsError> create_dirs(const std::string& path) {
   }
   std::optional<std::wstring> wide = to_utf16(path);
   if (!wide) return OsError{ERROR_NO_UNICODE_TRANSLATION};
-  if (!CreateDirectoryW(wide->c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-    return last_os_error();
-  }
-  return Ok{};
+  if (CreateDirectoryW(wide->c_str(), nullptr)) return Ok{};
+  if (GetLastError() != ERROR_ALREADY_EXISTS) return last_os_error();
+  // A folder made meanwhile by someone else, or something else under the name.
+  return folder_stands_at(path);
 }
 
 Result<Ok, OsError> rename_file(const std::string& from, const std::string& to) {
@@ -181,5 +207,61 @@ Result<Ok, OsError> rename_file(const std::string& from, const std::string& to) 
   }
   return Ok{};
 }
+
+std::string folder_of(const std::string& path) {
+  const std::size_t separator = path.find_last_of("/\\");
+  const std::size_t prefix = prefix_length(path);
+  if (separator == std::string::npos) return is_drive(path) ? path.substr(0, 2) : ".";
+  // The separator of a root stays: "C:\" and "\\server\share\" are roots.
+  if (separator <= prefix) return path.substr(0, separator + 1);
+  return path.substr(0, separator);
+}
+
+Result<EntryStatus, OsError> entry_status(const std::string& path) {
+  auto found = file_info(path, FILE_FLAG_OPEN_REPARSE_POINT);
+  if (!found) return found.error();
+  const DWORD attributes = found->info.dwFileAttributes;
+  EntryKind kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? EntryKind::SymbolicLink
+                   : (attributes & FILE_ATTRIBUTE_DIRECTORY)   ? EntryKind::Folder
+                   : found->type == FILE_TYPE_DISK             ? EntryKind::RegularFile
+                                                               : EntryKind::Other;
+  return EntryStatus{kind, id_of(found->info)};
+}
+
+Result<FolderLock, OsError> FolderLock::acquire(const std::string& path) {
+  auto folder = file_info(path.empty() ? "." : path);
+  if (!folder) return folder.error();
+  if ((folder->info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return OsError{ERROR_DIRECTORY};
+  const FileId id = id_of(folder->info);
+  wchar_t name[64];
+  std::swprintf(name, sizeof name / sizeof name[0], L"Local\\jarclone-folder-%08llx-%016llx",
+                static_cast<unsigned long long>(id.device), static_cast<unsigned long long>(id.inode));
+  // The first handle creates the object; any later one, in any process of the
+  // session, opens the same object and learns that it was there.
+  HANDLE handle = CreateMutexW(nullptr, FALSE, name);
+  if (handle == nullptr) return last_os_error();
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    CloseHandle(handle);
+    return OsError{ERROR_LOCK_VIOLATION};
+  }
+  return FolderLock(handle);
+}
+
+FolderLock::FolderLock(FolderLock&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
+
+FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
+  if (this != &other) {
+    if (handle_ != nullptr) CloseHandle(handle_);
+    handle_ = other.handle_;
+    other.handle_ = nullptr;
+  }
+  return *this;
+}
+
+FolderLock::~FolderLock() {
+  if (handle_ != nullptr) CloseHandle(handle_);
+}
+
+bool is_in_use(OsError error) { return error.code == ERROR_LOCK_VIOLATION; }
 
 }  // namespace platform
