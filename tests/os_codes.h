@@ -14,7 +14,6 @@ constexpr int kIoError = 23;        // ERROR_CRC
 constexpr int kUnsupported = 50;    // ERROR_NOT_SUPPORTED
 constexpr int kExists = 80;         // ERROR_FILE_EXISTS
 constexpr int kNoSpace = 112;       // ERROR_DISK_FULL
-constexpr int kNameTooLong = 206;   // ERROR_FILENAME_EXCED_RANGE
 constexpr int kNotAFolder = 267;    // ERROR_DIRECTORY
 constexpr int kQuota = 1295;        // ERROR_DISK_QUOTA_EXCEEDED
 }  // namespace os_codes
@@ -30,7 +29,6 @@ constexpr int kIoError = EIO;
 constexpr int kUnsupported = EOPNOTSUPP;
 constexpr int kExists = EEXIST;
 constexpr int kNoSpace = ENOSPC;
-constexpr int kNameTooLong = ENAMETOOLONG;
 constexpr int kNotAFolder = ENOTDIR;
 constexpr int kQuota = EDQUOT;
 }  // namespace os_codes

@@ -307,6 +307,19 @@ TEST(BatchFaults, SourceDeletedOrCutShortBetweenCopies) {
        "Lỗi: invalid Zip archive: Could not find central directory end", SourceAfter::Changed},
       {"emptied", [](const fs::path& p) { fs::resize_file(p, 0); },
        "Lỗi: invalid Zip archive: Invalid zip header", SourceAfter::Changed},
+      {"replaced by a folder",
+       [](const fs::path& p) {
+         fs::remove(p);
+         fs::create_directory(p);
+       },
+       "Lỗi: the source is not a regular file", SourceAfter::Changed},
+#ifndef _WIN32
+      {"replaced by a link to a device",
+       [](const fs::path& p) {
+         fs::remove(p);
+         fs::create_symlink("/dev/null", p);
+       },
+       "Lỗi: the source is not a regular file", SourceAfter::Changed},
       // Opening a FIFO that nobody writes to would wait for ever.
       {"replaced by a FIFO",
        [](const fs::path& p) {
@@ -314,18 +327,7 @@ TEST(BatchFaults, SourceDeletedOrCutShortBetweenCopies) {
          ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
        },
        "Lỗi: the source is not a regular file", SourceAfter::Changed},
-      {"replaced by a folder",
-       [](const fs::path& p) {
-         fs::remove(p);
-         fs::create_directory(p);
-       },
-       "Lỗi: the source is not a regular file", SourceAfter::Changed},
-      {"replaced by a link to a device",
-       [](const fs::path& p) {
-         fs::remove(p);
-         fs::create_symlink("/dev/null", p);
-       },
-       "Lỗi: the source is not a regular file", SourceAfter::Changed},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -355,6 +357,7 @@ TEST(BatchFaults, WindowClosesAfterTheSecondCopy) {
 
 // ---- Memory that runs out in the middle of a copy.
 
+#ifndef _WIN32
 // A source whose copies need memory at every step: many small entries that
 // the helper thread makes aside, a large stored one, a larger text.
 std::vector<std::uint8_t> memory_hungry_jar() {
@@ -420,6 +423,8 @@ LimitedRun run_with_headroom(const fs::path& source, const fs::path& folder, std
   return run;
 }
 
+#endif
+
 // Memory runs out at one point of the copies after another, as the limit on
 // the address space rises: the archive buffer's growth, the entry contents,
 // the helper thread's entries, the reader. Each time the batch ends with
@@ -429,6 +434,9 @@ TEST(BatchFaults, MemoryRunsOutAnywhereInACopy) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizers reserve far more address space than the limits tried here";
 #endif
+#ifdef _WIN32
+  SKIP_ON_WINDOWS("a limit on the address space (setrlimit) in a forked child");
+#else
   const std::vector<std::uint8_t> original = memory_hungry_jar();
   TempDir dir;
   write_file(dir.path() / "game.jar", original);
@@ -458,6 +466,7 @@ TEST(BatchFaults, MemoryRunsOutAnywhereInACopy) {
   }
   EXPECT_GT(out_of_memory, 0);
   EXPECT_GT(completed, 0);
+#endif
 }
 
 // ---- The same faults on real file systems: a small tmpfs that fills up, and

@@ -190,6 +190,7 @@ TEST(EarlierOutput, ShortAndEmptyFilesAreNotOurs) {
 }
 
 TEST(EarlierOutput, ALinkIsNeverOursWhateverItPointsTo) {
+  SKIP_ON_WINDOWS("symbolic links, which Windows gives only to administrators or in developer mode");
   TempDir dir;
   write_file(dir.path() / "old-1.jar", batch_fixtures::our_layout_archive().bytes());
   fs::create_symlink("old-1.jar", dir.path() / "game-1.jar");
@@ -345,18 +346,22 @@ TEST(PrepareOutputFolder, DeletesEarlierOutputAndKeepsEverythingElse) {
   write_file(out / "game-5.jar.partial-0a1b2c3d", ours);
   // Links are the user's, whatever they point to.
   write_file(dir.path() / "kept/old-1.jar", ours);
+#ifndef _WIN32
   fs::create_symlink("../kept/old-1.jar", out / "linked-1.jar");
   fs::create_symlink("other-7.jar", out / "linked-2.jar");
+#endif
   // The source lies in the output folder too, under a name like a copy's.
   write_file(out / "game-9.jar", ours);
 
   auto prepared = batch::prepare_output_folder(out.string(), (out / "game-9.jar").string(), 3);
   ASSERT_TRUE(prepared) << text_of(prepared);
-  EXPECT_EQ(names_in(out), (std::set<std::string>{"notes.txt", "bought.jar", "broken.jar",
-                                                   "game-3.JAR", "sub", "folder.jar",
-                                                   "game-4.jar.partial-0a1b2c3d",
-                                                   "game-5.jar.partial-0a1b2c3d", "linked-1.jar",
-                                                   "linked-2.jar", "game-9.jar"}));
+  std::set<std::string> kept{"notes.txt",  "bought.jar",    "broken.jar", "game-3.JAR",
+                             "sub",        "folder.jar",    "game-4.jar.partial-0a1b2c3d",
+                             "game-5.jar.partial-0a1b2c3d", "game-9.jar"};
+#ifndef _WIN32
+  kept.insert({"linked-1.jar", "linked-2.jar"});
+#endif
+  EXPECT_EQ(names_in(out), kept);
   EXPECT_TRUE(fs::exists(out / "sub/game-1.jar"));
   EXPECT_TRUE(fs::exists(dir.path() / "kept/old-1.jar"));
 }
@@ -380,33 +385,29 @@ TEST(PrepareOutputFolder, FolderErrorsGiveTheirRealCause) {
     const char* folder;
     int code;
   };
+  // Symbolic links are for POSIX systems: Windows makes them only with a
+  // privilege, and MinGW's library not at all.
   constexpr int kNotAFolder = os_codes::kNotAFolder;
-  const std::vector<Case> files = {
-      {"file", kNotAFolder}, {"file/", kNotAFolder}, {"file/sub", kNotAFolder}, {"file/sub/deeper", kNotAFolder},
-  };
-  // Symbolic links are for POSIX systems: Windows makes them only with a privilege.
+  const Case cases[] = {
+      {"file", kNotAFolder},        {"file/", kNotAFolder},          {"file/sub", kNotAFolder},
+      {"file/sub/deeper", kNotAFolder},
 #ifndef _WIN32
-  const std::vector<Case> links = {
-      {"dangling", ENOENT},         {"dangling/", ENOENT}, {"dangling/sub", ENOENT},
-      {"folder/dangling/sub", ENOENT}, {"loop", ELOOP},     {"loop/sub", ELOOP},
+      {"dangling", ENOENT},         {"dangling/", ENOENT},           {"dangling/sub", ENOENT},
+      {"folder/dangling/sub", ENOENT}, {"loop", ELOOP},              {"loop/sub", ELOOP},
       {"to-file/sub", ENOTDIR},
-  };
-#else
-  const std::vector<Case> links;
 #endif
-  std::vector<Case> cases = files;
-  cases.insert(cases.end(), links.begin(), links.end());
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder);
     TempDir dir;
     write_file(dir.path() / "file", "x");
     fs::create_directory(dir.path() / "folder");
-    if (!links.empty()) {
-      fs::create_symlink("missing", dir.path() / "dangling");
-      fs::create_symlink("../missing", dir.path() / "folder/dangling");
-      fs::create_symlink("loop", dir.path() / "loop");
-      fs::create_symlink("file", dir.path() / "to-file");
-    }
+#ifndef _WIN32
+    fs::create_symlink("missing", dir.path() / "dangling");
+    fs::create_symlink("../missing", dir.path() / "folder/dangling");
+    fs::create_symlink("loop", dir.path() / "loop");
+    fs::create_symlink("file", dir.path() / "to-file");
+#endif
     const std::string source = source_in(dir);
     const auto before = batch_fixtures::tree_of(dir.path());
     auto prepared = batch::prepare_output_folder(dir / c.folder, source, 3);

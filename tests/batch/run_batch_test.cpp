@@ -335,12 +335,16 @@ std::shared_ptr<void> folder_held(const fs::path& folder) {
   return std::make_shared<platform::FolderLock>(std::move(lock).value());
 }
 
+// Symbolic links are for POSIX systems: Windows makes them only with a
+// privilege, and MinGW's library not at all; the cases with links are POSIX's.
+#ifndef _WIN32
 // The source name made a link to `target`, which holds the source's bytes.
 void source_is_link_to(const fs::path& dir, const std::string& target) {
   write_file(dir / target, batch_fixtures::small_jar());
   fs::remove(dir / "game.jar");
   fs::create_symlink(target, dir / "game.jar");
 }
+#endif
 
 struct FolderFault {
   const char* what;
@@ -362,6 +366,7 @@ TEST(RunBatch, FolderFaultsEndTheBatchBeforeAnythingIsTouched) {
          return folder_held(dir / "out");
        },
        "out", "2", in_use},
+#ifndef _WIN32
       {"another batch works in the folder, reached by another path",
        [](const fs::path& dir) {
          write_file(dir / "real/game-1.jar", batch_fixtures::our_layout_archive().bytes());
@@ -369,9 +374,11 @@ TEST(RunBatch, FolderFaultsEndTheBatchBeforeAnythingIsTouched) {
          return folder_held(dir / "real");
        },
        "out/", "2", in_use},
+#endif
       {"another batch works in the working folder; this one's folder text is empty",
        [](const fs::path& dir) { return folder_held(dir); }, "", "2", in_use},
 
+#ifndef _WIN32
       {"the source is a link to the first copy's name in the folder",
        [](const fs::path& dir) {
          source_is_link_to(dir, "out/game-1.jar");
@@ -399,6 +406,7 @@ TEST(RunBatch, FolderFaultsEndTheBatchBeforeAnythingIsTouched) {
          return nullptr;
        },
        "./out", "12", "Lỗi: copy game-12.jar" + over_source},
+#endif
       {"a hard link of the source has the second copy's name",
        [](const fs::path& dir) {
          fs::create_directory(dir / "out");
@@ -411,12 +419,13 @@ TEST(RunBatch, FolderFaultsEndTheBatchBeforeAnythingIsTouched) {
          write_file(dir / "file", "x");
          return nullptr;
        },
-       "file/", "2", "Lỗi thư mục: Not a directory (os error 20)"},
+       "file/", "2", "Lỗi thư mục: " + platform::os_error_text(os_codes::kNotAFolder)},
       {"a folder below a file", [](const fs::path& dir) {
          write_file(dir / "file", "x");
          return nullptr;
        },
-       "file/sub/deeper", "2", "Lỗi thư mục: Not a directory (os error 20)"},
+       "file/sub/deeper", "2", "Lỗi thư mục: " + platform::os_error_text(os_codes::kNotAFolder)},
+#ifndef _WIN32
       {"a link to nothing", [](const fs::path& dir) {
          fs::create_symlink("missing", dir / "out");
          return nullptr;
@@ -432,6 +441,7 @@ TEST(RunBatch, FolderFaultsEndTheBatchBeforeAnythingIsTouched) {
          return nullptr;
        },
        "out", "2", "Lỗi thư mục: Too many levels of symbolic links (os error 40)"},
+#endif
   };
   for (const FolderFault& c : cases) {
     SCOPED_TRACE(c.what);
@@ -463,6 +473,7 @@ struct FolderCase {
 // copy takes is replaced, never followed into the source.
 TEST(RunBatch, ClearingTakesOnlyOurCopiesAndNeverTheSource) {
   const FolderCase cases[] = {
+#ifndef _WIN32
       {"a link named like earlier output stays, and so does what it points to",
        [](const fs::path& dir) {
          write_file(dir / "kept/old-1.jar", batch_fixtures::our_layout_archive().bytes());
@@ -471,6 +482,7 @@ TEST(RunBatch, ClearingTakesOnlyOurCopiesAndNeverTheSource) {
          return nullptr;
        },
        "2", {"old-1.jar", "game-1.jar", "game-2.jar"}},
+#endif
       {"a half-written copy's name alone is no reason",
        [](const fs::path& dir) {
          write_file(dir / "out/game-4.jar.partial-0a1b2c3d", batch_fixtures::our_layout_archive().bytes());
@@ -486,6 +498,7 @@ TEST(RunBatch, ClearingTakesOnlyOurCopiesAndNeverTheSource) {
          return nullptr;
        },
        "2", {"old-8.jar", "game-1.jar", "game-2.jar"}},
+#ifndef _WIN32
       {"a link named as a copy, pointing at the source, is replaced; the source stays",
        [](const fs::path& dir) {
          fs::create_directory(dir / "out");
@@ -493,6 +506,7 @@ TEST(RunBatch, ClearingTakesOnlyOurCopiesAndNeverTheSource) {
          return nullptr;
        },
        "2", {"game-1.jar", "game-2.jar"}},
+#endif
       {"a hard link of the source named beyond the count stays",
        [](const fs::path& dir) {
          fs::create_directory(dir / "out");
@@ -527,13 +541,22 @@ TEST(RunBatch, ASecondBatchIntoTheSameFolderEndsAtOnce) {
     std::string first;
     std::string second;  // "{cwd}" stands for the working folder
   };
-  const Pair pairs[] = {{"out", "out"}, {"out", "link/"}, {"", "{cwd}"}, {"out", "out/../out"}};
+  const Pair pairs[] = {
+      {"out", "out"},
+#ifndef _WIN32
+      {"out", "link/"},
+#endif
+      {"", "{cwd}"},
+      {"out", "out/../out"},
+  };
   for (const Pair& p : pairs) {
     SCOPED_TRACE(p.first + " and " + p.second);
     TempDir dir;
     write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
     fs::create_directory(dir.path() / "out");
+#ifndef _WIN32
     fs::create_symlink("out", dir.path() / "link");
+#endif
     ScopedCwd cwd(dir.path());
     const fs::path folder = p.first.empty() ? dir.path() : dir.path() / p.first;
 

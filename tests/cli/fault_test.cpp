@@ -135,10 +135,13 @@ TEST(CliFaults, StopsMidBatchOnSignalsAndAClosedOutput) {
     std::size_t lines_read;  // before the stop; 0: up to the first finished copy
     int exit_status;
   };
+  // Windows has no signals to send; its console events are not checked here.
   const Case cases[] = {
+#ifndef _WIN32
       {"SIGINT", SIGINT, 0, 130},
       {"SIGTERM", SIGTERM, 0, 143},
       {"SIGHUP", SIGHUP, 0, 129},
+#endif
       {"output closed after the first copy", 0, 0, 141},
       {"output closed after two lines, as by head -n 2", 0, 2, 141},
   };
@@ -168,7 +171,9 @@ TEST(CliFaults, StopsMidBatchOnSignalsAndAClosedOutput) {
       lines.push_back(*line);
     }
     if (c.signal != 0) {
+#ifndef _WIN32
       cli.send(c.signal);
+#endif
       while (std::optional<std::string> line = cli.read_line()) lines.push_back(*line);
     } else {
       cli.close_output();

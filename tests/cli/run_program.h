@@ -3,7 +3,7 @@
 // Runs a program in a given working folder with exact arguments (no shell),
 // and gives back its exit status, what it wrote on stdout and stderr, and its
 // peak resident size; or starts it and lets the test read its output as it
-// comes, signal it, and close its output.
+// comes, signal it (on POSIX), and close its output.
 
 #ifdef _WIN32
 #include <windows.h>
@@ -106,6 +106,89 @@ inline Outcome run(const std::string& program, const std::vector<std::string>& a
   std::filesystem::remove(err_path);
   return outcome;
 }
+
+// A program running in a given working folder, its standard output on a pipe
+// that the test reads line by line and may close, its standard error dropped.
+class Running {
+ public:
+  Running(const std::string& program, const std::vector<std::string>& args,
+          const std::filesystem::path& cwd) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE write_end = nullptr;
+    if (!CreatePipe(&out_, &write_end, &inherit, 0)) return;
+    SetHandleInformation(out_, HANDLE_FLAG_INHERIT, 0);
+    HANDLE null = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    std::wstring command_line = quoted_argument(wide(program));
+    for (const std::string& arg : args) command_line += L" " + quoted_argument(wide(arg));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = write_end;
+    startup.hStdError = null;
+    PROCESS_INFORMATION process{};
+    if (null != INVALID_HANDLE_VALUE &&
+        CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, cwd.c_str(), &startup,
+                       &process)) {
+      CloseHandle(process.hThread);
+      process_ = process.hProcess;
+    }
+    CloseHandle(write_end);
+    if (null != INVALID_HANDLE_VALUE) CloseHandle(null);
+  }
+  ~Running() {
+    close_output();
+    if (process_ != nullptr && !waited_) {
+      TerminateProcess(process_, 1);
+      wait();
+    }
+    if (process_ != nullptr) CloseHandle(process_);
+  }
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+
+  bool started() const { return process_ != nullptr && out_ != nullptr; }
+
+  // The next line of standard output without its "\r\n"; nothing at its end.
+  std::optional<std::string> read_line() {
+    for (;;) {
+      std::size_t newline = pending_.find('\n');
+      if (newline != std::string::npos) {
+        std::string line = pending_.substr(0, newline);
+        pending_.erase(0, newline + 1);
+        if (line.ends_with('\r')) line.pop_back();
+        return line;
+      }
+      char buffer[4096];
+      DWORD n = 0;
+      if (out_ == nullptr || !ReadFile(out_, buffer, sizeof buffer, &n, nullptr) || n == 0) return std::nullopt;
+      pending_.append(buffer, n);
+    }
+  }
+
+  // Goes away as a reader does: the program's next write finds no reader.
+  void close_output() {
+    if (out_ != nullptr) CloseHandle(out_);
+    out_ = nullptr;
+  }
+
+  // Waits for the end; the exit status.
+  int wait() {
+    waited_ = true;
+    DWORD code = 0;
+    if (WaitForSingleObject(process_, INFINITE) != WAIT_OBJECT_0 || !GetExitCodeProcess(process_, &code)) return -1;
+    return static_cast<int>(code);
+  }
+
+  int killed_by = 0;  // Windows has no signals that end a program
+
+ private:
+  HANDLE process_ = nullptr;
+  HANDLE out_ = nullptr;
+  bool waited_ = false;
+  std::string pending_;
+};
 #else
 // In a forked child: becomes the program in the folder, or exits with 127.
 [[noreturn]] inline void exec_in(const std::string& program, const std::vector<std::string>& args,

@@ -160,7 +160,12 @@ TEST(OutputFile, LongestLegalNameIsWritten) {
       too_long = jar::write_output_file(dir / ("n" + name), bytes);
     }
     ASSERT_FALSE(too_long.ok());
-    EXPECT_EQ(too_long.error().text(), platform::os_error_text(os_codes::kNameTooLong));
+#ifdef _WIN32
+    // The code differs between Windows versions and wine.
+    EXPECT_NE(too_long.error().text().find(" (os error "), std::string::npos) << too_long.error().text();
+#else
+    EXPECT_EQ(too_long.error().text(), platform::os_error_text(ENAMETOOLONG));
+#endif
     EXPECT_TRUE(dir.names().empty());
   }
 }
