@@ -2,19 +2,28 @@
 """jarclone-cli.exe under wine, end to end, checked from the build machine:
 the copies of every corpus JAR are read back by Python's zipfile
 (tests/tools/check_copy.py); Vietnamese file and folder names; backslash and
-drive paths; a second run into the same folder; the Windows texts of a
-read-only folder and of a full disk (on tmpfs mounts, which need root).
+drive paths; a second run into the same folder; a second batch into a folder
+that a running one holds; the progress line on wine's console (a
+pseudo-terminal) and Ctrl-C there; the Windows texts of a read-only folder and
+of a full disk (on tmpfs mounts, which need root).
 
 usage: check_cli.py WINE_RUN CLI_EXE CORPUS_DIR
 Prints one line per check and ends with "N passed, N failed, N skipped".
 """
 
 import datetime
+import fcntl
 import os
+import pty
+import re
+import select
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
+import time
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -53,6 +62,39 @@ class Cli:
     def run(self, args, cwd):
         done = subprocess.run([self.wine_run, self.exe] + args, cwd=cwd, capture_output=True, timeout=600)
         return done.returncode, done.stdout, done.stderr
+
+    def start(self, args, cwd):
+        """The program running with its output on a pipe."""
+        return subprocess.Popen([self.wine_run, self.exe] + args, cwd=cwd, stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL)
+
+    def on_console(self, args, cwd, columns, interrupt_after=None):
+        """Runs the program on a pseudo-terminal of `columns` columns, which
+        wine makes its console; types Ctrl-C once the output holds
+        `interrupt_after`. Gives the exit status and what the terminal got."""
+        pid, terminal = pty.fork()
+        if pid == 0:
+            os.chdir(cwd)
+            os.execv(self.wine_run, [self.wine_run, self.exe] + args)
+        fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
+        shown = b""
+        interrupted = False
+        deadline = time.time() + 600
+        while time.time() < deadline:
+            if select.select([terminal], [], [], 0.1)[0]:
+                try:
+                    data = os.read(terminal, 65536)
+                except OSError:  # the program has ended
+                    break
+                if not data:
+                    break
+                shown += data
+            if interrupt_after and not interrupted and interrupt_after in shown:
+                os.write(terminal, b"\x03")
+                interrupted = True
+        _, status = os.waitpid(pid, 0)
+        os.close(terminal)
+        return os.waitstatus_to_exitcode(status), shown
 
 
 def lines_of(out, problems):
@@ -133,6 +175,88 @@ def second_run(cli, scratch):
     report("second run into the same folder", problems)
 
 
+def noise_jar(path, size):
+    """A JAR whose copies take a moment each: bytes that do not compress."""
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\nMIDlet-Name: Game\n")
+        z.writestr("noise.bin", os.urandom(size))
+
+
+def folder_in_use(cli, scratch):
+    """A second batch into the folder that a running batch works in, named by
+    another path, ends at once with the folder text and touches nothing; the
+    first then writes all of its copies."""
+    problems = []
+    folder = os.path.join(scratch, "đang dùng")
+    os.makedirs(folder)
+    noise_jar(os.path.join(folder, "game.jar"), 1 << 20)
+    first = cli.start(["game", "ra", "30"], folder)
+    seen = b""
+    while b"\xc4\x90ang t\xe1\xba\xa1o 1/30" not in seen:
+        line = first.stdout.readline()
+        if not line:
+            break
+        seen += line
+    before = sorted(os.listdir(os.path.join(folder, "ra")))
+    status, out, _ = cli.run(["game", windows_path(folder) + "\\RA\\", "2"], folder)
+    lines = lines_of(out, problems)
+    after = sorted(os.listdir(os.path.join(folder, "ra")))
+    first_out = seen + first.stdout.read()
+    first.wait()
+    if status != 1 or lines[-1:] != ["Lỗi thư mục: output folder is in use by another batch"]:
+        problems.append("second batch: status %d, lines %r" % (status, lines))
+    if [n for n in after if n not in before and not n.startswith("game-")]:
+        problems.append("the second batch left %r" % after)
+    if first.returncode != 0 or not first_out.endswith("Đã tạo xong 30 file!\r\n".encode()):
+        problems.append("first batch: status %d, ends %r" % (first.returncode, first_out[-60:]))
+    names = sorted(os.listdir(os.path.join(folder, "ra")))
+    if names != sorted("game-%d.jar" % k for k in range(1, 31)):
+        problems.append("the first batch wrote %r" % names)
+    report("second batch into a folder in use", problems)
+
+
+def drawings_of(shown):
+    """What the terminal showed, without wine's cursor sequences, cut at each
+    carriage return and line end."""
+    text = re.sub(r"\x1b\[[0-9;?]*[A-Za-z]", "", shown.decode("utf-8"))
+    return [part for part in re.split(r"[\r\n]+", text) if part]
+
+
+def console(cli, scratch):
+    """On wine's console the copy counts share one line that fits the window
+    (one column kept free), with a bar; Ctrl-C stops the batch with 130 and
+    leaves whole copies only."""
+    folder = os.path.join(scratch, "bàn điều khiển")
+    os.makedirs(folder)
+    noise_jar(os.path.join(folder, "game.jar"), 1 << 20)
+
+    problems = []
+    status, shown = cli.on_console(["game", "ra", "20"], folder, 50)
+    drawings = drawings_of(shown)
+    bars = [d for d in drawings if d.startswith("Đang tạo ") and "[" in d]
+    if status != 0 or not drawings or drawings[-1] != "Đã tạo xong 20 file!":
+        problems.append("status %d, shown %r" % (status, drawings[-3:]))
+    if not bars:
+        problems.append("no progress line with a bar: %r" % drawings)
+    problems += ["%r is wider than 49 columns" % d for d in bars if len(d) > 49]
+    report("progress line on wine's console", problems)
+
+    problems = []
+    shutil.rmtree(os.path.join(folder, "ra"))
+    started = now()
+    status, shown = cli.on_console(["game", "ra", "200"], folder, 80, interrupt_after=b"1/200")
+    names = sorted(os.listdir(os.path.join(folder, "ra")))
+    wanted = ["game-%d.jar" % k for k in range(1, len(names) + 1)]
+    if status != 130:
+        problems.append("status %d, expected 130; shown %r" % (status, drawings_of(shown)[-2:]))
+    if not names or len(names) >= 200 or sorted(names) != sorted(wanted):
+        problems.append("left %r" % names)
+    else:
+        check_copies(os.path.join(folder, "game.jar"),
+                     [(os.path.join(folder, "ra", n), n[:-4]) for n in names], started, problems)
+    report("Ctrl-C on wine's console", problems)
+
+
 def mount_tmpfs(at, options):
     os.makedirs(at, exist_ok=True)
     return subprocess.run(["mount", "-t", "tmpfs", "-o", options, "tmpfs", at],
@@ -190,6 +314,8 @@ def main(argv):
     try:
         corpus_copies(cli, argv[3], scratch)
         second_run(cli, scratch)
+        folder_in_use(cli, scratch)
+        console(cli, scratch)
         faults(cli, scratch)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
