@@ -57,7 +57,7 @@ package: deps build
 	@cd $(BUILD) && cpack
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(WINDOWS_BUILD) $(FLTK14_BUILD)
 
 # Reliability checks: the tests under the sanitizers, and the archive reader fuzzed.
 ASAN_BUILD ?= build-asan
