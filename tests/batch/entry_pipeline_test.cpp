@@ -94,7 +94,7 @@ std::vector<std::uint32_t> local_stamps(const Bytes& archive) {
 
 // The copies made by the calling thread alone (1 thread) or with the
 // pipeline's helper (2 threads).
-jar::Result<Ok> write_copies(unsigned threads, const std::string& source, const std::string& folder,
+jar::Result<jar::CopiesEnd> write_copies(unsigned threads, const std::string& source, const std::string& folder,
                              std::uint64_t count, const jar::CopyHooks& hooks) {
   batch::EntryPipeline pipeline(threads > 1);
   return jar::write_copies(source, folder, count, hooks, &pipeline);
@@ -177,7 +177,7 @@ TEST(EntryPipeline, FailingEntryEndsTheCallCleanly) {
       jar::CopyHooks hooks;
       hooks.copy_written = [&](std::uint64_t, std::uint64_t) { ++heard; };
       const std::size_t threads_before = thread_count();
-      jar::Result<Ok> written = write_copies(threads, dir / "game.jar", dir / "out", 3, hooks);
+      jar::Result<jar::CopiesEnd> written = write_copies(threads, dir / "game.jar", dir / "out", 3, hooks);
       EXPECT_EQ(thread_count(), threads_before);
       ASSERT_FALSE(written.ok());
       EXPECT_EQ(written.error().text(), "Invalid checksum");
@@ -196,17 +196,17 @@ TEST(EntryPipeline, StopBetweenEntriesEndsTheCallCleanly) {
   // Before copy 1, before each of its entries; the helper is well ahead by then.
   hooks.stop_requested = [&] { return ++asked == 100; };
   const std::size_t threads_before = thread_count();
-  jar::Result<Ok> written = write_copies(2, dir / "game.jar", dir.path().string(), 2, hooks);
+  jar::Result<jar::CopiesEnd> written = write_copies(2, dir / "game.jar", dir.path().string(), 2, hooks);
   EXPECT_EQ(thread_count(), threads_before);
-  ASSERT_FALSE(written.ok());
-  EXPECT_EQ(written.error().text(), "stopped");
+  ASSERT_TRUE(written.ok()) << written.error().text();
+  EXPECT_EQ(*written, jar::CopiesEnd::Stopped);
   EXPECT_EQ(asked, 100);
   EXPECT_EQ(dir.names(), std::vector<std::string>{"game.jar"});
 }
 
 jar::Result<jar::ZipReader> open_reader(const std::string& path) {
   auto file = platform::File::open_read(path);
-  if (!file) return jar::Error(jar::IoError::system(file.error().code));
+  if (!file) return jar::Error(jar::OsFailure{file.error().code});
   return jar::ZipReader::open(std::move(file).value());
 }
 

@@ -60,7 +60,7 @@ void check_copies(const Source& source) {
   const std::vector<SourceEntry> entries = entries_of(source.reference);
 
   const platform::UtcTime before = platform::utc_now();
-  jar::Result<Ok> written = jar::write_copies(source.path, out.path().string(), kCopies, {});
+  jar::Result<jar::CopiesEnd> written = jar::write_copies(source.path, out.path().string(), kCopies, {});
   const platform::UtcTime after = platform::utc_now();
   ASSERT_TRUE(written.ok()) << written.error().text();
 

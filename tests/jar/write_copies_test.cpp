@@ -64,7 +64,7 @@ TEST(WriteCopies, CopiesAreNamedAfterTheSourceStem) {
     ASSERT_TRUE(dir.ok());
     fs::create_directory(dir / "out");
     write_file(dir / c.source, game_jar());
-    jar::Result<Ok> written = jar::write_copies(dir / c.source, dir / "out", c.count, {});
+    jar::Result<jar::CopiesEnd> written = jar::write_copies(dir / c.source, dir / "out", c.count, {});
     ASSERT_TRUE(written.ok()) << written.error().text();
     std::vector<std::string> files;
     for (const std::string& name : c.copies) files.push_back(name + ".jar");
@@ -97,7 +97,7 @@ TEST(WriteCopies, EmptyFolderMeansTheCurrentFolder) {
   write_file(dir / "game.jar", game_jar());
   const fs::path saved = fs::current_path();
   fs::current_path(dir.path());
-  jar::Result<Ok> written = jar::write_copies("game.jar", "", 2, {});
+  jar::Result<jar::CopiesEnd> written = jar::write_copies("game.jar", "", 2, {});
   fs::current_path(saved);
   ASSERT_TRUE(written.ok()) << written.error().text();
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"game-1.jar", "game-2.jar", "game.jar"}));
@@ -157,7 +157,7 @@ TEST(WriteCopies, FailingCopyLeavesTheEarlierCopiesAndNothingOfItself) {
     hooks.copy_written = [&](std::uint64_t k, std::uint64_t) {
       if (k == 2) write_file(dir / "game.jar", c.source);
     };
-    jar::Result<Ok> written = jar::write_copies(dir / "game.jar", dir / "out", 5, hooks);
+    jar::Result<jar::CopiesEnd> written = jar::write_copies(dir / "game.jar", dir / "out", 5, hooks);
     ASSERT_FALSE(written.ok());
     EXPECT_EQ(written.error().text(), c.text);
     EXPECT_EQ(ScratchDir::names_in(dir / "out"), (std::vector<std::string>{"game-1.jar", "game-2.jar"}));
@@ -173,7 +173,7 @@ TEST(WriteCopies, OutputFailureKeepsTheFileThatWasThere) {
   const Bytes earlier = game_jar("from an earlier batch");
   write_file(dir / "game-2.jar", earlier);
   platform::inject_fault(platform::FaultPoint::Write, 2, ENOSPC);
-  jar::Result<Ok> written = jar::write_copies(dir / "game.jar", dir.path().string(), 3, {});
+  jar::Result<jar::CopiesEnd> written = jar::write_copies(dir / "game.jar", dir.path().string(), 3, {});
   platform::clear_faults();
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.error().text(), platform::os_error_text(ENOSPC));
@@ -228,7 +228,7 @@ TEST(WriteCopies, SourceFailuresEndTheCallBeforeAnyFile) {
     int copies_heard = 0;
     jar::CopyHooks hooks;
     hooks.copy_written = [&](std::uint64_t, std::uint64_t) { ++copies_heard; };
-    jar::Result<Ok> written = jar::write_copies(dir / "game.jar", dir / "out", 3, hooks);
+    jar::Result<jar::CopiesEnd> written = jar::write_copies(dir / "game.jar", dir / "out", 3, hooks);
     ASSERT_FALSE(written.ok());
     EXPECT_EQ(written.error().text(), c.text);
     EXPECT_EQ(copies_heard, 0);
@@ -244,9 +244,9 @@ TEST(WriteCopies, StopBetweenCopiesKeepsTheFinishedOnes) {
   jar::CopyHooks hooks;
   hooks.copy_written = [&](std::uint64_t k, std::uint64_t) { stop = k == 2; };
   hooks.stop_requested = [&] { return stop; };
-  jar::Result<Ok> written = jar::write_copies(dir / "game.jar", dir.path().string(), 5, hooks);
-  ASSERT_FALSE(written.ok());
-  EXPECT_EQ(written.error().text(), "stopped");
+  jar::Result<jar::CopiesEnd> written = jar::write_copies(dir / "game.jar", dir.path().string(), 5, hooks);
+  ASSERT_TRUE(written.ok()) << written.error().text();
+  EXPECT_EQ(*written, jar::CopiesEnd::Stopped);
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"game-1.jar", "game-2.jar", "game.jar"}));
 }
 
@@ -258,9 +258,9 @@ TEST(WriteCopies, StopBetweenEntriesWritesNothingOfThatCopy) {
   jar::CopyHooks hooks;
   // Asked before copy 1, before its first entry, then before its second.
   hooks.stop_requested = [&] { return ++asked == 3; };
-  jar::Result<Ok> written = jar::write_copies(dir / "game.jar", dir.path().string(), 2, hooks);
-  ASSERT_FALSE(written.ok());
-  EXPECT_EQ(written.error().text(), "stopped");
+  jar::Result<jar::CopiesEnd> written = jar::write_copies(dir / "game.jar", dir.path().string(), 2, hooks);
+  ASSERT_TRUE(written.ok()) << written.error().text();
+  EXPECT_EQ(*written, jar::CopiesEnd::Stopped);
   EXPECT_EQ(asked, 3);
   EXPECT_EQ(dir.names(), std::vector<std::string>{"game.jar"});
 }
@@ -315,7 +315,7 @@ TEST(WriteCopies, AJadIsWrittenWholeOrNotAtAll) {
     hooks.copy_written = [&](std::uint64_t, std::uint64_t) { ++heard; };
     // The second of its kind: the JAR's went first.
     platform::inject_fault(point, 2, code);
-    jar::Result<Ok> written = jar::write_copies(dir / "game.jar", dir.path().string(), 3, hooks,
+    jar::Result<jar::CopiesEnd> written = jar::write_copies(dir / "game.jar", dir.path().string(), 3, hooks,
                                                 nullptr, jar::CopyOptions{true, false}, bytes_of(kJad));
     platform::clear_faults();
     ASSERT_FALSE(written.ok());

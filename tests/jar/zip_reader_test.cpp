@@ -64,7 +64,7 @@ Bytes file_bytes(const std::string& path) {
 
 jar::Result<jar::ZipReader> open_path(const std::string& path) {
   auto file = platform::File::open_read(path);
-  if (!file) return jar::Error(jar::IoError::system(file.error().code));
+  if (!file) return jar::Error(jar::OsFailure{file.error().code});
   return jar::ZipReader::open(std::move(file).value());
 }
 
@@ -855,7 +855,7 @@ TEST(ZipReader, ReadFailureLeavesOtherEntriesReadable) {
   ASSERT_TRUE(reader.ok()) << reader.error().text();
   auto bad = reader->read(0);
   ASSERT_FALSE(bad.ok());
-  EXPECT_EQ(bad.error().form(), jar::Error::Form::Io);
+  EXPECT_EQ(bad.error().text(), "Invalid checksum");
   auto good = reader->read(1);
   ASSERT_TRUE(good.ok()) << good.error().text();
   EXPECT_EQ(*good, bytes_of("good"));
