@@ -47,7 +47,7 @@ Zip64Locator read_zip64_locator(std::span<const std::uint8_t> fixed) {
 Zip64EndRecord read_zip64_end_record(std::span<const std::uint8_t> fixed) {
   ReadCursor in(fixed);
   Zip64EndRecord r;
-  r.signature = in.u32();          // zip64 end of central directory signature
+  in.skip(4);                      // zip64 end of central directory signature
   in.skip(8);                      // size of the remaining record
   in.skip(2);                      // version made by
   in.skip(2);                      // version needed to extract

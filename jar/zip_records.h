@@ -34,8 +34,8 @@ struct Zip64Locator {
 };
 Zip64Locator read_zip64_locator(std::span<const std::uint8_t> fixed);
 
+// Found by its signature, which is not kept.
 struct Zip64EndRecord {
-  std::uint32_t signature;
   std::uint32_t disk_number;
   std::uint32_t directory_disk;
   std::uint64_t entries_total;
