@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "batch/batch_fixtures.h"
+#include "support/batch_fixtures.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using batch_fixtures::ScopedCwd;
-using batch_fixtures::TempDir;
 
 struct SourceCase {
   std::vector<std::string> files;    // regular files in the working folder
@@ -56,8 +56,8 @@ TEST(FindSourceJar, CandidatesInOrder) {
       {{}, {}, "missing", std::nullopt},
   };
   for (const SourceCase& c : cases) {
-    TempDir dir;
-    for (const std::string& name : c.files) batch_fixtures::write_file(dir.path() / name, "x");
+    ScratchDir dir;
+    for (const std::string& name : c.files) write_file(dir.path() / name, "x");
     for (const std::string& name : c.folders) fs::create_directories(dir.path() / name);
     ScopedCwd cwd(dir.path());
     std::optional<std::string> found = batch::find_source_jar(c.file_name);
@@ -68,16 +68,16 @@ TEST(FindSourceJar, CandidatesInOrder) {
 }
 
 TEST(FindSourceJar, AbsoluteNameStandsForItself) {
-  TempDir dir;
-  TempDir elsewhere;
-  batch_fixtures::write_file(elsewhere.path() / "game.jar", "x");
+  ScratchDir dir;
+  ScratchDir elsewhere;
+  write_file(elsewhere.path() / "game.jar", "x");
   ScopedCwd cwd(dir.path());
   EXPECT_EQ(batch::find_source_jar(elsewhere / "game"), elsewhere / "game.jar");
 }
 
 TEST(FindSourceJar, LinkCountsAsWhatItPointsTo) {
-  TempDir dir;
-  batch_fixtures::write_file(dir.path() / "real.jar", "x");
+  ScratchDir dir;
+  write_file(dir.path() / "real.jar", "x");
   fs::create_symlink(dir.path() / "real.jar", dir.path() / "game.jar");
   fs::create_directory_symlink(dir.path(), dir.path() / "folder.jar");
   fs::create_symlink(dir.path() / "gone.jar", dir.path() / "dangling.jar");
@@ -88,10 +88,10 @@ TEST(FindSourceJar, LinkCountsAsWhatItPointsTo) {
 }
 
 TEST(FindSourceJar, NothingWhenTheWorkingFolderIsGone) {
-  TempDir dir;
+  ScratchDir dir;
   fs::path gone = dir.path() / "gone";
   fs::create_directory(gone);
-  batch_fixtures::write_file(gone / "game.jar", "x");
+  write_file(gone / "game.jar", "x");
   ScopedCwd cwd(gone);
   fs::remove_all(gone);
   EXPECT_EQ(batch::find_source_jar("game.jar"), std::nullopt);
