@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "batch/batch_fixtures.h"
+#include "support/batch_fixtures.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using batch::SourceMissing;
 using batch_fixtures::ScopedCwd;
-using batch_fixtures::TempDir;
 
 // The path found; nothing when no candidate is a regular file, which must be
 // the reason given.
@@ -66,8 +66,8 @@ TEST(FindSourceJar, CandidatesInOrder) {
       {{}, {}, "missing", std::nullopt},
   };
   for (const SourceCase& c : cases) {
-    TempDir dir;
-    for (const std::string& name : c.files) batch_fixtures::write_file(dir.path() / name, "x");
+    ScratchDir dir;
+    for (const std::string& name : c.files) write_file(dir.path() / name, "x");
     for (const std::string& name : c.folders) fs::create_directories(dir.path() / name);
     ScopedCwd cwd(dir.path());
     std::optional<std::string> found = found_path(c.file_name);
@@ -78,16 +78,16 @@ TEST(FindSourceJar, CandidatesInOrder) {
 }
 
 TEST(FindSourceJar, AbsoluteNameStandsForItself) {
-  TempDir dir;
-  TempDir elsewhere;
-  batch_fixtures::write_file(elsewhere.path() / "game.jar", "x");
+  ScratchDir dir;
+  ScratchDir elsewhere;
+  write_file(elsewhere.path() / "game.jar", "x");
   ScopedCwd cwd(dir.path());
   EXPECT_EQ(found_path(elsewhere / "game"), elsewhere / "game.jar");
 }
 
 TEST(FindSourceJar, LinkCountsAsWhatItPointsTo) {
-  TempDir dir;
-  batch_fixtures::write_file(dir.path() / "real.jar", "x");
+  ScratchDir dir;
+  write_file(dir.path() / "real.jar", "x");
   fs::create_symlink(dir.path() / "real.jar", dir.path() / "game.jar");
   fs::create_directory_symlink(dir.path(), dir.path() / "folder.jar");
   fs::create_symlink(dir.path() / "gone.jar", dir.path() / "dangling.jar");
@@ -99,10 +99,10 @@ TEST(FindSourceJar, LinkCountsAsWhatItPointsTo) {
 
 // Without a working folder no candidate can be made: a reason of its own.
 TEST(FindSourceJar, NothingWhenTheWorkingFolderIsGone) {
-  TempDir dir;
+  ScratchDir dir;
   fs::path gone = dir.path() / "gone";
   fs::create_directory(gone);
-  batch_fixtures::write_file(gone / "game.jar", "x");
+  write_file(gone / "game.jar", "x");
   ScopedCwd cwd(gone);
   fs::remove_all(gone);
   Result<std::string, SourceMissing> source = batch::find_source_jar("game.jar");

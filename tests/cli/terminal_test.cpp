@@ -7,16 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "batch/batch_fixtures.h"
 #include "cli/display_width.h"
 #include "cli/run_in_terminal.h"
 #include "cli/run_program.h"
+#include "support/batch_fixtures.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using batch_fixtures::TempDir;
-using batch_fixtures::write_file;
 using Lines = std::vector<std::string>;
 
 const std::string kCli = std::string(JARCLONE_BINARY_DIR) + "/jarclone-cli";
@@ -40,7 +39,7 @@ TEST(CliTerminal, CopiesShowAsOneLineThatFitsTheTerminal) {
   };
   for (const TerminalCase& c : cases) {
     SCOPED_TRACE(c.columns);
-    TempDir dir;
+    ScratchDir dir;
     write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
     const std::string cwd = fs::canonical(dir.path()).string();
     run_in_terminal::Outcome outcome = run_in_terminal::run(kCli, {"game", "out", "600"}, dir.path(), c.columns);
@@ -68,7 +67,7 @@ TEST(CliTerminal, CopiesShowAsOneLineThatFitsTheTerminal) {
 }
 
 TEST(CliTerminal, PlainAndFailuresPrintTodaysLines) {
-  TempDir dir;
+  ScratchDir dir;
   write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
   write_file(dir.path() / "bad.jar", "0123456789");
   const std::string cwd = fs::canonical(dir.path()).string();

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "jar/scratch_dir.h"
 #include "platform/fault_injection.h"
 #include "platform/os_error.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -27,7 +27,6 @@ Bytes pattern(std::size_t size) {
 
 TEST(OutputFile, WritesTheWholeBufferUnderTheName) {
   ScratchDir dir;
-  ASSERT_TRUE(dir.ok());
   const Bytes bytes = pattern(300000);
   jar::Result<Ok> written = jar::write_output_file(dir / "game-1.jar", bytes);
   ASSERT_TRUE(written.ok()) << written.error().text();
@@ -37,7 +36,6 @@ TEST(OutputFile, WritesTheWholeBufferUnderTheName) {
 
 TEST(OutputFile, ReplacesAnExistingFile) {
   ScratchDir dir;
-  ASSERT_TRUE(dir.ok());
   write_file(dir / "game-1.jar", pattern(5000));
   const Bytes bytes = {'P', 'K', 5, 6};
   ASSERT_TRUE(jar::write_output_file(dir / "game-1.jar", bytes).ok());
@@ -47,7 +45,6 @@ TEST(OutputFile, ReplacesAnExistingFile) {
 
 TEST(OutputFile, EmptyBufferGivesEmptyFile) {
   ScratchDir dir;
-  ASSERT_TRUE(dir.ok());
   ASSERT_TRUE(jar::write_output_file(dir / "x.jar", {}).ok());
   EXPECT_TRUE(read_file(dir / "x.jar").empty());
   EXPECT_EQ(dir.names(), std::vector<std::string>{"x.jar"});
@@ -96,7 +93,6 @@ TEST(OutputFile, FailureKeepsTheOldFileAndLeavesNoTemporary) {
       SCOPED_TRACE(testing::Message() << name_of(way) << ": fault " << static_cast<int>(c.point)
                                       << ", code " << c.code);
       ScratchDir dir;
-      ASSERT_TRUE(dir.ok());
       write_file(dir / "game-2.jar", old_bytes);
       jar::Result<Ok> written = Ok{};
       {
@@ -117,7 +113,6 @@ TEST(OutputFile, FailureKeepsTheOldFileAndLeavesNoTemporary) {
 // leaves nothing.
 TEST(OutputFile, LongestLegalNameIsWritten) {
   ScratchDir dir;
-  ASSERT_TRUE(dir.ok());
   const long longest = ::pathconf(dir.path().c_str(), _PC_NAME_MAX);
   ASSERT_GT(longest, 4);
   const std::string name = std::string(static_cast<std::size_t>(longest) - 4, 'n') + ".jar";
@@ -154,7 +149,6 @@ TEST(OutputFile, ProcessKilledMidWriteLeavesNoCopyLikeName) {
   for (Way way : {Way::Unnamed, Way::Named}) {
     SCOPED_TRACE(name_of(way));
     ScratchDir dir;
-    ASSERT_TRUE(dir.ok());
     pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -183,7 +177,6 @@ TEST(OutputFile, ProcessKilledMidWriteLeavesNoCopyLikeName) {
 
 TEST(OutputFile, MissingFolderFailsWithTheSystemsText) {
   ScratchDir dir;
-  ASSERT_TRUE(dir.ok());
   jar::Result<Ok> written = jar::write_output_file(dir / "no/such/game-1.jar", pattern(10));
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.error().text(), platform::os_error_text(ENOENT));
@@ -192,7 +185,6 @@ TEST(OutputFile, MissingFolderFailsWithTheSystemsText) {
 
 TEST(OutputFile, TargetThatIsAFolderIsLeftAlone) {
   ScratchDir dir;
-  ASSERT_TRUE(dir.ok());
   std::filesystem::create_directory(dir / "game-1.jar");
   jar::Result<Ok> written = jar::write_output_file(dir / "game-1.jar", pattern(10));
   ASSERT_FALSE(written.ok());
@@ -205,7 +197,6 @@ TEST(OutputFile, TargetThatIsAFolderIsLeftAlone) {
 // it, then refuses. The file size limit makes a real partial write.
 TEST(OutputFile, PartialWriteNeverReachesTheName) {
   ScratchDir dir;
-  ASSERT_TRUE(dir.ok());
   const Bytes old_bytes = pattern(100);
   write_file(dir / "game-1.jar", old_bytes);
 

@@ -4,16 +4,17 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "jar/archive_entries.h"
-#include "jar/scratch_dir.h"
-#include "jar/zip_builder.h"
 #include "jar/zip_reader.h"
 #include "platform/fault_injection.h"
 #include "platform/os_error.h"
+#include "support/scratch_dir.h"
+#include "support/zip_builder.h"
 
 namespace {
 
@@ -61,14 +62,13 @@ TEST(WriteCopies, CopiesAreNamedAfterTheSourceStem) {
   for (const StemCase& c : cases) {
     SCOPED_TRACE(c.source);
     ScratchDir dir;
-    ASSERT_TRUE(dir.ok());
     fs::create_directory(dir / "out");
     write_file(dir / c.source, game_jar());
     jar::Result<jar::CopiesEnd> written = jar::write_copies(dir / c.source, dir / "out", c.count, {});
     ASSERT_TRUE(written.ok()) << written.error().text();
-    std::vector<std::string> files;
-    for (const std::string& name : c.copies) files.push_back(name + ".jar");
-    EXPECT_EQ(ScratchDir::names_in(dir / "out"), files);
+    std::set<std::string> files;
+    for (const std::string& name : c.copies) files.insert(name + ".jar");
+    EXPECT_EQ(names_in(dir / "out"), files);
     for (const std::string& name : c.copies) {
       EXPECT_EQ(entries_of(dir / ("out/" + name + ".jar")), game_copy_entries(name));
     }
@@ -77,7 +77,6 @@ TEST(WriteCopies, CopiesAreNamedAfterTheSourceStem) {
 
 TEST(WriteCopies, HookHearsEveryCopyInOrder) {
   ScratchDir dir;
-  ASSERT_TRUE(dir.ok());
   write_file(dir / "game.jar", game_jar());
   std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
   jar::CopyHooks hooks;
@@ -93,7 +92,6 @@ TEST(WriteCopies, HookHearsEveryCopyInOrder) {
 
 TEST(WriteCopies, EmptyFolderMeansTheCurrentFolder) {
   ScratchDir dir;
-  ASSERT_TRUE(dir.ok());
   write_file(dir / "game.jar", game_jar());
   const fs::path saved = fs::current_path();
   fs::current_path(dir.path());
@@ -105,7 +103,6 @@ TEST(WriteCopies, EmptyFolderMeansTheCurrentFolder) {
 
 TEST(WriteCopies, ExistingOutputFileIsReplaced) {
   ScratchDir dir;
-  ASSERT_TRUE(dir.ok());
   write_file(dir / "game.jar", game_jar());
   write_file(dir / "game-1.jar", bytes_of("an older, longer file that is not even an archive"));
   ASSERT_TRUE(jar::write_copies(dir / "game.jar", dir.path().string(), 1, {}).ok());
@@ -114,7 +111,6 @@ TEST(WriteCopies, ExistingOutputFileIsReplaced) {
 
 TEST(WriteCopies, SourceIsReadAfreshForEveryCopy) {
   ScratchDir dir;
-  ASSERT_TRUE(dir.ok());
   write_file(dir / "game.jar", game_jar("first"));
   jar::CopyHooks hooks;
   hooks.copy_written = [&](std::uint64_t k, std::uint64_t) {
@@ -150,7 +146,6 @@ TEST(WriteCopies, FailingCopyLeavesTheEarlierCopiesAndNothingOfItself) {
   for (const BreakCase& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
-    ASSERT_TRUE(dir.ok());
     fs::create_directory(dir / "out");
     write_file(dir / "game.jar", game_jar());
     jar::CopyHooks hooks;
@@ -160,7 +155,7 @@ TEST(WriteCopies, FailingCopyLeavesTheEarlierCopiesAndNothingOfItself) {
     jar::Result<jar::CopiesEnd> written = jar::write_copies(dir / "game.jar", dir / "out", 5, hooks);
     ASSERT_FALSE(written.ok());
     EXPECT_EQ(written.error().text(), c.text);
-    EXPECT_EQ(ScratchDir::names_in(dir / "out"), (std::vector<std::string>{"game-1.jar", "game-2.jar"}));
+    EXPECT_EQ(names_in(dir / "out"), (std::set<std::string>{"game-1.jar", "game-2.jar"}));
   }
 }
 
@@ -168,7 +163,6 @@ TEST(WriteCopies, FailingCopyLeavesTheEarlierCopiesAndNothingOfItself) {
 // whole, and no temporary file is left.
 TEST(WriteCopies, OutputFailureKeepsTheFileThatWasThere) {
   ScratchDir dir;
-  ASSERT_TRUE(dir.ok());
   write_file(dir / "game.jar", game_jar());
   const Bytes earlier = game_jar("from an earlier batch");
   write_file(dir / "game-2.jar", earlier);
@@ -222,7 +216,6 @@ TEST(WriteCopies, SourceFailuresEndTheCallBeforeAnyFile) {
   for (const SourceCase& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
-    ASSERT_TRUE(dir.ok());
     fs::create_directory(dir / "out");
     if (!c.source.empty()) write_file(dir / "game.jar", c.source);
     int copies_heard = 0;
@@ -232,13 +225,12 @@ TEST(WriteCopies, SourceFailuresEndTheCallBeforeAnyFile) {
     ASSERT_FALSE(written.ok());
     EXPECT_EQ(written.error().text(), c.text);
     EXPECT_EQ(copies_heard, 0);
-    EXPECT_TRUE(ScratchDir::names_in(dir / "out").empty());
+    EXPECT_TRUE(names_in(dir / "out").empty());
   }
 }
 
 TEST(WriteCopies, StopBetweenCopiesKeepsTheFinishedOnes) {
   ScratchDir dir;
-  ASSERT_TRUE(dir.ok());
   write_file(dir / "game.jar", game_jar());
   bool stop = false;
   jar::CopyHooks hooks;
@@ -252,7 +244,6 @@ TEST(WriteCopies, StopBetweenCopiesKeepsTheFinishedOnes) {
 
 TEST(WriteCopies, StopBetweenEntriesWritesNothingOfThatCopy) {
   ScratchDir dir;
-  ASSERT_TRUE(dir.ok());
   write_file(dir / "game.jar", game_jar());
   int asked = 0;
   jar::CopyHooks hooks;
@@ -270,7 +261,6 @@ const std::string kJad = "MIDlet-Name: Game\r\nMIDlet-Jar-URL: http://example.co
 
 TEST(WriteCopies, EachCopyHasItsJadWhenItCountsAsWritten) {
   ScratchDir dir;
-  ASSERT_TRUE(dir.ok());
   zip_builder::Archive archive;
   archive.add("META-INF/MANIFEST.MF", bytes_of("MIDlet-Name: Game\nMIDlet-1: Game, /i.png, Game\n"));
   archive.layout();
@@ -307,7 +297,6 @@ TEST(WriteCopies, AJadIsWrittenWholeOrNotAtAll) {
   for (const auto& [point, code] : cases) {
     SCOPED_TRACE(code);
     ScratchDir dir;
-    ASSERT_TRUE(dir.ok());
     write_file(dir / "game.jar", game_jar());
     write_file(dir / "game-1.jad", bytes_of("MIDlet-Name: earlier\r\n"));
     int heard = 0;
@@ -328,7 +317,6 @@ TEST(WriteCopies, AJadIsWrittenWholeOrNotAtAll) {
 
 TEST(WriteCopies, SourceWithoutEntriesGivesEmptyArchives) {
   ScratchDir dir;
-  ASSERT_TRUE(dir.ok());
   zip_builder::Archive empty;
   empty.layout();
   write_file(dir / "empty.jar", empty.bytes());

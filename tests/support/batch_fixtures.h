@@ -1,55 +1,26 @@
 #pragma once
 
-// Temporary folders, files and small JARs for the batch, window and command
-// line tests.
+// Small JARs, a JAR larger than 4 GiB, the working folder and the real MIDlet
+// suites for the batch, window and command line tests.
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
-#include <optional>
-#include <set>
 #include <stdexcept>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "jar/zip_builder.h"
+#include "support/scratch_dir.h"
+#include "support/tool_run.h"
+#include "support/zip_builder.h"
 
 namespace batch_fixtures {
 
 namespace fs = std::filesystem;
-
-// A fresh folder under the system's temporary folder, removed with all its
-// contents at the end of the test.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "jarclone-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const fs::path& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-};
 
 // Makes a folder the process's working folder until the end of the scope.
 class ScopedCwd {
@@ -64,28 +35,6 @@ class ScopedCwd {
  private:
   fs::path previous_;
 };
-
-inline void write_file(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline void write_file(const fs::path& path, const std::string& text) {
-  write_file(path, std::vector<std::uint8_t>(text.begin(), text.end()));
-}
-
-inline std::vector<std::uint8_t> read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-// The names in a folder (not recursive).
-inline std::set<std::string> names_in(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
-  return names;
-}
 
 // A small MIDlet suite as another tool would write it: a stored manifest and
 // one Deflate class file.
@@ -263,15 +212,9 @@ inline std::vector<fs::path> corpus_jars() {
   return jars;
 }
 
-// Whether a program can be found on the PATH.
-inline bool have_program(const std::string& name) {
-  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 // Runs `unzip -tq` on an archive; true when it reports no errors.
 inline bool unzip_tests_ok(const fs::path& archive) {
-  std::string command = "unzip -tq '" + archive.string() + "' >/dev/null 2>&1";
-  return std::system(command.c_str()) == 0;
+  return run_tool("unzip -tq " + shell_quoted(archive.string())).status == 0;
 }
 
 }  // namespace batch_fixtures

@@ -33,6 +33,7 @@ inline ToolRun run_tool(const std::string& command) {
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
-inline bool have_tool(const std::string& name) {
+// Whether a program can be found on the PATH.
+inline bool have_program(const std::string& name) {
   return std::system(("command -v " + shell_quoted(name) + " >/dev/null 2>&1").c_str()) == 0;
 }
