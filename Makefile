@@ -41,7 +41,7 @@ UPDATE ?=
 bench:
 	@scripts/install-deps bench
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(BENCH_BUILD) -j $(JOBS)
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target all jarclone-limit
 	@bench/run --build $(BENCH_BUILD) $(if $(filter 1,$(UPDATE)),--results bench/results.md) $(BENCH_FLAGS)
 
 # Installing like any desktop program: `make install` copies what `make build` built

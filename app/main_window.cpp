@@ -21,27 +21,24 @@ constexpr int kWindowWidth = 200;
 constexpr int kWindowHeight = 210;
 constexpr int kColumnWidth = 180;
 constexpr int kColumnHeight = 210;
-// The widgets' requested width; the vertical pack replaces it by its own.
-constexpr int kRowWidth = 270;
 constexpr Fl_Align kLeftInside = FL_ALIGN_LEFT | FL_ALIGN_INSIDE;
 
+// A row of the column: the vertical pack places it and gives it the column's width,
+// so only its height is its own.
 template <class W>
-W* make_widget(int w, int h) {
-  auto* widget = new W(0, 0, 0, 0);
-  widget->size(w, h);
-  return widget;
+W* make_row(int h, const char* label = nullptr) {
+  return new W(0, 0, kColumnWidth, h, label);
 }
 
 Fl_Box* make_label_box(int h, const char* label, Fl_Fontsize label_size) {
-  auto* box = make_widget<Fl_Box>(kRowWidth, h);
-  box->copy_label(label);
+  auto* box = make_row<Fl_Box>(h, label);
   box->align(kLeftInside);
   box->labelsize(label_size);
   return box;
 }
 
 Fl_Input* make_input(const char* value) {
-  auto* input = make_widget<Fl_Input>(kRowWidth, 22);
+  auto* input = make_row<Fl_Input>(22);
   if (value) input->value(value);
   input->textsize(11);
   return input;
@@ -75,27 +72,22 @@ void create_action(Fl_Widget*, void* data) {
 MainWindow::MainWindow() {
   Fl::scheme("gtk+");
 
-  window_ = std::make_unique<Fl_Double_Window>(kWindowWidth, kWindowHeight);
+  window_ = std::make_unique<Fl_Double_Window>(kWindowWidth, kWindowHeight,
+                                               "Tool tạo JAR - velkaro");
   Fl_Double_Window* window = window_.get();
   window->free_position();
-  window->size(kWindowWidth, kWindowHeight);
-  window->copy_label("Tool tạo JAR - velkaro");
   // The window class ties the open window to its menu entry in docks and task bars.
   window->xclass("jarclone");
   // No resizable widget: the window keeps 200 x 210 and cannot be maximized.
   window->resizable(nullptr);
   set_window_icon(*window, icon_png, icon_png_size);
 
-  auto* column = new Fl_Pack(0, 0, 0, 0);
-  column->size(kColumnWidth, kColumnHeight);
-  column->resize(centred(window->w(), column->w()), centred(window->h(), column->h()),
-                 kColumnWidth, kColumnHeight);
-  column->redraw();
+  auto* column = new Fl_Pack(centred(kWindowWidth, kColumnWidth),
+                             centred(kWindowHeight, kColumnHeight), kColumnWidth, kColumnHeight);
   column->type(Fl_Pack::VERTICAL);
   column->spacing(1);
 
-  auto* contact_line = make_widget<Fl_Box>(kRowWidth, 25);
-  contact_line->copy_label("Liên hệ: velkaro");
+  auto* contact_line = make_row<Fl_Box>(25, "Liên hệ: velkaro");
   contact_line->labelsize(14);
   contact_line->labelfont(FL_HELVETICA_BOLD);
   auto* file_name_label = make_label_box(18, "Tên file JAR", 10);
@@ -105,8 +97,7 @@ MainWindow::MainWindow() {
   auto* count_label = make_label_box(18, "Số lượng:", 10);
   auto* count_input = make_input(nullptr);
   auto* status_line = make_label_box(20, "Trạng thái: Sẵn sàng", 11);
-  auto* create_button = make_widget<Fl_Button>(80, 28);
-  create_button->copy_label("Tạo file");
+  auto* create_button = make_row<Fl_Button>(28, "Tạo file");
   create_button->labelsize(12);
 
   column->end();

@@ -34,7 +34,7 @@ Result<CompressedEntry> make_entry(const ZipReader& reader, std::size_t index,
     if (!read) return read.error();
     return compress_entry(deflater, contents);
   } catch (const std::bad_alloc&) {
-    return jar::Error(jar::IoError::out_of_memory());
+    return jar::Error(jar::OutOfMemory{});
   }
 }
 
@@ -137,18 +137,17 @@ void EntryPipeline::make_next_aside(std::unique_lock<std::mutex>& lock, Deflater
 }
 
 void EntryPipeline::helper_loop() {
-  Deflater deflater;
-  std::unique_lock<std::mutex> lock(mutex_);
-  for (;;) {
-    changed_.wait(lock, [this] { return quit_ || may_start_aside(); });
-    if (quit_) return;
-    try {
+  try {
+    Deflater deflater;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return quit_ || may_start_aside(); });
+      if (quit_) return;
       make_next_aside(lock, deflater);
-    } catch (const std::bad_alloc&) {
-      // No room for even the entry's place: the builder makes the rest of
-      // this copy itself.
-      failed_ = true;
     }
+  } catch (const std::bad_alloc&) {
+    // No room for the helper's compressor or for an entry's place: the helper
+    // ends, and the builder makes every entry that nobody has started.
   }
 }
 

@@ -13,9 +13,9 @@ bool ends_with_jar(std::string_view name) { return name.ends_with(kJar); }
 
 }  // namespace
 
-std::optional<std::string> find_source_jar(const std::string& file_name) {
+Result<std::string, SourceMissing> find_source_jar(const std::string& file_name) {
   auto folder = platform::current_dir();
-  if (!folder) return std::nullopt;
+  if (!folder) return SourceMissing::NoWorkingFolder;
 
   std::string as_typed = platform::join_path(*folder, file_name);
   if (platform::is_regular_file(as_typed)) return as_typed;
@@ -24,13 +24,13 @@ std::optional<std::string> find_source_jar(const std::string& file_name) {
   if (!ends_with_jar(name)) {
     std::string with_jar = platform::join_path(*folder, file_name + std::string(kJar));
     if (platform::is_regular_file(with_jar)) return with_jar;
-    return std::nullopt;
+    return SourceMissing::NoCandidate;
   }
   while (ends_with_jar(name)) name.remove_suffix(kJar.size());
   // An empty stem joins to the working folder itself, which is no file.
   std::string stem = platform::join_path(*folder, std::string(name));
   if (platform::is_regular_file(stem)) return stem;
-  return std::nullopt;
+  return SourceMissing::NoCandidate;
 }
 
 }  // namespace batch

@@ -1,14 +1,22 @@
 #pragma once
 
-#include <optional>
 #include <string>
 
+#include "platform/result.h"
+
 namespace batch {
+
+// Why find_source_jar found no source. The user reads "Không tìm thấy file"
+// for both.
+enum class SourceMissing {
+  NoCandidate,      // no candidate names a regular file
+  NoWorkingFolder,  // the OS cannot tell the working folder, so there is no candidate
+};
 
 // The full path of the source JAR named by `file_name` in the current working
 // folder: the name as typed; else, when it does not end in ".jar" (a
 // case-sensitive test), the name plus ".jar"; else the name without every
 // trailing ".jar". The first candidate that is a regular file wins.
-std::optional<std::string> find_source_jar(const std::string& file_name);
+Result<std::string, SourceMissing> find_source_jar(const std::string& file_name);
 
 }  // namespace batch

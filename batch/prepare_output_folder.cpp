@@ -11,8 +11,9 @@
 namespace batch {
 namespace {
 
-FolderError folder_error(jar::IoError error) { return FolderError{FolderError::Kind::Folder, std::move(error)}; }
-FolderError source_error(jar::IoError error) { return FolderError{FolderError::Kind::Source, std::move(error)}; }
+FolderError folder_error(jar::Error error) { return FolderError{FolderError::Kind::Folder, std::move(error)}; }
+FolderError source_error(jar::Error error) { return FolderError{FolderError::Kind::Source, std::move(error)}; }
+jar::Error os_failure(const platform::OsError& error) { return jar::Error(jar::OsFailure{error.code}); }
 
 // The name of a copy of this batch that is, in the folder, the source file
 // itself: writing that copy would put it in the source's place. The writer
@@ -38,22 +39,22 @@ Result<platform::FolderLock, FolderError> prepare_output_folder(const std::strin
                                                                 const std::string& source_path,
                                                                 std::uint64_t count, bool jads) {
   auto created = platform::create_dirs(output_folder);
-  if (!created) return folder_error(jar::IoError::system(created.error().code));
+  if (!created) return folder_error(os_failure(created.error()));
   auto lock = platform::FolderLock::acquire(output_folder);
   if (!lock) {
     if (platform::is_in_use(lock.error())) {
-      return folder_error(jar::IoError::fixed("output folder is in use by another batch"));
+      return folder_error(jar::Error(jar::Refusal{"output folder is in use by another batch"}));
     }
-    return folder_error(jar::IoError::system(lock.error().code));
+    return folder_error(os_failure(lock.error()));
   }
   auto source = platform::file_id(source_path);
-  if (!source) return source_error(jar::IoError::system(source.error().code));
+  if (!source) return source_error(os_failure(source.error()));
   auto names = platform::list_dir(output_folder.empty() ? "." : output_folder);
-  if (!names) return folder_error(jar::IoError::system(names.error().code));
+  if (!names) return folder_error(os_failure(names.error()));
 
   const std::string stem = jar::source_stem(source_path);
   if (auto name = copy_over_source(output_folder, *names, stem, *source, count)) {
-    return source_error(jar::IoError::wrapped("copy " + *name + " would overwrite the source JAR"));
+    return source_error(jar::Error(jar::Refusal{"copy " + *name + " would overwrite the source JAR"}));
   }
   // An empty text is the working folder, from which nothing is deleted.
   if (output_folder.empty()) return std::move(lock).value();
@@ -64,7 +65,7 @@ Result<platform::FolderLock, FolderError> prepare_output_folder(const std::strin
     std::optional<std::string> jad = jads ? earlier_jad_of(path, source_path) : std::nullopt;
     auto removed = platform::remove_file(path);
     if (removed && jad) removed = platform::remove_file(*jad);
-    if (!removed) return folder_error(jar::IoError::system(removed.error().code));
+    if (!removed) return folder_error(os_failure(removed.error()));
   }
   return std::move(lock).value();
 }

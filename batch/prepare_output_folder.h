@@ -16,7 +16,7 @@ struct FolderError {
     Source,  // the folder is fine, but the source JAR is in the copies' way: "Lỗi: "
   };
   Kind kind;
-  jar::IoError error;
+  jar::Error error;
 };
 
 // Makes the output folder ready for `count` copies of the source and holds it

@@ -27,8 +27,9 @@ std::string as_text(const std::string& path) {
 // The main sequence; every return is an ending whose message is already shown.
 BatchOutcome write_batch(const BatchRequest& request) {
   const StatusChannel& status = request.status;
-  std::optional<std::string> source = find_source_jar(request.file_name);
+  Result<std::string, SourceMissing> source = find_source_jar(request.file_name);
   if (!source) {
+    // Without a working folder no candidate could be tried: not found either.
     set_status(status, "Không tìm thấy file");
     return BatchOutcome::Failed;
   }
@@ -67,10 +68,8 @@ BatchOutcome write_batch(const BatchRequest& request) {
     return BatchOutcome::Failed;
   }
 
-  std::uint64_t copies_written = 0;
   jar::CopyHooks hooks;
   hooks.copy_written = [&](std::uint64_t k, std::uint64_t) {
-    copies_written = k;
     set_status(status, "Đang tạo " + std::to_string(k) + "/" + total);
   };
   hooks.stop_requested = [&request] { return request.stop.stop_requested(); };
@@ -78,11 +77,11 @@ BatchOutcome write_batch(const BatchRequest& request) {
   EntryPipeline pipeline(platform::usable_cores() > 1);
   auto written = jar::write_copies(*source, request.output_folder, *count, hooks, &pipeline,
                                    request.options, jad);
-  if (copies_written < *count && request.stop.stop_requested()) return BatchOutcome::Stopped;
   if (!written) {
     set_status(status, "Lỗi: " + written.error().text());
     return BatchOutcome::Failed;
   }
+  if (*written == jar::CopiesEnd::Stopped) return BatchOutcome::Stopped;
   set_status(status, "Đã tạo xong " + total + " file!");
   return BatchOutcome::Done;
 }

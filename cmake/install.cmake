@@ -18,12 +18,8 @@ if(JARCLONE_GUI)
   install(TARGETS jarclone RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${CMAKE_SOURCE_DIR}/share/jarclone.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
-  # The one source picture is scaled at build time by a small program of our own,
-  # so the build needs no image tool and the tree holds no scaled copies.
-  find_package(PNG REQUIRED)
-  add_executable(jarclone_scale_icon ${CMAKE_SOURCE_DIR}/assets/scale_icon.cpp)
-  target_link_libraries(jarclone_scale_icon PRIVATE PNG::PNG)
-  set_target_properties(jarclone_scale_icon PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/assets)
+  # The one source picture is scaled at build time by our own jarclone_scale_icon
+  # (assets/), so the tree holds no scaled copies.
   set(icon_arguments)
   set(icon_files)
   foreach(size 16 32 48 64 128 256 512)

@@ -140,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   write_source(data, size);
   if (records_big_entry()) return -1;
   jar::CopyHooks hooks{[](std::uint64_t, std::uint64_t) {}, [] { return false; }};
-  jar::Result<Ok> written = jar::write_copies(source_path, output_folder, 1, hooks);
+  jar::Result<jar::CopiesEnd> written = jar::write_copies(source_path, output_folder, 1, hooks);
   if (written) {
     check_copy();
   } else {

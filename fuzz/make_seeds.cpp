@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "jar/zip_builder.h"
+#include "support/zip_builder.h"
 
 namespace zb = zip_builder;
 

@@ -40,16 +40,16 @@ class Bunzip2 final : public Decoder {
       case BZ_OK:
         return false;
       case BZ_DATA_ERROR_MAGIC:
-        return Error(IoError::wrapped("bzip2: bz2 header missing"));
+        return Error(CorruptSource{"bzip2: bz2 header missing"});
       case BZ_MEM_ERROR:
-        return Error(IoError::out_of_memory());
+        return Error(OutOfMemory{});
       default:
-        return Error(IoError::wrapped("bzip2: invalid data"));
+        return Error(CorruptSource{"bzip2: invalid data"});
     }
   }
 
   Result<Ok> input_ended() override {
-    return Error(IoError::fixed("decompression not finished but EOF reached"));
+    return Error(CorruptSource{"decompression not finished but EOF reached"});
   }
 
  private:
@@ -61,7 +61,7 @@ class Bunzip2 final : public Decoder {
 
 Result<std::unique_ptr<Decoder>> make_bunzip2() {
   auto decoder = std::make_unique<Bunzip2>();
-  if (!decoder->start()) return Error(IoError::out_of_memory());
+  if (!decoder->start()) return Error(OutOfMemory{});
   return std::unique_ptr<Decoder>(std::move(decoder));
 }
 

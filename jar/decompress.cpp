@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
-#include <new>
 
 #include "jar/bunzip2.h"
 #include "jar/byte_buffer.h"
@@ -24,9 +23,9 @@ constexpr std::uint64_t kSlack = 64 << 10;
 // The smallest step by which the output buffer grows.
 constexpr std::size_t kMinGrowth = 64 << 10;
 
-constexpr const char kInvalidChecksum[] = "Invalid checksum";
-
-Error read_error(const platform::OsError& error) { return IoError::system(error.code); }
+Error read_error(const platform::OsError& error) { return Error(OsFailure{error.code}); }
+// More data than the entry records: the checksum test cannot pass.
+Error invalid_checksum() { return Error(CorruptSource{"Invalid checksum"}); }
 
 // The entry's compressed bytes, read from the file one chunk at a time.
 class CompressedInput {
@@ -103,7 +102,7 @@ Result<Ok> run(Decoder& decoder, CompressedInput& input, std::size_t limit, std:
     auto ended = decoder.step(in, space);
     if (!ended) return ended.error();
     std::size_t wrote = space_before - space.size();
-    if (at_limit && wrote != 0) return Error(IoError::fixed(kInvalidChecksum));
+    if (at_limit && wrote != 0) return invalid_checksum();
     produced += wrote;
     if (*ended) break;
     // Input is only empty here once it is used up, so no progress means the
@@ -121,7 +120,7 @@ Result<Ok> run(Decoder& decoder, CompressedInput& input, std::size_t limit, std:
 // Stored data is its own contents: read straight into the result.
 Result<Ok> read_stored(const ArchiveFile& file, std::uint64_t offset, std::uint64_t length,
                        std::size_t limit, ByteBuffer& out) {
-  if (length > limit) return Error(IoError::fixed(kInvalidChecksum));
+  if (length > limit) return invalid_checksum();
   out.resize(static_cast<std::size_t>(length));
   auto got = file.read_at(offset, out);
   if (!got) return read_error(got.error());
@@ -139,48 +138,47 @@ Result<bool> inflate_at_once(const ArchiveFile& file, std::uint64_t offset, std:
   return inflate_whole(std::span(data).first(*got), size, out);
 }
 
-Result<std::unique_ptr<Decoder>> make_decoder(std::uint16_t method) {
-  switch (method) {
-    case 8:
-      return make_inflater();
-    case 12:
-      return make_bunzip2();
-    default:
-      return make_unzstd();
-  }
-}
-
-Result<Ok> decompress_unchecked(std::uint16_t method, const ArchiveFile& file,
-                                std::uint64_t offset, std::uint64_t length,
-                                std::uint64_t expected_size, ByteBuffer& out) {
-  if (expected_size > out.max_size()) return Error(IoError::out_of_memory());
-  std::size_t limit = static_cast<std::size_t>(expected_size);
-  if (method == 0) return read_stored(file, offset, length, limit, out);
-  // Held whole only when the data is as long as Deflate data of that size can
-  // be and expands no further than it can: anything else is read in pieces.
-  if (method == 8 && expected_size <= saturating_bound(length) &&
-      length <= longest_deflate(expected_size)) {
-    auto whole = inflate_at_once(file, offset, length, limit, out);
-    if (!whole) return whole.error();
-    if (*whole) return Ok{};
-  }
-  CompressedInput input(file, offset, length);
-  auto decoder = make_decoder(method);
+// Data that must go through a streaming decoder: read in pieces into a
+// buffer that starts at what the compressed bytes can plausibly expand to.
+Result<Ok> decode(Result<std::unique_ptr<Decoder>> decoder, const ArchiveFile& file,
+                  std::uint64_t offset, std::uint64_t length, std::size_t limit, ByteBuffer& out) {
   if (!decoder) return decoder.error();
+  CompressedInput input(file, offset, length);
   std::size_t initial =
       static_cast<std::size_t>(std::min<std::uint64_t>(limit, saturating_bound(length)));
   return run(**decoder, input, limit, initial, out);
 }
 
+// Deflate data is held whole only when it is as long as Deflate data of that
+// size can be and expands no further than it can: anything else is streamed.
+Result<Ok> inflate_entry(const ArchiveFile& file, std::uint64_t offset, std::uint64_t length,
+                         std::size_t limit, ByteBuffer& out) {
+  if (limit <= saturating_bound(length) && length <= longest_deflate(limit)) {
+    auto whole = inflate_at_once(file, offset, length, limit, out);
+    if (!whole) return whole.error();
+    if (*whole) return Ok{};
+  }
+  return decode(make_inflater(), file, offset, length, limit, out);
+}
+
 }  // namespace
 
-Result<Ok> decompress(std::uint16_t method, const ArchiveFile& file, std::uint64_t offset,
+Result<Ok> decompress(Method method, const ArchiveFile& file, std::uint64_t offset,
                       std::uint64_t length, std::uint64_t expected_size, ByteBuffer& out) {
-  try {
-    return decompress_unchecked(method, file, offset, length, expected_size, out);
-  } catch (const std::bad_alloc&) {
-    return Error(IoError::out_of_memory());
+  if (expected_size > out.max_size()) return Error(OutOfMemory{});
+  const std::size_t limit = static_cast<std::size_t>(expected_size);
+  switch (method) {
+    case Method::Stored:
+      return read_stored(file, offset, length, limit, out);
+    case Method::Deflate:
+      return inflate_entry(file, offset, length, limit, out);
+    case Method::Bzip2:
+      return decode(make_bunzip2(), file, offset, length, limit, out);
+    case Method::Zstandard:
+      return decode(make_unzstd(), file, offset, length, limit, out);
   }
+  // Every Method has its case above, and method_of() makes no other.
+  __builtin_unreachable();
 }
 
 }  // namespace jar

@@ -6,6 +6,7 @@
 #include "jar/archive_file.h"
 #include "jar/byte_buffer.h"
 #include "jar/error.h"
+#include "jar/zip_format.h"
 
 namespace jar {
 
@@ -23,17 +24,17 @@ class Decoder {
 };
 
 // Decodes into `out` (replacing what it held) the contents of an entry whose
-// compressed bytes are the `length` bytes at `offset` in `file` and whose
-// method is 0, 8, 12 or 93.
+// compressed bytes are the `length` bytes at `offset` in `file`.
 //
 // Never produces more than `expected_size` bytes: a stream that holds more
 // fails with "Invalid checksum". Memory is reserved from `expected_size`, but
 // first only as much as the compressed bytes can plausibly expand to; the
 // buffer grows when the stream really is that large. A size that no buffer
-// can have, or memory that cannot be had, fails with "out of memory".
+// can have fails with "out of memory"; memory that cannot be had throws
+// std::bad_alloc.
 // Deflate data of a plausible size is read whole and decoded in one call; only
 // data that does not decode that way goes through the streaming decoder.
-Result<Ok> decompress(std::uint16_t method, const ArchiveFile& file, std::uint64_t offset,
+Result<Ok> decompress(Method method, const ArchiveFile& file, std::uint64_t offset,
                       std::uint64_t length, std::uint64_t expected_size, ByteBuffer& out);
 
 }  // namespace jar

@@ -15,15 +15,17 @@ namespace jar {
 // one Deflater serves any number of entries.
 class Deflater {
  public:
+  // A compressor that cannot be had throws std::bad_alloc, as memory does.
   Deflater();
   ~Deflater();
   Deflater(const Deflater&) = delete;
   Deflater& operator=(const Deflater&) = delete;
 
-  // False when the compressor could not be allocated.
-  bool ok() const { return compressor_ != nullptr; }
-  // Appends the raw Deflate stream of `contents` to `out`; needs ok().
-  void append_deflated(std::span<const std::uint8_t> contents, ByteBuffer& out);
+  // Appends the raw Deflate stream of `contents` to `out`. This is where the
+  // size limit of the archives we write is checked: contents, or Deflate data,
+  // beyond 0xFFFFFFFF bytes would not fit a local header, and fail with "Large
+  // file option has not been set" (contents before anything is appended).
+  Result<Ok> append_deflated(std::span<const std::uint8_t> contents, ByteBuffer& out);
 
  private:
   libdeflate_compressor* compressor_;
@@ -39,8 +41,7 @@ struct CompressedEntry {
 
 // The compress step of an entry, apart from any archive: it touches nothing
 // but its arguments, so entries can be compressed on several threads, each
-// with its own Deflater. Contents or Deflate data beyond 0xFFFFFFFF bytes fail
-// with "Large file option has not been set".
+// with its own Deflater. Fails as append_deflated does.
 Result<CompressedEntry> compress_entry(Deflater& deflater, std::span<const std::uint8_t> contents);
 
 }  // namespace jar

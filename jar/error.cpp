@@ -3,39 +3,32 @@
 #include "platform/os_error.h"
 
 namespace jar {
+namespace {
 
-IoError IoError::system(std::int32_t code) { return IoError(Form::System, code, "", {}); }
-
-IoError IoError::out_of_memory() { return IoError(Form::Category, 0, "", {}); }
-
-IoError IoError::fixed(const char* message) { return IoError(Form::Fixed, 0, message, {}); }
-
-IoError IoError::wrapped(std::string text) { return IoError(Form::Wrapped, 0, "", std::move(text)); }
-
-std::string IoError::text() const {
-  switch (form_) {
-    case Form::System:
-      return platform::os_error_text(code_);
-    case Form::Category:
-      return "out of memory";
-    case Form::Fixed:
-      return message_;
-    case Form::Wrapped:
-      return wrapped_;
-  }
-  return {};
+std::string text_of(const OsFailure& failure) { return platform::os_error_text(failure.code); }
+std::string text_of(const OutOfMemory&) { return "out of memory"; }
+std::string text_of(const InvalidArchive& failure) {
+  return std::string("invalid Zip archive: ") + failure.detail;
 }
+std::string text_of(const UnsupportedFeature& failure) {
+  return std::string("unsupported Zip archive: ") + failure.detail;
+}
+std::string text_of(const CorruptSource& failure) { return failure.text; }
+std::string text_of(const WriterRefusal& failure) { return failure.text; }
+std::string text_of(const ShortWrite&) { return "failed to write whole buffer"; }
+std::string text_of(const Refusal& failure) { return failure.text; }
+
+}  // namespace
+
+Error::Error(const Error& other) = default;
+Error::Error(Error&& other) noexcept = default;
+Error& Error::operator=(const Error& other) = default;
+Error& Error::operator=(Error&& other) noexcept = default;
+Error::~Error() = default;
 
 std::string Error::text() const {
-  switch (form_) {
-    case Form::Io:
-      return io_.text();
-    case Form::Invalid:
-      return std::string("invalid Zip archive: ") + detail_;
-    case Form::Unsupported:
-      return std::string("unsupported Zip archive: ") + detail_;
-  }
-  return {};
+  return std::visit([](const auto& failure) { return text_of(failure); },
+                    static_cast<const variant&>(*this));
 }
 
 }  // namespace jar

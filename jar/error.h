@@ -2,61 +2,73 @@
 
 #include <cstdint>
 #include <string>
+#include <variant>
 
 #include "platform/result.h"
 
 namespace jar {
 
-// An input/output failure. It carries what it needs and makes its text only
-// when asked.
-class IoError {
- public:
-  enum class Form { System, Category, Fixed, Wrapped };
+// What went wrong, one alternative for each kind of failure. The texts are
+// made only when asked for (Error::text()).
 
-  // A failed file or folder operation, by the OS's error code.
-  static IoError system(std::int32_t code);
-  // Memory that cannot be reserved: the one category this tool produces.
-  static IoError out_of_memory();
-  // A constant text from the archive code or a decoder.
-  static IoError fixed(const char* message);
-  // Another error whose text was made at run time (a decoder library's own).
-  static IoError wrapped(std::string text);
-
-  Form form() const { return form_; }
-  std::int32_t code() const { return code_; }
-  std::string text() const;
-
- private:
-  IoError(Form form, std::int32_t code, const char* message, std::string wrapped)
-      : form_(form), code_(code), message_(message), wrapped_(std::move(wrapped)) {}
-  Form form_;
-  std::int32_t code_;
-  const char* message_;
-  std::string wrapped_;
+// A file or folder operation failed; the OS's error code says why.
+struct OsFailure {
+  std::int32_t code;
 };
 
-// Any failure of the folder preparation or the JAR copy: an I/O error, or a
-// source archive that breaks the format or uses what the reader lacks.
-class Error {
- public:
-  enum class Form { Io, Invalid, Unsupported };
+// Memory that cannot be had.
+struct OutOfMemory {};
 
-  Error(IoError io) : form_(Form::Io), io_(std::move(io)), detail_("") {}
-  static Error invalid(const char* detail) { return Error(Form::Invalid, detail); }
-  static Error unsupported(const char* detail) { return Error(Form::Unsupported, detail); }
+// The source archive breaks the format: "invalid Zip archive: <detail>".
+struct InvalidArchive {
+  const char* detail;
+};
 
-  Form form() const { return form_; }
-  // The carried I/O error; meaningful only for Form::Io.
-  const IoError& io() const { return io_; }
-  // The detail text of an invalid or unsupported archive.
-  const char* detail() const { return detail_; }
+// The source archive uses what the reader lacks (several disks, encryption, a
+// compression method): "unsupported Zip archive: <detail>".
+struct UnsupportedFeature {
+  const char* detail;
+};
+
+// The source's bytes are not what its records promise: the file ends inside a
+// record, or an entry's data does not decode or fails its checksum. The text
+// is the reader's or the decoder's own; zstd's is its library's name for the
+// error, which lives as long as the program.
+struct CorruptSource {
+  const char* text;
+};
+
+// The archive writer will not take the entry: it is too large for a local
+// header, its name too long for its field, or the writer closed by such a
+// failure.
+struct WriterRefusal {
+  const char* text;
+};
+
+// The output file took none of the bytes of a write.
+struct ShortWrite {};
+
+// A check of this tool's own stops the work, in words made at the time: a
+// source that is no regular file, a folder that another batch holds, a copy
+// that would overwrite its source, a JAD that is missing, unreadable or
+// UTF-16.
+struct Refusal {
+  std::string text;
+};
+
+// Any failure of the folder preparation or the JAR copy.
+struct Error : std::variant<OsFailure, OutOfMemory, InvalidArchive, UnsupportedFeature,
+                            CorruptSource, WriterRefusal, ShortWrite, Refusal> {
+  using variant::variant;
+  // Copied, moved and destroyed out of line: where GCC 12 inlines these into
+  // a Result it warns, falsely, that an alternative may be used uninitialized.
+  Error(const Error& other);
+  Error(Error&& other) noexcept;
+  Error& operator=(const Error& other);
+  Error& operator=(Error&& other) noexcept;
+  ~Error();
+  // What the user reads after "Lỗi: " or "Lỗi thư mục: ".
   std::string text() const;
-
- private:
-  Error(Form form, const char* detail) : form_(form), io_(IoError::fixed("")), detail_(detail) {}
-  Form form_;
-  IoError io_;
-  const char* detail_;
 };
 
 template <class T>

@@ -45,9 +45,9 @@ class Inflater final : public Decoder {
       case Z_BUF_ERROR:  // no progress possible: input used up
         return false;
       case Z_MEM_ERROR:
-        return Error(IoError::out_of_memory());
+        return Error(OutOfMemory{});
       default:
-        return Error(IoError::fixed("corrupt deflate stream"));
+        return Error(CorruptSource{"corrupt deflate stream"});
     }
   }
 
@@ -100,7 +100,7 @@ DecompressorPool& decompressor_pool() {
 
 Result<std::unique_ptr<Decoder>> make_inflater() {
   auto inflater = std::make_unique<Inflater>();
-  if (!inflater->start()) return Error(IoError::out_of_memory());
+  if (!inflater->start()) return Error(OutOfMemory{});
   return std::unique_ptr<Decoder>(std::move(inflater));
 }
 

@@ -124,11 +124,11 @@ std::string jad_path_of(const std::string& jar_path) {
 
 Result<std::vector<std::uint8_t>> read_jad(const std::string& path) {
   if (!platform::is_regular_file(path)) {
-    return Error(IoError::wrapped("JAD file not found: " + as_text(path)));
+    return Error(Refusal{"JAD file not found: " + as_text(path)});
   }
   auto cannot_read = [&path](std::int32_t code) {
-    return Error(IoError::wrapped("cannot read JAD file " + as_text(path) + ": " +
-                                  IoError::system(code).text()));
+    return Error(Refusal{"cannot read JAD file " + as_text(path) + ": " +
+                         Error(OsFailure{code}).text()});
   };
   auto file = platform::File::open_read(path);
   if (!file) return cannot_read(file.error().code);
@@ -140,9 +140,9 @@ Result<std::vector<std::uint8_t>> read_jad(const std::string& path) {
   bytes.resize(read.value());
   const std::string_view text = as_chars(bytes);
   if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
-    return Error(IoError::wrapped("JAD file " + as_text(path) +
-                                  " is UTF-16; only UTF-8 and other ASCII-based encodings can be "
-                                  "rewritten"));
+    return Error(Refusal{"JAD file " + as_text(path) +
+                         " is UTF-16; only UTF-8 and other ASCII-based encodings can be "
+                         "rewritten"});
   }
   return bytes;
 }

@@ -15,7 +15,7 @@ namespace {
 constexpr int kNameAttempts = 64;
 constexpr std::size_t kSuffixDigits = 8;
 
-Error system_error(const platform::OsError& error) { return IoError::system(error.code); }
+Error system_error(const platform::OsError& error) { return Error(OsFailure{error.code}); }
 
 // A hidden name of nine bytes in the folder. Every POSIX file system holds
 // names of 14 bytes, so it fits wherever the copy's own name does, however
@@ -46,7 +46,7 @@ Result<Ok> fill(platform::File& file, std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
     auto written = file.write(bytes);
     if (!written) return system_error(written.error());
-    if (written.value() == 0) return Error(IoError::fixed("failed to write whole buffer"));
+    if (written.value() == 0) return Error(ShortWrite{});
     bytes = bytes.subspan(written.value());
   }
   auto synced = file.sync();

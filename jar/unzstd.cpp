@@ -22,7 +22,7 @@ class Unzstd final : public Decoder {
     ZSTD_inBuffer input{in.data(), in.size(), 0};
     ZSTD_outBuffer output{out.data(), out.size(), 0};
     std::size_t rc = ZSTD_decompressStream(context_, &output, &input);
-    if (ZSTD_isError(rc)) return Error(IoError::wrapped(ZSTD_getErrorName(rc)));
+    if (ZSTD_isError(rc)) return Error(CorruptSource{ZSTD_getErrorName(rc)});
     // A call that moved nothing says nothing new about where the frame stands.
     if (input.pos != 0 || output.pos != 0) between_frames_ = rc == 0;
     in = in.subspan(input.pos);
@@ -33,7 +33,7 @@ class Unzstd final : public Decoder {
   // Data with no frame at all also ends before the frame that it must hold.
   Result<Ok> input_ended() override {
     if (between_frames_) return Ok{};
-    return Error(IoError::fixed("incomplete frame"));
+    return Error(CorruptSource{"incomplete frame"});
   }
 
  private:
@@ -45,7 +45,7 @@ class Unzstd final : public Decoder {
 
 Result<std::unique_ptr<Decoder>> make_unzstd() {
   auto decoder = std::make_unique<Unzstd>();
-  if (!decoder->start()) return Error(IoError::out_of_memory());
+  if (!decoder->start()) return Error(OutOfMemory{});
   return std::unique_ptr<Decoder>(std::move(decoder));
 }
 

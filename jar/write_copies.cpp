@@ -18,8 +18,6 @@
 namespace jar {
 namespace {
 
-Error stopped() { return IoError::fixed("stopped"); }
-
 bool stop_requested(const CopyHooks& hooks) {
   return hooks.stop_requested && hooks.stop_requested();
 }
@@ -56,16 +54,23 @@ struct Builder {
 // and at that size its page faults are few beside the work of filling it.
 constexpr std::size_t kKeepArchiveBelow = BufferAllocator<std::uint8_t>::kLargeBytes;
 
-// Builds copy `edit.copy_name` of the source archive in memory. The source is
-// opened and read afresh; it is closed when the reader goes.
-Result<ByteBuffer> build_copy(const std::string& source_path, const ManifestEdit& edit,
-                              Builder& builder, EntriesAhead* ahead, const CopyHooks& hooks) {
+// How building one copy ended when nothing failed.
+enum class Built {
+  Whole,    // the archive is in builder.archive
+  Stopped,  // a stop was asked for before its last entry
+};
+
+// Builds copy `edit.copy_name` of the source archive in memory, into
+// builder.archive. The source is opened and read afresh; it is closed when
+// the reader goes.
+Result<Built> build_copy(const std::string& source_path, const ManifestEdit& edit,
+                             Builder& builder, EntriesAhead* ahead, const CopyHooks& hooks) {
   auto file = platform::File::open_read(source_path);
-  if (!file) return Error(IoError::system(file.error().code));
+  if (!file) return Error(OsFailure{file.error().code});
   // The name may stand for something else by now; only a regular file is read.
   auto regular = file->is_regular();
-  if (!regular) return Error(IoError::system(regular.error().code));
-  if (!*regular) return Error(IoError::fixed("the source is not a regular file"));
+  if (!regular) return Error(OsFailure{regular.error().code});
+  if (!*regular) return Error(Refusal{"the source is not a regular file"});
   Result<ZipReader> reader = ZipReader::open(std::move(file).value());
   if (!reader) return reader.error();
 
@@ -74,7 +79,7 @@ Result<ByteBuffer> build_copy(const std::string& source_path, const ManifestEdit
   writer.reserve(static_cast<std::size_t>(reader->file_size() + reader->file_size() / 8));
   CopyInWork work(ahead, reader.value(), edit);
   for (std::size_t i = 0; i < reader->size(); ++i) {
-    if (stop_requested(hooks)) return stopped();
+    if (stop_requested(hooks)) return Built::Stopped;
     const std::string& entry_name = reader->entry(i).name;
     std::optional<Result<CompressedEntry>> made;
     if (ahead) made = ahead->take(i, builder.deflater);
@@ -90,49 +95,56 @@ Result<ByteBuffer> build_copy(const std::string& source_path, const ManifestEdit
     }
     if (!added) return added.error();
   }
-  return writer.finish();
+  Result<ByteBuffer> finished = writer.finish();
+  if (!finished) return finished.error();
+  builder.archive = std::move(finished).value();
+  return Built::Whole;
 }
 
 // The copies one after the other; memory that cannot be had throws.
-Result<Ok> write_all(const std::string& source_path, const std::string& output_folder,
-                     std::uint64_t count, const CopyHooks& hooks, EntriesAhead* ahead,
-                     const CopyOptions& options, std::span<const std::uint8_t> jad) {
+Result<CopiesEnd> write_all(const std::string& source_path, const std::string& output_folder,
+                            std::uint64_t count, const CopyHooks& hooks, EntriesAhead* ahead,
+                            const CopyOptions& options, std::span<const std::uint8_t> jad) {
   const std::string stem = source_stem(source_path);
   Builder builder;
   for (std::uint64_t done = 0; done < count; ++done) {
     const std::uint64_t k = done + 1;
-    if (stop_requested(hooks)) return stopped();
+    if (stop_requested(hooks)) return CopiesEnd::Stopped;
     const ManifestEdit edit{copy_name(stem, k), options.label};
-    Result<ByteBuffer> archive = build_copy(source_path, edit, builder, ahead, hooks);
-    if (!archive) return archive.error();
+    Result<Built> built = build_copy(source_path, edit, builder, ahead, hooks);
+    if (!built) return built.error();
+    if (*built == Built::Stopped) return CopiesEnd::Stopped;
+    const ByteBuffer& archive = builder.archive;
     const std::string path = copy_path(output_folder, edit.copy_name);
-    Result<Ok> written = write_output_file(path, archive.value());
-    if (!written) return written;
+    Result<Ok> written = write_output_file(path, archive);
+    if (!written) return written.error();
     // No stop between the two files: a copy's JAR and JAD belong together.
     if (options.jad) {
       const std::string jar_file_name = edit.copy_name + ".jar";
-      const JadEdit jad_edit{edit.copy_name, jar_file_name, archive->size(), options.label};
+      const JadEdit jad_edit{edit.copy_name, jar_file_name, archive.size(), options.label};
       written = write_output_file(jad_path_of(path), rewrite_jad(jad, jad_edit));
-      if (!written) return written;
+      if (!written) return written.error();
     }
-    if (archive->capacity() < kKeepArchiveBelow) builder.archive = std::move(archive).value();
+    if (archive.capacity() >= kKeepArchiveBelow) builder.archive = ByteBuffer();
     if (hooks.copy_written) hooks.copy_written(k, count);
     platform::yield_thread();
   }
-  return Ok{};
+  return CopiesEnd::AllWritten;
 }
 
 }  // namespace
 
-Result<Ok> write_copies(const std::string& source_path, const std::string& output_folder,
-                        std::uint64_t count, const CopyHooks& hooks, EntriesAhead* ahead,
-                        const CopyOptions& options, std::span<const std::uint8_t> jad) {
-  // Any allocation of a copy may fail, the archive buffer's growth among
-  // them; the copy in work is dropped as on any other failure.
+Result<CopiesEnd> write_copies(const std::string& source_path, const std::string& output_folder,
+                               std::uint64_t count, const CopyHooks& hooks, EntriesAhead* ahead,
+                               const CopyOptions& options, std::span<const std::uint8_t> jad) {
+  // The one place where running out of memory becomes an error: any
+  // allocation of a copy may fail (the reader's buffers, a decoder, the
+  // compressor, the archive buffer's growth), and the copy in work is dropped
+  // as on any other failure.
   try {
     return write_all(source_path, output_folder, count, hooks, ahead, options, jad);
   } catch (const std::bad_alloc&) {
-    return Error(IoError::out_of_memory());
+    return Error(OutOfMemory{});
   }
 }
 

@@ -20,10 +20,17 @@ struct CopyHooks {
   std::function<bool()> stop_requested;
 };
 
+// How write_copies ended when nothing failed.
+enum class CopiesEnd {
+  AllWritten,  // every copy is written
+  Stopped,     // stop_requested said so; the copies before stay
+};
+
 // Writes copies 1..count of the source JAR into output_folder as
 // "<stem>-<k>.jar", each with its manifest's MIDlet-Name set to "<stem>-<k>".
 // The first failure ends the call; copies already written stay. Memory that
 // cannot be had, anywhere in a copy, is such a failure: "out of memory".
+// A stop is no failure: the call ends with CopiesEnd::Stopped.
 //
 // `ahead`, when given, makes entries ahead of the calling thread (on other
 // threads); without it the calling thread makes every entry. The copies come
@@ -33,9 +40,9 @@ struct CopyHooks {
 // too. With options.jad, `jad` is the source's JAD, read before the batch:
 // each copy gets "<stem>-<k>.jad" made from it (rewrite_jad), written in the
 // same safe way right after its JAR, before the copy counts as written.
-Result<Ok> write_copies(const std::string& source_path, const std::string& output_folder,
-                        std::uint64_t count, const CopyHooks& hooks,
-                        EntriesAhead* ahead = nullptr, const CopyOptions& options = {},
-                        std::span<const std::uint8_t> jad = {});
+Result<CopiesEnd> write_copies(const std::string& source_path, const std::string& output_folder,
+                               std::uint64_t count, const CopyHooks& hooks,
+                               EntriesAhead* ahead = nullptr, const CopyOptions& options = {},
+                               std::span<const std::uint8_t> jad = {});
 
 }  // namespace jar

@@ -16,19 +16,7 @@
 namespace jar {
 namespace {
 
-constexpr std::uint32_t kMax32 = 0xFFFFFFFF;
-constexpr std::uint16_t kZip64ExtraId = 0x0001;
 constexpr std::size_t kZip64Tail = kZip64EndRecordSize + kZip64LocatorSize;
-
-std::uint16_t u16(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
-}
-std::uint32_t u32(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint32_t>(u16(b, at)) | static_cast<std::uint32_t>(u16(b, at + 2)) << 16;
-}
-std::uint64_t u64(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint64_t>(u32(b, at)) | static_cast<std::uint64_t>(u32(b, at + 4)) << 32;
-}
 
 bool read_exactly(const ArchiveFile& file, std::uint64_t offset, std::span<std::uint8_t> into) {
   auto got = file.read_at(offset, into);
@@ -57,15 +45,19 @@ std::optional<Directory> find_directory(const ArchiveFile& file, std::uint64_t f
   const std::size_t tail_size = static_cast<std::size_t>(std::min<std::uint64_t>(file_size, tail.size()));
   const std::span<std::uint8_t> found = std::span(tail).last(tail_size);
   if (!read_exactly(file, file_size - tail_size, found)) return std::nullopt;
-  const std::span<const std::uint8_t> end = found.last(kEndRecordSize);
-  if (u32(end, 0) != kEndRecordSignature) return std::nullopt;
+  const std::span<const std::uint8_t> end_bytes = found.last(kEndRecordSize);
+  const EndRecord end = read_end_record(end_bytes);
+  if (end.signature != kEndRecordSignature) return std::nullopt;
 
-  Directory dir{u16(end, 10), u32(end, 16), file_size - kEndRecordSize};
-  std::uint64_t size = u32(end, 12);
-  std::span<const std::uint8_t> records = end;
-  if (tail_size == tail.size() && u32(tail, kZip64EndRecordSize) == kZip64LocatorSignature) {
-    dir = Directory{u64(tail, 32), u64(tail, 48), file_size - tail.size()};
-    size = u64(tail, 40);
+  Directory dir{end.entries_total, end.directory_offset, file_size - kEndRecordSize};
+  std::uint64_t size = end.directory_size;
+  std::span<const std::uint8_t> records = end_bytes;
+  const std::span<const std::uint8_t> zip64_bytes(tail);
+  const auto locator = read_zip64_locator(zip64_bytes.subspan(kZip64EndRecordSize, kZip64LocatorSize));
+  if (tail_size == tail.size() && locator.signature == kZip64LocatorSignature) {
+    const Zip64EndRecord zip64 = read_zip64_end_record(zip64_bytes.first(kZip64EndRecordSize));
+    dir = Directory{zip64.entries_total, zip64.directory_offset, file_size - tail.size()};
+    size = zip64.directory_size;
     records = found;
   }
   // The directory ends exactly where the end records begin.
@@ -82,28 +74,19 @@ std::optional<Directory> find_directory(const ArchiveFile& file, std::uint64_t f
 }
 
 // The values a central header stands for, taken as a reader takes them: a
-// 32-bit field that holds 0xFFFFFFFF gives way to the next value of the ZIP64
-// extra field, in the format's order, when there is one.
-ZipEntryRecord entry_of(std::span<const std::uint8_t> header) {
+// 32-bit field that holds 0xFFFFFFFF gives way to its ZIP64 value.
+ZipEntryRecord entry_of(const CentralHeader& fixed, std::span<const std::uint8_t> header) {
+  const std::span<const std::uint8_t> name = header.subspan(kCentralHeaderSize, fixed.name_length);
+  const std::span<const std::uint8_t> extra =
+      header.subspan(kCentralHeaderSize + fixed.name_length, fixed.extra_length);
+  const EntrySizes sizes = entry_sizes(fixed, extra);
   ZipEntryRecord entry;
-  const std::size_t name_length = u16(header, 28);
-  const std::size_t extra_length = u16(header, 30);
-  entry.name.assign(header.begin() + kCentralHeaderSize,
-                    header.begin() + static_cast<std::ptrdiff_t>(kCentralHeaderSize + name_length));
-  entry.modified = DosDateTime{u16(header, 12), u16(header, 14)};
-  entry.crc32 = u32(header, 16);
-  entry.compressed_size = u32(header, 20);
-  entry.uncompressed_size = u32(header, 24);
-  entry.header_offset = u32(header, 42);
-
-  std::span<const std::uint8_t> extra = header.subspan(kCentralHeaderSize + name_length, extra_length);
-  if (extra.size() < 4 || u16(extra, 0) != kZip64ExtraId) return entry;
-  std::span<const std::uint8_t> values = extra.subspan(4, std::min<std::size_t>(u16(extra, 2), extra.size() - 4));
-  for (std::uint64_t* field : {&entry.uncompressed_size, &entry.compressed_size, &entry.header_offset}) {
-    if (*field != kMax32 || values.size() < 8) continue;
-    *field = u64(values, 0);
-    values = values.subspan(8);
-  }
+  entry.name.assign(name.begin(), name.end());
+  entry.modified = fixed.modified;
+  entry.crc32 = fixed.crc32;
+  entry.compressed_size = sizes.compressed_size;
+  entry.uncompressed_size = sizes.uncompressed_size;
+  entry.header_offset = sizes.header_offset;
   return entry;
 }
 
@@ -159,15 +142,18 @@ bool has_writer_layout(const std::string& path) {
   DirectoryWindow directory(file, dir->end);
   ByteBuffer expected;
   for (std::uint64_t i = 0; i < dir->entries; ++i) {
-    auto fixed = directory.bytes(at, kCentralHeaderSize);
-    if (!fixed || u32(*fixed, 0) != kCentralHeaderSignature) return false;
-    const std::size_t record_size = kCentralHeaderSize + u16(*fixed, 28) + u16(*fixed, 30) + u16(*fixed, 32);
+    auto fixed_bytes = directory.bytes(at, kCentralHeaderSize);
+    if (!fixed_bytes) return false;
+    const CentralHeader fixed = read_central_header(*fixed_bytes);
+    if (fixed.signature != kCentralHeaderSignature) return false;
+    const std::size_t record_size =
+        kCentralHeaderSize + fixed.name_length + fixed.extra_length + fixed.comment_length;
     auto found = directory.bytes(at, record_size);
     if (!found) return false;
     const std::span<const std::uint8_t> header = *found;
     // A header is ours when our writer, given the values it stands for, puts
     // exactly these bytes.
-    const ZipEntryRecord entry = entry_of(header);
+    const ZipEntryRecord entry = entry_of(fixed, header);
     expected.clear();
     put_central_header(expected, entry);
     if (!same_bytes(expected, header) || entry.header_offset != next_local_header) return false;

@@ -17,7 +17,7 @@ namespace jar {
 struct ZipEntry {
   std::string name;  // decoded: UTF-8 when flag bit 11 is set, else code page 437
   std::uint16_t flags = 0;
-  std::uint16_t method = 0;
+  std::uint16_t method = 0;  // as recorded; method_of() tells whether it is one we decode
   std::uint32_t crc32 = 0;
   std::uint64_t compressed_size = 0;
   std::uint64_t uncompressed_size = 0;
@@ -25,7 +25,9 @@ struct ZipEntry {
 };
 
 // Reads a ZIP archive from an open file: the end record and the whole central
-// directory on open, then each entry's contents on demand.
+// directory on open, then each entry's contents on demand. Memory that cannot
+// be had throws std::bad_alloc, as for any allocation; the copy's border
+// (write_copies) reports it as "out of memory".
 class ZipReader {
  public:
   static Result<ZipReader> open(platform::File file);

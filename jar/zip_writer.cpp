@@ -5,13 +5,12 @@
 #include <exception>
 #include <utility>
 
+#include "jar/zip_format.h"
+
 namespace jar {
 namespace {
 
-constexpr std::uint64_t kMax32 = 0xFFFFFFFF;
-constexpr std::size_t kMaxNameBytes = 0xFFFF;
-
-Error large_file() { return IoError::fixed("Large file option has not been set"); }
+Error closed() { return Error(WriterRefusal{"archive writer is closed"}); }
 
 }  // namespace
 
@@ -24,9 +23,8 @@ ZipWriter::ZipWriter(Deflater& deflater, ByteBuffer buffer)
 }
 
 Result<Ok> ZipWriter::check_entry(std::string_view name) const {
-  if (closed_) return Error(IoError::fixed("archive writer is closed"));
-  if (!deflater_->ok()) return Error(IoError::out_of_memory());
-  if (name.size() > kMaxNameBytes) return Error(IoError::fixed("File name is too long"));
+  if (closed_) return closed();
+  if (name.size() > kMaxNameBytes) return Error(WriterRefusal{"File name is too long"});
   return Ok{};
 }
 
@@ -39,46 +37,39 @@ ZipEntryRecord& ZipWriter::start_entry(std::string_view name, const platform::Ut
   return entry;
 }
 
-Result<Ok> ZipWriter::end_entry(ZipEntryRecord& entry, std::size_t data_start, std::uint32_t crc32,
-                                std::uint64_t uncompressed_size) {
+void ZipWriter::end_entry(ZipEntryRecord& entry, std::size_t data_start, std::uint32_t crc32,
+                          std::uint64_t uncompressed_size) {
   entry.compressed_size = buffer_.size() - data_start;
-  if (entry.compressed_size > kMax32) {
-    closed_ = true;
-    return large_file();
-  }
   entry.crc32 = crc32;
   entry.uncompressed_size = uncompressed_size;
   patch_local_header(buffer_, entry);
-  return Ok{};
 }
 
 Result<Ok> ZipWriter::add_entry(std::string_view name, const platform::UtcTime& mtime,
                                 std::span<const std::uint8_t> contents) {
   Result<Ok> checked = check_entry(name);
   if (!checked) return checked;
-  if (contents.size() > kMax32) {
-    closed_ = true;
-    return large_file();
-  }
   ZipEntryRecord& entry = start_entry(name, mtime);
   const std::size_t data_start = buffer_.size();
-  deflater_->append_deflated(contents, buffer_);
-  return end_entry(entry, data_start, libdeflate_crc32(0, contents.data(), contents.size()),
-                   contents.size());
+  Result<Ok> deflated = deflater_->append_deflated(contents, buffer_);
+  if (!deflated) {
+    closed_ = true;
+    return deflated;
+  }
+  end_entry(entry, data_start, libdeflate_crc32(0, contents.data(), contents.size()),
+            contents.size());
+  return Ok{};
 }
 
 Result<Ok> ZipWriter::add_compressed(std::string_view name, const platform::UtcTime& mtime,
                                      const CompressedEntry& compressed) {
   Result<Ok> checked = check_entry(name);
   if (!checked) return checked;
-  if (compressed.uncompressed_size > kMax32) {
-    closed_ = true;
-    return large_file();
-  }
   ZipEntryRecord& entry = start_entry(name, mtime);
   const std::size_t data_start = buffer_.size();
   buffer_.insert(buffer_.end(), compressed.deflated.begin(), compressed.deflated.end());
-  return end_entry(entry, data_start, compressed.crc32, compressed.uncompressed_size);
+  end_entry(entry, data_start, compressed.crc32, compressed.uncompressed_size);
+  return Ok{};
 }
 
 void ZipWriter::reserve(std::size_t bytes) {
@@ -91,7 +82,7 @@ void ZipWriter::reserve(std::size_t bytes) {
 }
 
 Result<ByteBuffer> ZipWriter::finish() {
-  if (closed_) return Error(IoError::fixed("archive writer is closed"));
+  if (closed_) return closed();
   closed_ = true;
   const std::uint64_t cd_offset = buffer_.size();
   for (const ZipEntryRecord& entry : entries_) put_central_header(buffer_, entry);

@@ -35,13 +35,13 @@ class ZipWriter {
   ZipWriter& operator=(const ZipWriter&) = delete;
 
   // mtime is the entry's modification time in UTC; a year outside 1980..2107
-  // is stored as 1980-01-01 00:00:00. Contents or Deflate data beyond
-  // 0xFFFFFFFF bytes fail with "Large file option has not been set" and close
-  // the writer; a name beyond 65,535 bytes fails with "File name is too long".
+  // is stored as 1980-01-01 00:00:00. Contents or Deflate data too large for
+  // the local header (Deflater::append_deflated) fail and close the writer; a
+  // name beyond 65,535 bytes fails with "File name is too long".
   Result<Ok> add_entry(std::string_view name, const platform::UtcTime& mtime,
                        std::span<const std::uint8_t> contents);
-  // The append step for an entry that compress_entry made ready: the same
-  // records, with the Deflate data copied in.
+  // The append step for an entry that compress_entry made ready (and so
+  // checked for size): the same records, with the Deflate data copied in.
   Result<Ok> add_compressed(std::string_view name, const platform::UtcTime& mtime,
                             const CompressedEntry& entry);
   Result<ByteBuffer> finish();
@@ -57,8 +57,8 @@ class ZipWriter {
   // Starts the entry's record and puts its local header.
   ZipEntryRecord& start_entry(std::string_view name, const platform::UtcTime& mtime);
   // Fills in the sizes and CRC-32 of the entry whose data ends the buffer.
-  Result<Ok> end_entry(ZipEntryRecord& entry, std::size_t data_start, std::uint32_t crc32,
-                       std::uint64_t uncompressed_size);
+  void end_entry(ZipEntryRecord& entry, std::size_t data_start, std::uint32_t crc32,
+                 std::uint64_t uncompressed_size);
 
   std::unique_ptr<Deflater> own_deflater_;
   Deflater* deflater_;

@@ -15,16 +15,15 @@
 
 #include "app/app_fixtures.h"
 #include "app/main_window.h"
-#include "batch/batch_fixtures.h"
+#include "support/batch_fixtures.h"
+#include "support/scratch_dir.h"
+#include "support/tool_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using app_fixtures::pump_until;
-using batch_fixtures::names_in;
 using batch_fixtures::ScopedCwd;
-using batch_fixtures::TempDir;
-using batch_fixtures::write_file;
 using Files = std::vector<std::pair<std::string, std::vector<std::uint8_t>>>;
 
 const std::string kPrefix = "Trạng thái: ";
@@ -100,7 +99,7 @@ TEST(CreateButton, EveryEndingOnTheStatusLine) {
   };
   for (const PressCase& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDir dir;
+    ScratchDir dir;
     for (const auto& [name, contents] : c.files) write_file(dir.path() / name, contents);
     ScopedCwd cwd(dir.path());
     const std::string folder = fs::current_path().string();
@@ -131,7 +130,7 @@ TEST(CreateButton, EveryEndingOnTheStatusLine) {
 
 TEST(CreateButton, PressWhileBusyChangesNothing) {
   REQUIRE_DISPLAY();
-  TempDir dir;
+  ScratchDir dir;
   write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
   ScopedCwd cwd(dir.path());
   app::MainWindow main_window;
@@ -157,7 +156,7 @@ bool is_ordered_subset(const std::vector<std::string>& seen, const std::vector<s
 
 TEST(CreateButton, StatusLineFollowsTheBatchInOrder) {
   REQUIRE_DISPLAY();
-  TempDir dir;
+  ScratchDir dir;
   write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
   ScopedCwd cwd(dir.path());
   const std::string folder = fs::current_path().string();
@@ -181,7 +180,7 @@ TEST(CreateButton, StatusLineFollowsTheBatchInOrder) {
 
 TEST(CreateButton, EditsDuringABatchDoNotReachIt) {
   REQUIRE_DISPLAY();
-  TempDir dir;
+  ScratchDir dir;
   write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
   ScopedCwd cwd(dir.path());
   app::MainWindow main_window;
@@ -200,7 +199,7 @@ TEST(CreateButton, EditsDuringABatchDoNotReachIt) {
 
 TEST(CreateButton, ClosingDuringABatchStopsAtABoundaryAndWaits) {
   REQUIRE_DISPLAY();
-  TempDir dir;
+  ScratchDir dir;
   write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
   ScopedCwd cwd(dir.path());
   {
@@ -218,7 +217,7 @@ TEST(CreateButton, ClosingDuringABatchStopsAtABoundaryAndWaits) {
   for (std::size_t k = 1; k <= names.size(); ++k) expected.insert("game-" + std::to_string(k) + ".jar");
   EXPECT_EQ(names, expected);
   EXPECT_LT(names.size(), 1000000u);
-  if (batch_fixtures::have_program("unzip")) {
+  if (have_program("unzip")) {
     for (const std::string& name : names) {
       EXPECT_TRUE(batch_fixtures::unzip_tests_ok(dir.path() / "out" / name)) << name;
     }

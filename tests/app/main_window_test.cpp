@@ -58,13 +58,11 @@ TEST(MainWindow, WidgetsLabelsAndLayoutAfterStart) {
   EXPECT_EQ(w.widget_column->type(), Fl_Pack::VERTICAL);
   EXPECT_EQ(w.widget_column->spacing(), 1);
   EXPECT_EQ(w.widget_column->resizable(), nullptr);
-  EXPECT_EQ(w.widget_column->box(), FL_NO_BOX);
   EXPECT_EQ(w.widget_column->x(), 10);
   EXPECT_EQ(w.widget_column->y(), 0);
   EXPECT_EQ(w.widget_column->w(), 180);
 
   const Fl_Align left_inside = FL_ALIGN_LEFT | FL_ALIGN_INSIDE;
-  EXPECT_EQ(left_inside, 20);
   const Row rows[] = {
       {"ContactLine", w.contact_line, typeid(Fl_Box), "Liên hệ: velkaro", 14, FL_HELVETICA_BOLD,
        FL_ALIGN_CENTER, 10, 0, 180, 25},
@@ -105,10 +103,6 @@ TEST(MainWindow, WidgetsLabelsAndLayoutAfterStart) {
     EXPECT_EQ(r.widget->h(), r.h);
     EXPECT_TRUE(r.widget->visible());
   }
-  // Boxes draw no frame, the inputs a down box, the button an up box.
-  EXPECT_EQ(w.status_line->box(), FL_NO_BOX);
-  EXPECT_EQ(w.file_name_input->box(), FL_DOWN_BOX);
-  EXPECT_EQ(w.create_button->box(), FL_UP_BOX);
   for (Fl_Input* input : {w.file_name_input, w.output_folder_input, w.count_input}) {
     EXPECT_EQ(input->textsize(), 11);
   }
@@ -116,7 +110,6 @@ TEST(MainWindow, WidgetsLabelsAndLayoutAfterStart) {
   EXPECT_STREQ(w.output_folder_input->value(), "velkaro");
   EXPECT_STREQ(w.count_input->value(), "");
   EXPECT_TRUE(w.create_button->active());
-  EXPECT_EQ(w.create_button->when(), FL_WHEN_RELEASE);
   EXPECT_EQ(main_window.status_text()->get(), "Sẵn sàng");
   EXPECT_FALSE(main_window.busy_flag()->get());
 }

@@ -13,8 +13,9 @@
 
 #include "app/app_fixtures.h"
 #include "app/main_window.h"
-#include "batch/batch_fixtures.h"
 #include "batch/set_status.h"
+#include "support/batch_fixtures.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ TEST(RefreshStatus, EmptyAndLongTextsAreShownAsStored) {
 // would sleep its full ten seconds.
 TEST(RefreshStatus, TheWorkersPostsWakeTheSleepingLoop) {
   REQUIRE_DISPLAY();
-  batch_fixtures::TempDir dir;
+  ScratchDir dir;
   batch_fixtures::ScopedCwd cwd(dir.path());
   app::MainWindow main_window;
   const auto& w = main_window.widgets();

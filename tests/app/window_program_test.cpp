@@ -12,13 +12,13 @@
 
 #include "app/app_fixtures.h"
 #include "app/child_process.h"
-#include "batch/batch_fixtures.h"
+#include "support/batch_fixtures.h"
+#include "support/scratch_dir.h"
+#include "support/tool_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using batch_fixtures::names_in;
-using batch_fixtures::TempDir;
 using child_process::ChildProcess;
 using child_process::shell_output;
 
@@ -45,7 +45,7 @@ bool xdotool(const std::string& commands) {
 // The source for the batch: a real MIDlet suite when there is one.
 std::vector<std::uint8_t> source_jar() {
   std::vector<fs::path> jars = batch_fixtures::corpus_jars();
-  return jars.empty() ? batch_fixtures::small_jar() : batch_fixtures::read_file(jars.front());
+  return jars.empty() ? batch_fixtures::small_jar() : read_file(jars.front());
 }
 
 bool wait_for(const std::function<bool()>& done, double seconds) {
@@ -60,12 +60,12 @@ bool wait_for(const std::function<bool()>& done, double seconds) {
 #define REQUIRE_XDOTOOL()                                                                      \
   do {                                                                                         \
     if (!app_fixtures::have_display()) GTEST_SKIP() << "no X display (run under Xvfb)";        \
-    if (!batch_fixtures::have_program("xdotool")) GTEST_SKIP() << "xdotool is not installed"; \
+    if (!have_program("xdotool")) GTEST_SKIP() << "xdotool is not installed"; \
   } while (0)
 
 TEST(WindowProgram, IdleWindowUsesUnderOnePercentOfACore) {
   REQUIRE_XDOTOOL();
-  TempDir dir;
+  ScratchDir dir;
   ChildProcess program(kProgram, dir.path());
   std::string window = find_window(program);
   ASSERT_FALSE(window.empty()) << "the window did not appear";
@@ -93,8 +93,8 @@ void type_into(const std::string& window, int y, const std::string& text) {
 
 TEST(WindowProgram, TypedBatchWritesTheCopiesAndEscapeCloses) {
   REQUIRE_XDOTOOL();
-  TempDir dir;
-  batch_fixtures::write_file(dir.path() / "game.jar", source_jar());
+  ScratchDir dir;
+  write_file(dir.path() / "game.jar", source_jar());
   ChildProcess program(kProgram, dir.path());
   std::string window = find_window(program);
   ASSERT_FALSE(window.empty()) << "the window did not appear";
@@ -116,7 +116,7 @@ TEST(WindowProgram, TypedBatchWritesTheCopiesAndEscapeCloses) {
 
   ASSERT_TRUE(fs::is_directory(out));
   ASSERT_EQ(names_in(out), copies);
-  if (!batch_fixtures::have_program("unzip")) GTEST_SKIP() << "unzip is not installed";
+  if (!have_program("unzip")) GTEST_SKIP() << "unzip is not installed";
   for (int k = 1; k <= 3; ++k) {
     fs::path copy = out / ("game-" + std::to_string(k) + ".jar");
     EXPECT_TRUE(batch_fixtures::unzip_tests_ok(copy)) << copy;
@@ -128,8 +128,8 @@ TEST(WindowProgram, TypedBatchWritesTheCopiesAndEscapeCloses) {
 
 TEST(WindowProgram, EscapeDuringABatchLeavesOnlyWholeCopies) {
   REQUIRE_XDOTOOL();
-  TempDir dir;
-  batch_fixtures::write_file(dir.path() / "game.jar", source_jar());
+  ScratchDir dir;
+  write_file(dir.path() / "game.jar", source_jar());
   ChildProcess program(kProgram, dir.path());
   std::string window = find_window(program);
   ASSERT_FALSE(window.empty()) << "the window did not appear";
@@ -147,7 +147,7 @@ TEST(WindowProgram, EscapeDuringABatchLeavesOnlyWholeCopies) {
   for (std::size_t k = 1; k <= names.size(); ++k) expected.insert("game-" + std::to_string(k) + ".jar");
   EXPECT_EQ(names, expected);
   EXPECT_LT(names.size(), 100000u);
-  if (batch_fixtures::have_program("unzip")) {
+  if (have_program("unzip")) {
     for (const std::string& name : names) {
       EXPECT_TRUE(batch_fixtures::unzip_tests_ok(out / name)) << name;
     }

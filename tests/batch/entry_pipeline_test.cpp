@@ -18,11 +18,12 @@
 
 #include "jar/copy_contents.h"
 #include "jar/deflater.h"
-#include "jar/scratch_dir.h"
 #include "jar/write_copies.h"
-#include "jar/zip_builder.h"
 #include "jar/zip_reader.h"
-#include "jar/zip_walk.h"
+#include "support/pseudo_random.h"
+#include "support/scratch_dir.h"
+#include "support/zip_builder.h"
+#include "support/zip_walk.h"
 
 namespace {
 
@@ -37,12 +38,11 @@ constexpr std::size_t kLargeSize = std::size_t{5} << 20;
 
 Bytes varied(std::size_t size, std::uint32_t seed) {
   Bytes out(size);
-  std::uint32_t state = seed;
+  PseudoRandom random(seed);
   for (std::size_t i = 0; i < size; ++i) {
-    state = state * 1103515245 + 12345;
+    const std::uint8_t random_byte = random.next_byte();
     // Runs of text with noise between them: neither trivial nor incompressible.
-    out[i] = (i / 64) % 3 == 0 ? static_cast<std::uint8_t>(state >> 24)
-                               : static_cast<std::uint8_t>("midlet sprite canvas "[i % 21]);
+    out[i] = (i / 64) % 3 == 0 ? random_byte : static_cast<std::uint8_t>("midlet sprite canvas "[i % 21]);
   }
   return out;
 }
@@ -94,7 +94,7 @@ std::vector<std::uint32_t> local_stamps(const Bytes& archive) {
 
 // The copies made by the calling thread alone (1 thread) or with the
 // pipeline's helper (2 threads).
-jar::Result<Ok> write_copies(unsigned threads, const std::string& source, const std::string& folder,
+jar::Result<jar::CopiesEnd> write_copies(unsigned threads, const std::string& source, const std::string& folder,
                              std::uint64_t count, const jar::CopyHooks& hooks) {
   batch::EntryPipeline pipeline(threads > 1);
   return jar::write_copies(source, folder, count, hooks, &pipeline);
@@ -108,7 +108,6 @@ std::size_t thread_count() {
 
 TEST(EntryPipeline, OneAndTwoThreadsWriteTheSameCopies) {
   ScratchDir dir;
-  ASSERT_TRUE(dir.ok());
   write_file(dir / "game.jar", many_entry_jar());
   std::vector<Bytes> copies;
   for (unsigned threads : {1u, 2u}) {
@@ -135,7 +134,6 @@ TEST(EntryPipeline, ProgressFollowsEachFileInOrder) {
   for (unsigned threads : {1u, 2u}) {
     SCOPED_TRACE(std::to_string(threads) + " threads");
     ScratchDir dir;
-    ASSERT_TRUE(dir.ok());
     write_file(dir / "game.jar", many_entry_jar());
     std::vector<std::uint64_t> heard;
     jar::CopyHooks hooks;
@@ -170,43 +168,41 @@ TEST(EntryPipeline, FailingEntryEndsTheCallCleanly) {
     for (unsigned threads : {1u, 2u}) {
       SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(threads) + " threads");
       ScratchDir dir;
-      ASSERT_TRUE(dir.ok());
       write_file(dir / "game.jar", source);
       fs::create_directory(dir / "out");
       int heard = 0;
       jar::CopyHooks hooks;
       hooks.copy_written = [&](std::uint64_t, std::uint64_t) { ++heard; };
       const std::size_t threads_before = thread_count();
-      jar::Result<Ok> written = write_copies(threads, dir / "game.jar", dir / "out", 3, hooks);
+      jar::Result<jar::CopiesEnd> written = write_copies(threads, dir / "game.jar", dir / "out", 3, hooks);
       EXPECT_EQ(thread_count(), threads_before);
       ASSERT_FALSE(written.ok());
       EXPECT_EQ(written.error().text(), "Invalid checksum");
       EXPECT_EQ(heard, 0);
-      EXPECT_TRUE(ScratchDir::names_in(dir / "out").empty());
+      EXPECT_TRUE(names_in(dir / "out").empty());
     }
   }
 }
 
 TEST(EntryPipeline, StopBetweenEntriesEndsTheCallCleanly) {
   ScratchDir dir;
-  ASSERT_TRUE(dir.ok());
   write_file(dir / "game.jar", many_entry_jar());
   int asked = 0;
   jar::CopyHooks hooks;
   // Before copy 1, before each of its entries; the helper is well ahead by then.
   hooks.stop_requested = [&] { return ++asked == 100; };
   const std::size_t threads_before = thread_count();
-  jar::Result<Ok> written = write_copies(2, dir / "game.jar", dir.path().string(), 2, hooks);
+  jar::Result<jar::CopiesEnd> written = write_copies(2, dir / "game.jar", dir.path().string(), 2, hooks);
   EXPECT_EQ(thread_count(), threads_before);
-  ASSERT_FALSE(written.ok());
-  EXPECT_EQ(written.error().text(), "stopped");
+  ASSERT_TRUE(written.ok()) << written.error().text();
+  EXPECT_EQ(*written, jar::CopiesEnd::Stopped);
   EXPECT_EQ(asked, 100);
   EXPECT_EQ(dir.names(), std::vector<std::string>{"game.jar"});
 }
 
 jar::Result<jar::ZipReader> open_reader(const std::string& path) {
   auto file = platform::File::open_read(path);
-  if (!file) return jar::Error(jar::IoError::system(file.error().code));
+  if (!file) return jar::Error(jar::OsFailure{file.error().code});
   return jar::ZipReader::open(std::move(file).value());
 }
 
@@ -215,7 +211,6 @@ jar::Result<jar::ZipReader> open_reader(const std::string& path) {
 // without a helper every entry is.
 TEST(EntryPipeline, EntriesMadeAsideMatchTheCompressStep) {
   ScratchDir dir;
-  ASSERT_TRUE(dir.ok());
   write_file(dir / "game.jar", many_entry_jar());
   jar::Result<jar::ZipReader> reader = open_reader(dir / "game.jar");
   ASSERT_TRUE(reader.ok()) << reader.error().text();

@@ -18,13 +18,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <mutex>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "batch/batch_fixtures.h"
 #include "batch/create_action.h"
 #include "jar/manifest.h"
 #include "jar/zip_reader.h"
@@ -33,16 +30,17 @@
 #include "platform/file.h"
 #include "platform/os_error.h"
 #include "posix_only.h"
+#include "support/batch_fixtures.h"
+#include "support/fake_front_end.h"
+#include "support/pseudo_random.h"
+#include "support/scratch_dir.h"
+#include "support/tool_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace zb = zip_builder;
 using batch::BatchOutcome;
-using batch_fixtures::names_in;
-using batch_fixtures::read_file;
-using batch_fixtures::TempDir;
-using batch_fixtures::write_file;
 
 constexpr const char* kAfterSecondCopy = "Đang tạo 2/5";
 
@@ -50,10 +48,7 @@ constexpr const char* kAfterSecondCopy = "Đang tạo 2/5";
 std::vector<std::uint8_t> source_jar() {
   zb::Archive archive;
   archive.add("META-INF/MANIFEST.MF", zb::bytes_of("Manifest-Version: 1.0\nMIDlet-Name: Game\n"));
-  zb::Bytes noise(60000);
-  std::uint32_t x = 12345;
-  for (auto& b : noise) b = static_cast<std::uint8_t>((x = x * 1103515245 + 12345) >> 24);
-  archive.add("res/noise.bin", noise, zb::kDeflate);
+  archive.add("res/noise.bin", noise(60000, 12345), zb::kDeflate);
   archive.add("Game.class", zb::bytes_of(std::string(3000, 'c')), zb::kBzip2);
   archive.layout();
   return archive.bytes();
@@ -64,56 +59,24 @@ struct FaultsCleared {
   ~FaultsCleared() { platform::clear_faults(); }
 };
 
-// A create action wired to plain callables that record what a front end sees.
-class Window {
- public:
-  Window() {
-    auto [producer, consumer] = batch::RefreshQueue::create();
-    consumer_.emplace(std::move(consumer));
-    batch::StatusChannel channel{status_text, producer, [this](const std::string& message) {
-                                   if (message == kAfterSecondCopy && fault) fault();
-                                   std::lock_guard<std::mutex> lock(mutex_);
-                                   messages_.push_back(message);
-                                 }};
-    batch::ButtonCalls button{[this] { button_active = false; },
-                              [this](BatchOutcome o) {
-                                busy_when_ended = busy_flag->get();
-                                outcome = o;
-                                button_active = true;
-                              }};
-    action_.emplace(channel, busy_flag, button);
-  }
+// Runs `fault` on the worker when copy 2 of 5 is reported.
+void fault_after_second_copy(FakeFrontEnd& front, std::function<void()> fault) {
+  front.on_message = [fault = std::move(fault)](const std::string& message) {
+    if (message == kAfterSecondCopy) fault();
+  };
+}
 
-  void run(const std::string& file_name, const std::string& folder, const std::string& count = "5") {
-    ASSERT_TRUE((*action_)(batch::BatchInputs{file_name, folder, count}));
-    action_->wait();
-  }
-  void close() { action_->request_stop(); }
-
-  std::vector<std::string> messages() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return messages_;
-  }
-
-  std::shared_ptr<batch::StatusText> status_text = std::make_shared<batch::StatusText>();
-  std::shared_ptr<batch::BusyFlag> busy_flag = std::make_shared<batch::BusyFlag>();
-  bool button_active = true;
-  std::optional<bool> busy_when_ended;
-  std::optional<BatchOutcome> outcome;
-  // Runs on the worker when copy 2 of 5 is reported.
-  std::function<void()> fault;
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> messages_;
-  std::optional<batch::RefreshQueue::Consumer> consumer_;
-  std::optional<batch::CreateAction> action_;
-};
+// One batch from the button's press to its end.
+void run(FakeFrontEnd& front, const std::string& file_name, const std::string& folder,
+         const std::string& count = "5") {
+  ASSERT_TRUE(front.press(file_name, folder, count));
+  front.wait();
+}
 
 // The copy's entries must be the source's, with the manifest renamed.
 void expect_whole_copy(const fs::path& copy, const std::vector<std::uint8_t>& source, const std::string& name) {
   SCOPED_TRACE(copy.string());
-  TempDir scratch;
+  ScratchDir scratch;
   write_file(scratch.path() / "source.jar", source);
   auto open = [](const fs::path& path) {
     auto file = platform::File::open_read(path.string());
@@ -132,7 +95,7 @@ void expect_whole_copy(const fs::path& copy, const std::vector<std::uint8_t>& so
     if (jar::is_manifest_entry(src->entry(i).name)) *expected = jar::rewrite_manifest(*expected, name);
     EXPECT_EQ(*got, *expected) << src->entry(i).name;
   }
-  if (batch_fixtures::have_program("unzip")) {
+  if (have_program("unzip")) {
     EXPECT_TRUE(batch_fixtures::unzip_tests_ok(copy));
   }
 }
@@ -140,17 +103,18 @@ void expect_whole_copy(const fs::path& copy, const std::vector<std::uint8_t>& so
 enum class SourceAfter { Intact, Deleted, Changed };
 
 // What every fault must leave behind.
-void expect_clean_ending(const Window& window, const fs::path& folder, const fs::path& source,
+void expect_clean_ending(const FakeFrontEnd& front, const fs::path& folder, const fs::path& source,
                          const std::vector<std::uint8_t>& original, const std::string& last_message,
                          BatchOutcome outcome, SourceAfter source_after) {
-  std::vector<std::string> messages = window.messages();
+  std::vector<std::string> messages = front.messages();
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages.back(), last_message);
-  EXPECT_EQ(window.status_text->get(), last_message);
-  EXPECT_EQ(window.outcome, outcome);
-  EXPECT_EQ(window.busy_when_ended, false) << "the busy flag is cleared before the button";
-  EXPECT_FALSE(window.busy_flag->get());
-  EXPECT_TRUE(window.button_active);
+  EXPECT_EQ(front.status_text->get(), last_message);
+  EXPECT_EQ(front.outcome, outcome);
+  EXPECT_FALSE(front.busy_flag->get());
+  // The button, taken once, is active again.
+  EXPECT_EQ(front.deactivated, 1);
+  EXPECT_EQ(front.ended, 1);
 
   EXPECT_EQ(names_in(folder), (std::set<std::string>{"game-1.jar", "game-2.jar"}));
   expect_whole_copy(folder / "game-1.jar", original, "game-1");
@@ -192,7 +156,7 @@ enum class Way { Unnamed, Named };
 
 // The ways this system has; Windows makes no file without a name.
 std::vector<Way> ways() {
-  TempDir probe;
+  ScratchDir probe;
   auto unnamed = platform::File::create_unnamed(probe.path().string());
   if (!unnamed && platform::is_unsupported(unnamed.error())) return {Way::Named};
   return {Way::Unnamed, Way::Named};
@@ -232,14 +196,14 @@ TEST(BatchFaults, FileSystemFailsAfterTheSecondCopy) {
       if (way == Way::Named && c.point == platform::FaultPoint::Link) continue;
       SCOPED_TRACE(std::string(way == Way::Unnamed ? "unnamed: " : "named: ") + c.what);
       FaultsCleared cleared;
-      TempDir dir;
+      ScratchDir dir;
       write_file(dir.path() / "game.jar", original);
-      Window window;
-      window.fault = [&] { platform::inject_fault(c.point, 1, c.code); };
+      FakeFrontEnd front;
+      fault_after_second_copy(front, [&] { platform::inject_fault(c.point, 1, c.code); });
       take(way);
-      window.run(dir / "game.jar", dir / "out");
+      run(front, dir / "game.jar", dir / "out");
       platform::clear_faults();
-      expect_clean_ending(window, dir.path() / "out", dir.path() / "game.jar", original, seam_message(c),
+      expect_clean_ending(front, dir.path() / "out", dir.path() / "game.jar", original, seam_message(c),
                           BatchOutcome::Failed, SourceAfter::Intact);
     }
   }
@@ -253,7 +217,7 @@ TEST(BatchFaults, LongestLegalNamesAreWritten) {
     std::size_t longest_name;  // the name of the last copy, in bytes, ".jar" included
     std::uint64_t count;
   };
-  TempDir probe;
+  ScratchDir probe;
 #ifdef _WIN32
   // NTFS names hold 255 UTF-16 units.
   const long name_max = 255;
@@ -274,13 +238,13 @@ TEST(BatchFaults, LongestLegalNamesAreWritten) {
       FaultsCleared cleared;
       const std::string last_suffix = "-" + std::to_string(c.count) + ".jar";
       const std::string stem(c.longest_name - last_suffix.size(), 's');
-      TempDir dir;
+      ScratchDir dir;
       write_file(dir.path() / (stem + ".jar"), original);
-      Window window;
+      FakeFrontEnd front;
       take(way);
       const std::string total = std::to_string(c.count);
-      window.run(dir / (stem + ".jar"), dir / "out", total);
-      ASSERT_EQ(window.messages().back(), "Đã tạo xong " + total + " file!");
+      run(front, dir / (stem + ".jar"), dir / "out", total);
+      ASSERT_EQ(front.messages().back(), "Đã tạo xong " + total + " file!");
       std::set<std::string> expected;
       for (std::uint64_t k = 1; k <= c.count; ++k) expected.insert(stem + "-" + std::to_string(k) + ".jar");
       EXPECT_EQ(names_in(dir.path() / "out"), expected);
@@ -331,13 +295,13 @@ TEST(BatchFaults, SourceDeletedOrCutShortBetweenCopies) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDir dir;
+    ScratchDir dir;
     const fs::path source = dir.path() / "game.jar";
     write_file(source, original);
-    Window window;
-    window.fault = [&] { c.change(source); };
-    window.run(source.string(), dir / "out");
-    expect_clean_ending(window, dir.path() / "out", source, original, c.message, BatchOutcome::Failed,
+    FakeFrontEnd front;
+    fault_after_second_copy(front, [&] { c.change(source); });
+    run(front, source.string(), dir / "out");
+    expect_clean_ending(front, dir.path() / "out", source, original, c.message, BatchOutcome::Failed,
                         c.after);
   }
 }
@@ -346,12 +310,12 @@ TEST(BatchFaults, SourceDeletedOrCutShortBetweenCopies) {
 // and leaves the status at the last finished copy.
 TEST(BatchFaults, WindowClosesAfterTheSecondCopy) {
   const std::vector<std::uint8_t> original = source_jar();
-  TempDir dir;
+  ScratchDir dir;
   write_file(dir.path() / "game.jar", original);
-  Window window;
-  window.fault = [&] { window.close(); };
-  window.run(dir / "game.jar", dir / "out");
-  expect_clean_ending(window, dir.path() / "out", dir.path() / "game.jar", original, kAfterSecondCopy,
+  FakeFrontEnd front;
+  fault_after_second_copy(front, [&] { front.stop(); });
+  run(front, dir / "game.jar", dir / "out");
+  expect_clean_ending(front, dir.path() / "out", dir.path() / "game.jar", original, kAfterSecondCopy,
                       BatchOutcome::Stopped, SourceAfter::Intact);
 }
 
@@ -367,10 +331,7 @@ std::vector<std::uint8_t> memory_hungry_jar() {
     archive.add("c" + std::to_string(i) + ".class", zb::bytes_of(std::string(20000, 'a' + i % 26)),
                 zb::kDeflate);
   }
-  zb::Bytes noise(12 << 20);
-  std::uint32_t x = 99;
-  for (auto& b : noise) b = static_cast<std::uint8_t>((x = x * 1103515245 + 12345) >> 24);
-  archive.add("big.bin", noise);
+  archive.add("big.bin", noise(12 << 20, 99));
   std::string text;
   while (text.size() < (3u << 20)) text += "line " + std::to_string(text.size()) + "\n";
   archive.add("text.txt", zb::bytes_of(text), zb::kDeflate);
@@ -402,12 +363,12 @@ LimitedRun run_with_headroom(const fs::path& source, const fs::path& folder, std
     ::close(fds[0]);
     std::string last;
     {
-      Window window;
+      FakeFrontEnd front;
       const std::uint64_t limit = address_space_bytes() + headroom;
       rlimit space{limit, limit};
       if (::setrlimit(RLIMIT_AS, &space) != 0) ::_exit(3);
-      window.run(source.string(), folder.string(), "2");
-      last = window.messages().back();
+      run(front, source.string(), folder.string(), "2");
+      last = front.messages().back();
     }
     if (::write(fds[1], last.data(), last.size()) != static_cast<ssize_t>(last.size())) ::_exit(4);
     ::_exit(0);
@@ -438,7 +399,7 @@ TEST(BatchFaults, MemoryRunsOutAnywhereInACopy) {
   SKIP_ON_WINDOWS("a limit on the address space (setrlimit) in a forked child");
 #else
   const std::vector<std::uint8_t> original = memory_hungry_jar();
-  TempDir dir;
+  ScratchDir dir;
   write_file(dir.path() / "game.jar", original);
   const fs::path out = dir.path() / "out";
   int out_of_memory = 0;
@@ -499,10 +460,10 @@ constexpr std::size_t kPage = 4096;
 
 // The size one copy of the source takes on disk, in whole pages.
 std::size_t copy_pages(const std::vector<std::uint8_t>& source) {
-  TempDir dir;
+  ScratchDir dir;
   write_file(dir.path() / "game.jar", source);
-  Window window;
-  window.run(dir / "game.jar", dir / "out");
+  FakeFrontEnd front;
+  run(front, dir / "game.jar", dir / "out");
   return (fs::file_size(dir.path() / "out" / "game-1.jar") + kPage - 1) / kPage;
 }
 
@@ -514,14 +475,14 @@ TEST(BatchFaults, RealDiskFillsOnTheThirdCopy) {
 #else
   const std::vector<std::uint8_t> original = source_jar();
   const std::size_t pages = copy_pages(original);
-  TempDir dir;
+  ScratchDir dir;
   write_file(dir.path() / "game.jar", original);
   // Room for two copies and half of a third.
   Tmpfs disk(dir.path() / "out", (2 * pages + pages / 2) * kPage);
   if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root); the fault switch covers it";
-  Window window;
-  window.run(dir / "game.jar", dir / "out");
-  expect_clean_ending(window, dir.path() / "out", dir.path() / "game.jar", original,
+  FakeFrontEnd front;
+  run(front, dir / "game.jar", dir / "out");
+  expect_clean_ending(front, dir.path() / "out", dir.path() / "game.jar", original,
                       "Lỗi: No space left on device (os error 28)", BatchOutcome::Failed, SourceAfter::Intact);
 #endif
 }
@@ -531,16 +492,16 @@ TEST(BatchFaults, RealFolderRemountedReadOnlyMidBatch) {
   SKIP_ON_WINDOWS("a tmpfs mount; scripts/windows-check writes into a read-only one under wine instead");
 #else
   const std::vector<std::uint8_t> original = source_jar();
-  TempDir dir;
+  ScratchDir dir;
   write_file(dir.path() / "game.jar", original);
   Tmpfs disk(dir.path() / "out", 16 << 20);
   if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root); the fault switch covers it";
-  Window window;
+  FakeFrontEnd front;
   int remount_error = -1;
-  window.fault = [&] { remount_error = disk.make_read_only() ? 0 : errno; };
-  window.run(dir / "game.jar", dir / "out");
+  fault_after_second_copy(front, [&] { remount_error = disk.make_read_only() ? 0 : errno; });
+  run(front, dir / "game.jar", dir / "out");
   ASSERT_EQ(remount_error, 0) << "remount read-only failed: " << std::strerror(remount_error);
-  expect_clean_ending(window, dir.path() / "out", dir.path() / "game.jar", original,
+  expect_clean_ending(front, dir.path() / "out", dir.path() / "game.jar", original,
                       "Lỗi: Read-only file system (os error 30)", BatchOutcome::Failed, SourceAfter::Intact);
 #endif
 }

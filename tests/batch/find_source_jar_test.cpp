@@ -7,14 +7,24 @@
 #include <string>
 #include <vector>
 
-#include "batch/batch_fixtures.h"
 #include "posix_only.h"
+#include "support/batch_fixtures.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using batch::SourceMissing;
 using batch_fixtures::ScopedCwd;
-using batch_fixtures::TempDir;
+
+// The path found; nothing when no candidate is a regular file, which must be
+// the reason given.
+std::optional<std::string> found_path(const std::string& file_name) {
+  Result<std::string, SourceMissing> source = batch::find_source_jar(file_name);
+  if (source) return source.value();
+  EXPECT_EQ(source.error(), SourceMissing::NoCandidate) << "file name: '" << file_name << "'";
+  return std::nullopt;
+}
 
 struct SourceCase {
   std::vector<std::string> files;    // regular files in the working folder
@@ -66,11 +76,11 @@ TEST(FindSourceJar, CandidatesInOrder) {
       {{}, {}, "missing", std::nullopt},
   };
   for (const SourceCase& c : cases) {
-    TempDir dir;
-    for (const std::string& name : c.files) batch_fixtures::write_file(dir.path() / name, "x");
+    ScratchDir dir;
+    for (const std::string& name : c.files) write_file(dir.path() / name, "x");
     for (const std::string& name : c.folders) fs::create_directories(dir.path() / name);
     ScopedCwd cwd(dir.path());
-    std::optional<std::string> found = batch::find_source_jar(c.file_name);
+    std::optional<std::string> found = found_path(c.file_name);
     std::optional<std::string> expected;
     if (c.found) expected = (fs::current_path() / *c.found).string();
     EXPECT_EQ(found, expected) << "file name: '" << c.file_name << "'";
@@ -78,35 +88,38 @@ TEST(FindSourceJar, CandidatesInOrder) {
 }
 
 TEST(FindSourceJar, AbsoluteNameStandsForItself) {
-  TempDir dir;
-  TempDir elsewhere;
-  batch_fixtures::write_file(elsewhere.path() / "game.jar", "x");
+  ScratchDir dir;
+  ScratchDir elsewhere;
+  write_file(elsewhere.path() / "game.jar", "x");
   ScopedCwd cwd(dir.path());
-  EXPECT_EQ(batch::find_source_jar(elsewhere / "game"), elsewhere / "game.jar");
+  EXPECT_EQ(found_path(elsewhere / "game"), elsewhere / "game.jar");
 }
 
 TEST(FindSourceJar, LinkCountsAsWhatItPointsTo) {
   SKIP_ON_WINDOWS("symbolic links, which Windows gives only to administrators or in developer mode");
-  TempDir dir;
-  batch_fixtures::write_file(dir.path() / "real.jar", "x");
+  ScratchDir dir;
+  write_file(dir.path() / "real.jar", "x");
   fs::create_symlink(dir.path() / "real.jar", dir.path() / "game.jar");
   fs::create_directory_symlink(dir.path(), dir.path() / "folder.jar");
   fs::create_symlink(dir.path() / "gone.jar", dir.path() / "dangling.jar");
   ScopedCwd cwd(dir.path());
-  EXPECT_EQ(batch::find_source_jar("game"), (fs::current_path() / "game.jar").string());
-  EXPECT_EQ(batch::find_source_jar("folder"), std::nullopt);
-  EXPECT_EQ(batch::find_source_jar("dangling"), std::nullopt);
+  EXPECT_EQ(found_path("game"), (fs::current_path() / "game.jar").string());
+  EXPECT_EQ(found_path("folder"), std::nullopt);
+  EXPECT_EQ(found_path("dangling"), std::nullopt);
 }
 
+// Without a working folder no candidate can be made: a reason of its own.
 TEST(FindSourceJar, NothingWhenTheWorkingFolderIsGone) {
   SKIP_ON_WINDOWS("deleting the working folder, which Windows refuses while a process is in it");
-  TempDir dir;
+  ScratchDir dir;
   fs::path gone = dir.path() / "gone";
   fs::create_directory(gone);
-  batch_fixtures::write_file(gone / "game.jar", "x");
+  write_file(gone / "game.jar", "x");
   ScopedCwd cwd(gone);
   fs::remove_all(gone);
-  EXPECT_EQ(batch::find_source_jar("game.jar"), std::nullopt);
+  Result<std::string, SourceMissing> source = batch::find_source_jar("game.jar");
+  ASSERT_FALSE(source.ok());
+  EXPECT_EQ(source.error(), SourceMissing::NoWorkingFolder);
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "batch/batch_fixtures.h"
 #include "batch/earlier_output.h"
 #include "jar/zip_records.h"
 #include "jar/zip_writer.h"
@@ -22,15 +21,15 @@
 #include "platform/clock.h"
 #include "platform/os_error.h"
 #include "posix_only.h"
+#include "support/batch_fixtures.h"
+#include "support/scratch_dir.h"
+#include "support/tool_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 constexpr std::uint8_t kCentralSignature[] = {0x50, 0x4B, 0x01, 0x02};
-using batch_fixtures::names_in;
 using batch_fixtures::ScopedCwd;
-using batch_fixtures::TempDir;
-using batch_fixtures::write_file;
 using zip_builder::Archive;
 using zip_builder::Bytes;
 
@@ -96,7 +95,7 @@ TEST(EarlierOutput, RecognisesOnlyOurWritersLayout) {
        true},
   };
   for (const LayoutCase& c : cases) {
-    TempDir dir;
+    ScratchDir dir;
     Archive archive = batch_fixtures::our_layout_archive();
     c.change(archive);
     write_file(dir.path() / "game-1.jar", archive.bytes());
@@ -107,7 +106,7 @@ TEST(EarlierOutput, RecognisesOnlyOurWritersLayout) {
 // A directory longer than the 64 KiB read at once is checked header by header
 // from the file; one wrong header in it still makes the file not ours.
 TEST(EarlierOutput, DirectoryBeyondTheFirstReadIsCheckedToo) {
-  TempDir dir;
+  ScratchDir dir;
   jar::ZipWriter writer;
   for (int i = 0; i < 2000; ++i) {
     ASSERT_TRUE(writer.add_entry("res/level-" + std::to_string(i) + ".bin", platform::utc_now(), {}).ok());
@@ -134,7 +133,7 @@ TEST(EarlierOutput, DirectoryBeyondTheFirstReadIsCheckedToo) {
 // and the ZIP64 end record our writer adds for more than 65,535 entries. A
 // wrong byte deep inside still makes the file not ours.
 TEST(EarlierOutput, ALongDirectoryWithAZip64EndRecordIsOurs) {
-  TempDir dir;
+  ScratchDir dir;
   jar::ZipWriter writer;
   for (int i = 0; i < 70000; ++i) {
     ASSERT_TRUE(writer.add_entry("res/" + std::to_string(i), platform::utc_now(), {}).ok());
@@ -159,7 +158,7 @@ TEST(EarlierOutput, ALongDirectoryWithAZip64EndRecordIsOurs) {
 }
 
 TEST(EarlierOutput, NameMustEndInLowerCaseJar) {
-  TempDir dir;
+  ScratchDir dir;
   Bytes ours = batch_fixtures::our_layout_archive().bytes();
   for (const char* name : {"game-1.JAR", "game-1.jar.bak", "game-1.zip", "game-1"}) {
     write_file(dir.path() / name, ours);
@@ -168,7 +167,7 @@ TEST(EarlierOutput, NameMustEndInLowerCaseJar) {
 }
 
 TEST(EarlierOutput, TheSourceIsNeverEarlierOutputWhateverItsName) {
-  TempDir dir;
+  ScratchDir dir;
   write_file(dir.path() / "game.jar", batch_fixtures::our_layout_archive().bytes());
   fs::create_hard_link(dir.path() / "game.jar", dir.path() / "other-name.jar");
   auto source = platform::file_id(dir / "game.jar");
@@ -179,7 +178,7 @@ TEST(EarlierOutput, TheSourceIsNeverEarlierOutputWhateverItsName) {
 }
 
 TEST(EarlierOutput, ShortAndEmptyFilesAreNotOurs) {
-  TempDir dir;
+  ScratchDir dir;
   Bytes ours = batch_fixtures::our_layout_archive().bytes();
   write_file(dir.path() / "empty.jar", Bytes{});
   write_file(dir.path() / "tail.jar", Bytes(ours.end() - 21, ours.end()));
@@ -191,7 +190,7 @@ TEST(EarlierOutput, ShortAndEmptyFilesAreNotOurs) {
 
 TEST(EarlierOutput, ALinkIsNeverOursWhateverItPointsTo) {
   SKIP_ON_WINDOWS("symbolic links, which Windows gives only to administrators or in developer mode");
-  TempDir dir;
+  ScratchDir dir;
   write_file(dir.path() / "old-1.jar", batch_fixtures::our_layout_archive().bytes());
   fs::create_symlink("old-1.jar", dir.path() / "game-1.jar");
   EXPECT_TRUE(batch::is_earlier_output(dir / "old-1.jar", std::nullopt));
@@ -226,8 +225,8 @@ TEST(EarlierOutput, TheZip64FixtureIsWhatOurWriterPuts) {
 // An independent reader takes the fixture for a ZIP64 archive with the third
 // entry past 4 GiB; it reads only the records, not the holes.
 TEST(EarlierOutput, PythonReadsTheZip64Fixture) {
-  if (!batch_fixtures::have_program("python3")) GTEST_SKIP() << "python3 is not installed";
-  TempDir dir;
+  if (!have_program("python3")) GTEST_SKIP() << "python3 is not installed";
+  ScratchDir dir;
   const batch_fixtures::Zip64Copy copy;
   copy.write(dir.path() / "game-1.jar");
   const std::string script =
@@ -239,7 +238,7 @@ TEST(EarlierOutput, PythonReadsTheZip64Fixture) {
   ASSERT_EQ(std::system(command.c_str()), 0);
   const std::string expected = "res/level-1.bin 0\nres/level-2.bin " + std::to_string(copy.offsets[1]) +
                                "\nMETA-INF/MANIFEST.MF " + std::to_string(copy.offsets[2]) + "\n";
-  const Bytes listed = batch_fixtures::read_file(dir.path() / "list.txt");
+  const Bytes listed = read_file(dir.path() / "list.txt");
   EXPECT_EQ(std::string(listed.begin(), listed.end()), expected);
 }
 
@@ -291,7 +290,7 @@ TEST(EarlierOutput, RecognisesOurZip64LayoutExactly) {
   };
   for (const Zip64Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDir dir;
+    ScratchDir dir;
     batch_fixtures::Zip64Copy copy;
     c.change(copy);
     copy.write(dir.path() / "game-1.jar");
@@ -300,7 +299,7 @@ TEST(EarlierOutput, RecognisesOurZip64LayoutExactly) {
 }
 
 // The source JAR of a batch, beside the output folder.
-std::string source_in(const TempDir& dir) {
+std::string source_in(const ScratchDir& dir) {
   write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
   return dir / "game.jar";
 }
@@ -310,7 +309,7 @@ std::string text_of(const Result<platform::FolderLock, batch::FolderError>& prep
 }
 
 TEST(PrepareOutputFolder, CreatesEveryMissingLevel) {
-  TempDir dir;
+  ScratchDir dir;
   std::string folder = dir / "a/b/c";
   auto prepared = batch::prepare_output_folder(folder, source_in(dir), 3);
   ASSERT_TRUE(prepared) << text_of(prepared);
@@ -318,7 +317,7 @@ TEST(PrepareOutputFolder, CreatesEveryMissingLevel) {
 }
 
 TEST(PrepareOutputFolder, EmptyTextDoesNothing) {
-  TempDir dir;
+  ScratchDir dir;
   Bytes ours = batch_fixtures::our_layout_archive().bytes();
   write_file(dir.path() / "game-1.jar", ours);
   const std::string source = source_in(dir);
@@ -329,7 +328,7 @@ TEST(PrepareOutputFolder, EmptyTextDoesNothing) {
 }
 
 TEST(PrepareOutputFolder, DeletesEarlierOutputAndKeepsEverythingElse) {
-  TempDir dir;
+  ScratchDir dir;
   Bytes ours = batch_fixtures::our_layout_archive().bytes();
   fs::path out = dir.path() / "out";
   write_file(out / "game-1.jar", ours);
@@ -367,7 +366,7 @@ TEST(PrepareOutputFolder, DeletesEarlierOutputAndKeepsEverythingElse) {
 }
 
 TEST(PrepareOutputFolder, RelativeFolderIsTakenFromTheWorkingFolder) {
-  TempDir dir;
+  ScratchDir dir;
   write_file(dir.path() / "out/game-1.jar", batch_fixtures::our_layout_archive().bytes());
   const std::string source = source_in(dir);
   ScopedCwd cwd(dir.path());
@@ -399,7 +398,7 @@ TEST(PrepareOutputFolder, FolderErrorsGiveTheirRealCause) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder);
-    TempDir dir;
+    ScratchDir dir;
     write_file(dir.path() / "file", "x");
     fs::create_directory(dir.path() / "folder");
 #ifndef _WIN32
@@ -423,7 +422,7 @@ TEST(PrepareOutputFolder, UndeletableEarlierOutputStopsTheStep) {
   SKIP_ON_WINDOWS("permission bits on a folder; scripts/windows-check uses a read-only mount instead");
 #else
   if (::geteuid() == 0) GTEST_SKIP() << "root may delete from a read-only folder";
-  TempDir dir;
+  ScratchDir dir;
   fs::path out = dir.path() / "out";
   write_file(out / "game-1.jar", batch_fixtures::our_layout_archive().bytes());
   fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec);

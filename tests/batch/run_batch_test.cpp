@@ -9,81 +9,26 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "batch/batch_fixtures.h"
 #include "batch/create_action.h"
 #include "os_codes.h"
 #include "platform/fs.h"
 #include "platform/os_error.h"
+#include "support/batch_fixtures.h"
+#include "support/fake_front_end.h"
+#include "support/scratch_dir.h"
+#include "support/tool_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using batch::BatchOutcome;
-using batch_fixtures::names_in;
 using batch_fixtures::ScopedCwd;
-using batch_fixtures::TempDir;
-using batch_fixtures::write_file;
 using Messages = std::vector<std::string>;
-
-// A create action wired to plain callables: it records every message, the
-// button calls and the outcome, as a front end would see them.
-class Harness {
- public:
-  Harness() {
-    auto [producer, consumer] = batch::RefreshQueue::create();
-    consumer_.emplace(std::move(consumer));
-    batch::StatusChannel channel{status_text, producer, [this](const std::string& message) {
-                                   if (on_message) on_message(message);
-                                   std::lock_guard<std::mutex> lock(mutex_);
-                                   messages_.push_back(message);
-                                 }};
-    batch::ButtonCalls button{[this] { ++deactivated; },
-                              [this](BatchOutcome o) {
-                                EXPECT_FALSE(busy_flag->get()) << "the flag is cleared first";
-                                outcome = o;
-                                ++ended;
-                              }};
-    action_.emplace(channel, busy_flag, button);
-  }
-
-  bool press(const std::string& file_name, const std::string& output_folder,
-             const std::string& count_text) {
-    return (*action_)(batch::BatchInputs{file_name, output_folder, count_text});
-  }
-  void wait() { action_->wait(); }
-  void stop() { action_->request_stop(); }
-
-  Messages messages() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return messages_;
-  }
-  int posts_taken() {
-    int taken = 0;
-    while (consumer_->take()) ++taken;
-    return taken;
-  }
-
-  std::shared_ptr<batch::StatusText> status_text = std::make_shared<batch::StatusText>();
-  std::shared_ptr<batch::BusyFlag> busy_flag = std::make_shared<batch::BusyFlag>();
-  int deactivated = 0;
-  std::atomic<int> ended{0};
-  std::optional<BatchOutcome> outcome;
-  // Runs on the worker with each message, before the harness records it.
-  std::function<void(const std::string&)> on_message;
-
- private:
-  mutable std::mutex mutex_;
-  Messages messages_;
-  std::optional<batch::RefreshQueue::Consumer> consumer_;
-  std::optional<batch::CreateAction> action_;
-};
 
 struct BatchCase {
   const char* what;
@@ -150,12 +95,12 @@ TEST(RunBatch, MessagesOfEveryEnding) {
   };
   for (const BatchCase& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDir dir;
+    ScratchDir dir;
     for (const auto& [name, contents] : c.files) write_file(dir.path() / name, contents);
     ScopedCwd cwd(dir.path());
     const std::string folder = fs::current_path().string();
 
-    Harness harness;
+    FakeFrontEnd harness;
     ASSERT_TRUE(harness.press(c.file_name, c.output_folder, c.count_text));
     harness.wait();
 
@@ -173,27 +118,27 @@ TEST(RunBatch, MessagesOfEveryEnding) {
 }
 
 TEST(RunBatch, CopiesLandInTheFolderAndReadBack) {
-  TempDir dir;
+  ScratchDir dir;
   write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
   ScopedCwd cwd(dir.path());
-  Harness harness;
+  FakeFrontEnd harness;
   ASSERT_TRUE(harness.press("game.jar", "a/b/c", "3"));
   harness.wait();
   ASSERT_EQ(harness.outcome, BatchOutcome::Done) << harness.status_text->get();
   EXPECT_EQ(names_in(dir.path() / "a/b/c"),
             (std::set<std::string>{"game-1.jar", "game-2.jar", "game-3.jar"}));
-  if (!batch_fixtures::have_program("unzip")) GTEST_SKIP() << "unzip is not installed";
+  if (!have_program("unzip")) GTEST_SKIP() << "unzip is not installed";
   for (const char* name : {"game-1.jar", "game-2.jar", "game-3.jar"}) {
     EXPECT_TRUE(batch_fixtures::unzip_tests_ok(dir.path() / "a/b/c" / name)) << name;
   }
 }
 
 TEST(RunBatch, EmptyFolderTextWritesIntoTheWorkingFolderAndDeletesNothing) {
-  TempDir dir;
+  ScratchDir dir;
   write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
   write_file(dir.path() / "old-1.jar", batch_fixtures::our_layout_archive().bytes());
   ScopedCwd cwd(dir.path());
-  Harness harness;
+  FakeFrontEnd harness;
   ASSERT_TRUE(harness.press("game", "", "2"));
   harness.wait();
   ASSERT_EQ(harness.outcome, BatchOutcome::Done) << harness.status_text->get();
@@ -202,11 +147,11 @@ TEST(RunBatch, EmptyFolderTextWritesIntoTheWorkingFolderAndDeletesNothing) {
 }
 
 TEST(RunBatch, EarlierCopiesAreGoneBeforeTheNewOnesAreWritten) {
-  TempDir dir;
+  ScratchDir dir;
   write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
   ScopedCwd cwd(dir.path());
   {
-    Harness first;
+    FakeFrontEnd first;
     ASSERT_TRUE(first.press("game", "out", "4"));
     first.wait();
     ASSERT_EQ(first.outcome, BatchOutcome::Done) << first.status_text->get();
@@ -214,7 +159,7 @@ TEST(RunBatch, EarlierCopiesAreGoneBeforeTheNewOnesAreWritten) {
   write_file(dir.path() / "out/keep.txt", "mine");
   write_file(dir.path() / "out/sub/game-1.jar", batch_fixtures::our_layout_archive().bytes());
 
-  Harness second;
+  FakeFrontEnd second;
   std::vector<std::set<std::string>> seen;
   second.on_message = [&](const std::string& message) {
     if (message == "Đang tạo 1/2") seen.push_back(names_in(dir.path() / "out"));
@@ -243,7 +188,7 @@ TEST(CreateAction, IgnoresAPressWithoutNameOrCountOrWhileBusy) {
   };
   for (const Press& p : presses) {
     SCOPED_TRACE(p.what);
-    Harness harness;
+    FakeFrontEnd harness;
     harness.status_text->set("Đã tạo xong 1 file!");
     harness.busy_flag->set(p.busy);
     EXPECT_FALSE(harness.press(p.file_name, p.output_folder, p.count_text));
@@ -258,10 +203,10 @@ TEST(CreateAction, IgnoresAPressWithoutNameOrCountOrWhileBusy) {
 }
 
 TEST(CreateAction, SecondPressDuringABatchIsIgnoredAndLaterOnesStart) {
-  TempDir dir;
+  ScratchDir dir;
   write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
   ScopedCwd cwd(dir.path());
-  Harness harness;
+  FakeFrontEnd harness;
   std::atomic<bool> release{false};
   harness.on_message = [&](const std::string& message) {
     if (message.starts_with("Đã tìm thấy file: ")) {
@@ -281,7 +226,7 @@ TEST(CreateAction, SecondPressDuringABatchIsIgnoredAndLaterOnesStart) {
 }
 
 TEST(CreateAction, StopEndsTheBatchAtABoundaryWithoutPartialCopies) {
-  TempDir dir;
+  ScratchDir dir;
   // Big enough that a copy takes a moment, so the stop lands mid-batch.
   zip_builder::Archive archive;
   archive.add("META-INF/MANIFEST.MF", zip_builder::bytes_of("MIDlet-Name: Game\n"));
@@ -293,7 +238,7 @@ TEST(CreateAction, StopEndsTheBatchAtABoundaryWithoutPartialCopies) {
   write_file(dir.path() / "game.jar", archive.bytes());
   ScopedCwd cwd(dir.path());
 
-  Harness harness;
+  FakeFrontEnd harness;
   std::atomic<bool> second_copy{false};
   harness.on_message = [&](const std::string& message) {
     if (message == "Đang tạo 2/100000") second_copy = true;
@@ -316,7 +261,7 @@ TEST(CreateAction, StopEndsTheBatchAtABoundaryWithoutPartialCopies) {
   for (std::size_t k = 1; k <= names.size(); ++k) expected.insert("game-" + std::to_string(k) + ".jar");
   EXPECT_EQ(names, expected);
   EXPECT_EQ(messages.back(), "Đang tạo " + std::to_string(names.size()) + "/100000");
-  if (batch_fixtures::have_program("unzip")) {
+  if (have_program("unzip")) {
     for (const std::string& name : names) {
       EXPECT_TRUE(batch_fixtures::unzip_tests_ok(dir.path() / "out" / name)) << name;
     }
@@ -445,12 +390,12 @@ TEST(RunBatch, FolderFaultsEndTheBatchBeforeAnythingIsTouched) {
   };
   for (const FolderFault& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDir dir;
+    ScratchDir dir;
     write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
     std::shared_ptr<void> held = c.fixture(dir.path());
     const auto before = batch_fixtures::tree_of(dir.path());
     ScopedCwd cwd(dir.path());
-    Harness harness;
+    FakeFrontEnd harness;
     ASSERT_TRUE(harness.press("game", c.output_folder, c.count_text));
     harness.wait();
     Messages messages = harness.messages();
@@ -517,18 +462,18 @@ TEST(RunBatch, ClearingTakesOnlyOurCopiesAndNeverTheSource) {
   };
   for (const FolderCase& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDir dir;
+    ScratchDir dir;
     const std::vector<std::uint8_t> source = batch_fixtures::small_jar();
     write_file(dir.path() / "game.jar", source);
     std::shared_ptr<void> held = c.fixture(dir.path());
     ScopedCwd cwd(dir.path());
-    Harness harness;
+    FakeFrontEnd harness;
     ASSERT_TRUE(harness.press("game", "out", c.count_text));
     harness.wait();
     EXPECT_EQ(harness.outcome, BatchOutcome::Done) << harness.status_text->get();
     EXPECT_EQ(names_in(dir.path() / "out"), c.names_after);
     EXPECT_EQ(fs::symlink_status(dir.path() / "game.jar").type(), fs::file_type::regular);
-    EXPECT_EQ(batch_fixtures::read_file(dir.path() / "game.jar"), source);
+    EXPECT_EQ(read_file(dir.path() / "game.jar"), source);
     EXPECT_EQ(fs::symlink_status(dir.path() / "out/game-1.jar").type(), fs::file_type::regular);
   }
 }
@@ -551,7 +496,7 @@ TEST(RunBatch, ASecondBatchIntoTheSameFolderEndsAtOnce) {
   };
   for (const Pair& p : pairs) {
     SCOPED_TRACE(p.first + " and " + p.second);
-    TempDir dir;
+    ScratchDir dir;
     write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
     fs::create_directory(dir.path() / "out");
 #ifndef _WIN32
@@ -560,8 +505,8 @@ TEST(RunBatch, ASecondBatchIntoTheSameFolderEndsAtOnce) {
     ScopedCwd cwd(dir.path());
     const fs::path folder = p.first.empty() ? dir.path() : dir.path() / p.first;
 
-    Harness first;
-    Harness second;
+    FakeFrontEnd first;
+    FakeFrontEnd second;
     std::set<std::string> after_second;
     first.on_message = [&](const std::string& message) {
       if (message != "Đang tạo 1/3") return;
@@ -587,14 +532,14 @@ TEST(RunBatch, ASecondBatchIntoTheSameFolderEndsAtOnce) {
 // The lock goes with the batch, whatever its ending: the next batch into the
 // folder runs.
 TEST(RunBatch, TheFolderIsFreeAgainWhenTheBatchEnds) {
-  TempDir dir;
+  ScratchDir dir;
   write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
   write_file(dir.path() / "bad.jar", "0123456789");
   ScopedCwd cwd(dir.path());
   const std::pair<const char*, BatchOutcome> runs[] = {
       {"game", BatchOutcome::Done}, {"bad", BatchOutcome::Failed}, {"game", BatchOutcome::Done}};
   for (const auto& [name, outcome] : runs) {
-    Harness harness;
+    FakeFrontEnd harness;
     ASSERT_TRUE(harness.press(name, "out", "2"));
     harness.wait();
     EXPECT_EQ(harness.outcome, outcome) << harness.status_text->get();

@@ -8,18 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "batch/batch_fixtures.h"
 #include "cli/run_program.h"
 #include "os_codes.h"
 #include "platform/fs.h"
 #include "platform/os_error.h"
+#include "support/batch_fixtures.h"
+#include "support/scratch_dir.h"
+#include "support/tool_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using batch_fixtures::names_in;
-using batch_fixtures::TempDir;
-using batch_fixtures::write_file;
 using Lines = std::vector<std::string>;
 
 const std::string kCli = std::string(JARCLONE_BINARY_DIR) + "/jarclone-cli" + JARCLONE_EXE_SUFFIX;
@@ -40,7 +39,7 @@ TEST(Cli, WrongCommandLinesExitWithUsage) {
       {"game", "out", ""},
       {"", "", ""},
   };
-  TempDir dir;
+  ScratchDir dir;
   write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
   for (const auto& args : cases) {
     run_program::Outcome outcome = run_cli(args, dir.path());
@@ -53,7 +52,7 @@ TEST(Cli, WrongCommandLinesExitWithUsage) {
 }
 
 TEST(Cli, HelpAndVersion) {
-  TempDir dir;
+  ScratchDir dir;
   run_program::Outcome help = run_cli({"--help"}, dir.path());
   EXPECT_EQ(help.exit_status, 0);
   EXPECT_TRUE(help.out.starts_with(kUsage)) << help.out;
@@ -117,7 +116,7 @@ TEST(Cli, EveryMessageInOrderAndTheExitStatus) {
   };
   for (const CliCase& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDir dir;
+    ScratchDir dir;
     write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
     write_file(dir.path() / "bad.jar", "0123456789");
     write_file(dir.path() / "note.txt", "x");
@@ -139,7 +138,7 @@ TEST(Cli, EveryMessageInOrderAndTheExitStatus) {
 }
 
 TEST(Cli, EarlierCopiesMakeRoomAndForeignFilesStay) {
-  TempDir dir;
+  ScratchDir dir;
   write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
   ASSERT_EQ(run_cli({"game", "out", "3"}, dir.path()).exit_status, 0);
   write_file(dir.path() / "out/readme.txt", "mine");
@@ -152,7 +151,7 @@ TEST(Cli, EarlierCopiesMakeRoomAndForeignFilesStay) {
 // The command line goes through the window's guard: while another batch holds
 // the folder, a run ends at once with status 1 and leaves the folder as it was.
 TEST(Cli, AFolderInUseByAnotherBatchEndsTheRunAtOnce) {
-  TempDir dir;
+  ScratchDir dir;
   write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
   ASSERT_EQ(run_cli({"game", "out", "2"}, dir.path()).exit_status, 0);
   const auto before = batch_fixtures::tree_of(dir.path());
@@ -195,8 +194,8 @@ for name in names:
 TEST(Cli, CorpusCopiesReadBackWithAnIndependentReader) {
   std::vector<fs::path> jars = batch_fixtures::corpus_jars();
   if (jars.empty()) GTEST_SKIP() << "no corpus at " << JARCLONE_CORPUS_DIR;
-  if (!batch_fixtures::have_program("python3")) GTEST_SKIP() << "python3 is not installed";
-  TempDir dir;
+  if (!have_program("python3")) GTEST_SKIP() << "python3 is not installed";
+  ScratchDir dir;
   write_file(dir.path() / "check_copy.py", std::string(kCheckCopy));
   for (const fs::path& jar : jars) {
     SCOPED_TRACE(jar.string());
@@ -214,7 +213,7 @@ TEST(Cli, CorpusCopiesReadBackWithAnIndependentReader) {
                           (dir / "out") + "'";
     for (int k = 1; k <= 3; ++k) command += " '" + stem + "-" + std::to_string(k) + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    if (batch_fixtures::have_program("unzip")) {
+    if (have_program("unzip")) {
       EXPECT_TRUE(batch_fixtures::unzip_tests_ok(dir.path() / "out" / (stem + "-2.jar")));
     }
   }

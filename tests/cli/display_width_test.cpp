@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cli/display_width_table.h"
-#include "jar/tool_run.h"
+#include "support/tool_run.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ std::string utf8_of(char32_t c) {
 // that join a syllable; two for assigned Wide and Fullwidth ones; one for the
 // rest. The answer is compared as runs of equal width other than one.
 TEST(DisplayWidth, EveryCodePointAgreesWithPython) {
-  if (!have_tool("python3")) GTEST_SKIP() << "python3 not found";
+  if (!have_program("python3")) GTEST_SKIP() << "python3 not found";
   ToolRun python = run_tool(
       "python3 -c " + shell_quoted("import sys, unicodedata as u\n"
                                    "print(u.unidata_version)\n"

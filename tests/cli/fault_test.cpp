@@ -16,18 +16,18 @@
 #include <string>
 #include <vector>
 
-#include "batch/batch_fixtures.h"
 #include "cli/run_program.h"
-#include "jar/bomb_archives.h"
 #include "posix_only.h"
+#include "support/batch_fixtures.h"
+#include "support/bomb_archives.h"
+#include "support/pseudo_random.h"
+#include "support/scratch_dir.h"
+#include "support/tool_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace zb = zip_builder;
-using batch_fixtures::names_in;
-using batch_fixtures::TempDir;
-using batch_fixtures::write_file;
 
 const std::string kCli = std::string(JARCLONE_BINARY_DIR) + "/jarclone-cli" + JARCLONE_EXE_SUFFIX;
 
@@ -102,7 +102,7 @@ TEST(CliFaults, ZipBombsEndWithTheirTextInBoundedMemory) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDir dir;
+    ScratchDir dir;
     write_file(dir.path() / "game.jar", c.source());
     const long before = resident_kib();
     Measured run = run_cli({"game", "out", "2"}, dir.path());
@@ -150,16 +150,13 @@ TEST(CliFaults, StopsMidBatchOnSignalsAndAClosedOutput) {
   // A copy takes a while: a few MiB that do not compress.
   zb::Archive archive;
   archive.add("META-INF/MANIFEST.MF", zb::bytes_of("MIDlet-Name: Game\n"));
-  zb::Bytes noise(4 << 20);
-  std::uint32_t x = 11;
-  for (auto& b : noise) b = static_cast<std::uint8_t>((x = x * 1103515245 + 12345) >> 24);
-  archive.add("noise.bin", noise);
+  archive.add("noise.bin", noise(4 << 20, 11));
   archive.layout();
   const zb::Bytes source = archive.bytes();
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDir dir;
+    ScratchDir dir;
     write_file(dir.path() / "game.jar", source);
     run_program::Running cli(kCli, {"game", "out", total}, dir.path());
     ASSERT_TRUE(cli.started());
@@ -197,7 +194,7 @@ TEST(CliFaults, StopsMidBatchOnSignalsAndAClosedOutput) {
     if (c.signal != 0) {
       EXPECT_EQ(lines.back(), "Đang tạo " + std::to_string(k) + "/" + total) << "the last line";
     }
-    if (k > 0 && batch_fixtures::have_program("unzip")) {
+    if (k > 0 && have_program("unzip")) {
       EXPECT_TRUE(batch_fixtures::unzip_tests_ok(out / ("game-" + std::to_string(k) + ".jar")));
     }
   }
@@ -208,13 +205,10 @@ TEST(CliFaults, DiskFillsOnTheThirdCopy) {
 #ifdef _WIN32
   SKIP_ON_WINDOWS("a tmpfs mount; scripts/windows-check fills one under wine instead");
 #else
-  TempDir dir;
+  ScratchDir dir;
   zb::Archive archive;
   archive.add("META-INF/MANIFEST.MF", zb::bytes_of("MIDlet-Name: Game\n"));
-  zb::Bytes noise(50000);
-  std::uint32_t x = 7;
-  for (auto& b : noise) b = static_cast<std::uint8_t>((x = x * 1103515245 + 12345) >> 24);
-  archive.add("noise.bin", noise, zb::kDeflate);
+  archive.add("noise.bin", noise(50000, 7), zb::kDeflate);
   archive.layout();
   write_file(dir.path() / "game.jar", archive.bytes());
 
@@ -229,7 +223,7 @@ TEST(CliFaults, DiskFillsOnTheThirdCopy) {
   std::set<std::string> left = names_in(dir.path() / "out");
   bool copies_ok = true;
   for (const char* name : {"game-1.jar", "game-2.jar"}) {
-    if (batch_fixtures::have_program("unzip")) copies_ok &= batch_fixtures::unzip_tests_ok(dir.path() / "out" / name);
+    if (have_program("unzip")) copies_ok &= batch_fixtures::unzip_tests_ok(dir.path() / "out" / name);
   }
   ::umount2((dir.path() / "out").c_str(), MNT_DETACH);
 

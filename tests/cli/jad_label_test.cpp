@@ -11,17 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "batch/batch_fixtures.h"
 #include "cli/run_program.h"
+#include "support/batch_fixtures.h"
+#include "support/scratch_dir.h"
+#include "support/tool_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace zb = zip_builder;
-using batch_fixtures::names_in;
-using batch_fixtures::read_file;
-using batch_fixtures::TempDir;
-using batch_fixtures::write_file;
 using Lines = std::vector<std::string>;
 
 const std::string kCli = std::string(JARCLONE_BINARY_DIR) + "/jarclone-cli";
@@ -69,7 +67,7 @@ struct JadLabelCase {
 };
 
 TEST(CliJadLabel, CopiesAndTheirJadsAgree) {
-  if (!batch_fixtures::have_program("python3")) GTEST_SKIP() << "python3 is not installed";
+  if (!have_program("python3")) GTEST_SKIP() << "python3 is not installed";
   const JadLabelCase cases[] = {
       {"CR LF, absolute URL with a query, both options", kManifest,
        "MIDlet-1: Game, /icon.png, com.example.Game\r\nMIDlet-Jar-Size: 1\r\n"
@@ -102,7 +100,7 @@ TEST(CliJadLabel, CopiesAndTheirJadsAgree) {
   };
   for (const JadLabelCase& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDir dir;
+    ScratchDir dir;
     write_file(dir.path() / "game.jar", jar_with_manifest(c.manifest));
     if (c.jad) write_file(dir.path() / "game.jad", *c.jad);
     const std::string cwd = fs::canonical(dir.path()).string();
@@ -125,7 +123,7 @@ TEST(CliJadLabel, CopiesAndTheirJadsAgree) {
 }
 
 TEST(CliJadLabel, AMissingJadEndsTheRunBeforeTheFolderIsTouched) {
-  TempDir dir;
+  ScratchDir dir;
   write_file(dir.path() / "game.jar", jar_with_manifest(kManifest));
   write_file(dir.path() / "game.jad", "MIDlet-Name: Game\r\nMIDlet-Jar-Size: 1\r\n");
   ASSERT_EQ(run_program::run(kCli, {"game", "out", "2", "--jad"}, dir.path()).exit_status, 0);
@@ -154,7 +152,7 @@ TEST(CliJadLabel, AMissingJadEndsTheRunBeforeTheFolderIsTouched) {
 }
 
 TEST(CliJadLabel, EarlierJadsGoOnlyWithTheCopiesTheyDescribe) {
-  TempDir dir;
+  ScratchDir dir;
   write_file(dir.path() / "game.jar", jar_with_manifest(kManifest));
   write_file(dir.path() / "game.jad", "MIDlet-Name: Game\r\nMIDlet-Jar-Size: 1\r\n");
   ASSERT_EQ(run_program::run(kCli, {"game", "out", "4", "--jad"}, dir.path()).exit_status, 0);

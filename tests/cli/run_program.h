@@ -20,11 +20,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "support/scratch_dir.h"
 
 namespace run_program {
 
@@ -35,9 +35,10 @@ struct Outcome {
   long peak_kib = 0;  // as the kernel counts it: a forked child starts with this process's size
 };
 
+// A file's bytes as text.
 inline std::string slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  const std::vector<std::uint8_t> bytes = read_file(path);
+  return std::string(bytes.begin(), bytes.end());
 }
 
 #ifdef _WIN32

@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "batch/batch_fixtures.h"
 #include "cli/display_width.h"
 #include "cli/run_program.h"
 #include "posix_only.h"
+#include "support/batch_fixtures.h"
+#include "support/scratch_dir.h"
 #ifndef _WIN32
 #include "cli/run_in_terminal.h"
 #endif
@@ -18,8 +19,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using batch_fixtures::TempDir;
-using batch_fixtures::write_file;
 using Lines = std::vector<std::string>;
 
 #ifndef _WIN32
@@ -48,7 +47,7 @@ TEST(CliTerminal, CopiesShowAsOneLineThatFitsTheTerminal) {
   };
   for (const TerminalCase& c : cases) {
     SCOPED_TRACE(c.columns);
-    TempDir dir;
+    ScratchDir dir;
     write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
     const std::string cwd = fs::canonical(dir.path()).string();
     run_in_terminal::Outcome outcome = run_in_terminal::run(kCli, {"game", "out", "600"}, dir.path(), c.columns);
@@ -80,7 +79,7 @@ TEST(CliTerminal, PlainAndFailuresPrintTodaysLines) {
 #ifdef _WIN32
   SKIP_ON_WINDOWS("a pseudo-terminal (forkpty); scripts/windows-check runs the program on wine's console");
 #else
-  TempDir dir;
+  ScratchDir dir;
   write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
   write_file(dir.path() / "bad.jar", "0123456789");
   const std::string cwd = fs::canonical(dir.path()).string();

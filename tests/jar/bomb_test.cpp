@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "jar/bomb_archives.h"
-#include "jar/scratch_dir.h"
 #include "jar/write_copies.h"
-#include "jar/zip_builder.h"
 #include "jar/zip_reader.h"
+#include "support/bomb_archives.h"
+#include "support/scratch_dir.h"
+#include "support/zip_builder.h"
 
 namespace {
 
@@ -116,7 +116,6 @@ void run_cases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
-    ASSERT_TRUE(dir.ok());
     const fs::path source = dir.path() / "game.jar";
     const fs::path out = dir.path() / "out";
     fs::create_directory(out);
@@ -180,7 +179,6 @@ TEST(Bombs, SeventyThousandEmptyEntries) {
 
   // The copy itself, checked in this process by our reader and by Python's.
   ScratchDir dir;
-  ASSERT_TRUE(dir.ok());
   write_file(dir.path() / "game.jar", bytes);
   ASSERT_TRUE(jar::write_copies((dir.path() / "game.jar").string(), dir.path().string(), 1, {}));
   const fs::path copy = dir.path() / "game-1.jar";

@@ -12,13 +12,14 @@
 #include "jar/copy_name.h"
 #include "jar/dos_time.h"
 #include "jar/manifest.h"
-#include "jar/scratch_dir.h"
-#include "jar/tool_run.h"
 #include "jar/write_copies.h"
-#include "jar/zip_builder.h"
 #include "jar/zip_reader.h"
-#include "jar/zip_walk.h"
 #include "platform/clock.h"
+#include "support/pseudo_random.h"
+#include "support/scratch_dir.h"
+#include "support/tool_run.h"
+#include "support/zip_builder.h"
+#include "support/zip_walk.h"
 
 namespace {
 
@@ -55,12 +56,11 @@ struct Source {
 void check_copies(const Source& source) {
   SCOPED_TRACE(source.what);
   ScratchDir out;
-  ASSERT_TRUE(out.ok());
   const std::string stem = jar::source_stem(source.path);
   const std::vector<SourceEntry> entries = entries_of(source.reference);
 
   const platform::UtcTime before = platform::utc_now();
-  jar::Result<Ok> written = jar::write_copies(source.path, out.path().string(), kCopies, {});
+  jar::Result<jar::CopiesEnd> written = jar::write_copies(source.path, out.path().string(), kCopies, {});
   const platform::UtcTime after = platform::utc_now();
   ASSERT_TRUE(written.ok()) << written.error().text();
 
@@ -68,8 +68,8 @@ void check_copies(const Source& source) {
   for (std::uint64_t k = 1; k <= kCopies; ++k) names.push_back(jar::copy_name(stem, k) + ".jar");
   ASSERT_EQ(out.names(), names);
 
-  const bool unzip = have_tool("unzip");
-  const bool java_jar = have_tool("jar");
+  const bool unzip = have_program("unzip");
+  const bool java_jar = have_program("jar");
   for (std::uint64_t k = 1; k <= kCopies; ++k) {
     const std::string name = jar::copy_name(stem, k);
     const std::string copy = out / (name + ".jar");
@@ -96,7 +96,7 @@ void check_copies(const Source& source) {
     }
   }
 
-  const bool python = have_tool("python3");
+  const bool python = have_program("python3");
   if (python) {
     std::string command = "python3 " + shell_quoted(kTools + "/check_copy.py") + " " +
                           shell_quoted(source.reference) + " " + iso(before) + " " + iso(after);
@@ -125,9 +125,8 @@ TEST(Conformance, CorpusCopies) {
 }
 
 TEST(Conformance, PythonWrittenSource) {
-  if (!have_tool("python3")) GTEST_SKIP() << "python3 not found";
+  if (!have_program("python3")) GTEST_SKIP() << "python3 not found";
   ScratchDir dir;
-  ASSERT_TRUE(dir.ok());
   const std::string source = dir / "py game.jar";
   ToolRun made =
       run_tool("python3 " + shell_quoted(kTools + "/make_python_jar.py") + " " + shell_quoted(source));
@@ -154,10 +153,8 @@ struct CraftedSource {
 Bytes sample(std::size_t size, std::uint32_t seed) {
   static const char* words[] = {"class ", "void ", "MIDlet ", "paint(", ");\n", "int ", "0x1F", "  "};
   std::string text;
-  while (text.size() < size) {
-    seed = seed * 1103515245 + 12345;
-    text += words[(seed >> 16) % 8];
-  }
+  PseudoRandom random(seed);
+  while (text.size() < size) text += words[(random.next() >> 16) % 8];
   return Bytes(text.begin(), text.end());
 }
 
@@ -186,7 +183,6 @@ TEST(Conformance, CraftedSources) {
       {"empty.jar", {}, "", false},
   };
   ScratchDir dir;
-  ASSERT_TRUE(dir.ok());
   for (const CraftedSource& c : sources) {
     zip_builder::Archive source;
     zip_builder::Archive twin;

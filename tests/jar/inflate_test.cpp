@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "jar/scratch_dir.h"
-#include "jar/zip_builder.h"
 #include "jar/zip_reader.h"
+#include "support/scratch_dir.h"
+#include "support/zip_builder.h"
 
 namespace {
 
@@ -47,7 +47,6 @@ TEST(Inflate, BytesAfterTheStreamAreIgnored) {
     m.local.compressed_size = m.central.compressed_size = static_cast<std::uint32_t>(m.data.size());
     archive.layout();
     ScratchDir dir;
-    ASSERT_TRUE(dir.ok());
     write_file(dir / "a.jar", archive.bytes());
     auto file = platform::File::open_read(dir / "a.jar");
     ASSERT_TRUE(file.ok());

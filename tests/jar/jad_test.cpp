@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "jar/jar_url.h"
-#include "jar/scratch_dir.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -82,7 +82,6 @@ TEST(Jad, Values) {
 
 TEST(Jad, ReadFailuresNameThePath) {
   ScratchDir dir;
-  ASSERT_TRUE(dir.ok());
   const std::string missing = dir / "game.jad";
   auto read = jar::read_jad(missing);
   ASSERT_FALSE(read.ok());

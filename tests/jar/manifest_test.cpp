@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "jar/ascii_upper_case.h"
-#include "jar/tool_run.h"
+#include "support/tool_run.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ TEST(IsManifestEntry, LigaturesExpandToTwoLetters) {
 }
 
 TEST(AsciiUpperCase, EveryCodePointAgreesWithPython) {
-  if (!have_tool("python3")) GTEST_SKIP() << "python3 not found";
+  if (!have_program("python3")) GTEST_SKIP() << "python3 not found";
   // Python's str.upper is the full Unicode case mapping, SpecialCasing included.
   ToolRun python = run_tool(
       "python3 -c " + shell_quoted("import sys\n"

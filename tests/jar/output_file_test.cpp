@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "jar/scratch_dir.h"
 #include "os_codes.h"
 #include "posix_only.h"
 #include "platform/fault_injection.h"
 #include "platform/file.h"
 #include "platform/os_error.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -32,7 +32,6 @@ Bytes pattern(std::size_t size) {
 
 TEST(OutputFile, WritesTheWholeBufferUnderTheName) {
   ScratchDir dir;
-  ASSERT_TRUE(dir.ok());
   const Bytes bytes = pattern(300000);
   jar::Result<Ok> written = jar::write_output_file(dir / "game-1.jar", bytes);
   ASSERT_TRUE(written.ok()) << written.error().text();
@@ -42,7 +41,6 @@ TEST(OutputFile, WritesTheWholeBufferUnderTheName) {
 
 TEST(OutputFile, ReplacesAnExistingFile) {
   ScratchDir dir;
-  ASSERT_TRUE(dir.ok());
   write_file(dir / "game-1.jar", pattern(5000));
   const Bytes bytes = {'P', 'K', 5, 6};
   ASSERT_TRUE(jar::write_output_file(dir / "game-1.jar", bytes).ok());
@@ -52,7 +50,6 @@ TEST(OutputFile, ReplacesAnExistingFile) {
 
 TEST(OutputFile, EmptyBufferGivesEmptyFile) {
   ScratchDir dir;
-  ASSERT_TRUE(dir.ok());
   ASSERT_TRUE(jar::write_output_file(dir / "x.jar", {}).ok());
   EXPECT_TRUE(read_file(dir / "x.jar").empty());
   EXPECT_EQ(dir.names(), std::vector<std::string>{"x.jar"});
@@ -109,7 +106,6 @@ TEST(OutputFile, FailureKeepsTheOldFileAndLeavesNoTemporary) {
       SCOPED_TRACE(testing::Message() << name_of(way) << ": fault " << static_cast<int>(c.point)
                                       << ", code " << c.code);
       ScratchDir dir;
-      ASSERT_TRUE(dir.ok());
       write_file(dir / "game-2.jar", old_bytes);
       jar::Result<Ok> written = Ok{};
       {
@@ -130,7 +126,6 @@ TEST(OutputFile, FailureKeepsTheOldFileAndLeavesNoTemporary) {
 // leaves nothing.
 TEST(OutputFile, LongestLegalNameIsWritten) {
   ScratchDir dir;
-  ASSERT_TRUE(dir.ok());
 #ifdef _WIN32
   // NTFS names hold 255 UTF-16 units.
   const long longest = 255;
@@ -180,7 +175,6 @@ TEST(OutputFile, ProcessKilledMidWriteLeavesNoCopyLikeName) {
   for (Way way : ways()) {
     SCOPED_TRACE(name_of(way));
     ScratchDir dir;
-    ASSERT_TRUE(dir.ok());
     pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -210,7 +204,6 @@ TEST(OutputFile, ProcessKilledMidWriteLeavesNoCopyLikeName) {
 
 TEST(OutputFile, MissingFolderFailsWithTheSystemsText) {
   ScratchDir dir;
-  ASSERT_TRUE(dir.ok());
   jar::Result<Ok> written = jar::write_output_file(dir / "no/such/game-1.jar", pattern(10));
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.error().text(), platform::os_error_text(os_codes::kNoSuchFolder));
@@ -219,7 +212,6 @@ TEST(OutputFile, MissingFolderFailsWithTheSystemsText) {
 
 TEST(OutputFile, TargetThatIsAFolderIsLeftAlone) {
   ScratchDir dir;
-  ASSERT_TRUE(dir.ok());
   std::filesystem::create_directory(dir / "game-1.jar");
   jar::Result<Ok> written = jar::write_output_file(dir / "game-1.jar", pattern(10));
   ASSERT_FALSE(written.ok());
@@ -235,7 +227,6 @@ TEST(OutputFile, PartialWriteNeverReachesTheName) {
   SKIP_ON_WINDOWS("a file size limit (setrlimit) that cuts a write short");
 #else
   ScratchDir dir;
-  ASSERT_TRUE(dir.ok());
   const Bytes old_bytes = pattern(100);
   write_file(dir / "game-1.jar", old_bytes);
 

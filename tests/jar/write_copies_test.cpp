@@ -4,17 +4,18 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "jar/archive_entries.h"
-#include "jar/scratch_dir.h"
 #include "os_codes.h"
-#include "jar/zip_builder.h"
 #include "jar/zip_reader.h"
 #include "platform/fault_injection.h"
 #include "platform/os_error.h"
+#include "support/scratch_dir.h"
+#include "support/zip_builder.h"
 
 namespace {
 
@@ -62,14 +63,13 @@ TEST(WriteCopies, CopiesAreNamedAfterTheSourceStem) {
   for (const StemCase& c : cases) {
     SCOPED_TRACE(c.source);
     ScratchDir dir;
-    ASSERT_TRUE(dir.ok());
     fs::create_directory(dir / "out");
     write_file(dir / c.source, game_jar());
-    jar::Result<Ok> written = jar::write_copies(dir / c.source, dir / "out", c.count, {});
+    jar::Result<jar::CopiesEnd> written = jar::write_copies(dir / c.source, dir / "out", c.count, {});
     ASSERT_TRUE(written.ok()) << written.error().text();
-    std::vector<std::string> files;
-    for (const std::string& name : c.copies) files.push_back(name + ".jar");
-    EXPECT_EQ(ScratchDir::names_in(dir / "out"), files);
+    std::set<std::string> files;
+    for (const std::string& name : c.copies) files.insert(name + ".jar");
+    EXPECT_EQ(names_in(dir / "out"), files);
     for (const std::string& name : c.copies) {
       EXPECT_EQ(entries_of(dir / ("out/" + name + ".jar")), game_copy_entries(name));
     }
@@ -78,7 +78,6 @@ TEST(WriteCopies, CopiesAreNamedAfterTheSourceStem) {
 
 TEST(WriteCopies, HookHearsEveryCopyInOrder) {
   ScratchDir dir;
-  ASSERT_TRUE(dir.ok());
   write_file(dir / "game.jar", game_jar());
   std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
   jar::CopyHooks hooks;
@@ -94,11 +93,10 @@ TEST(WriteCopies, HookHearsEveryCopyInOrder) {
 
 TEST(WriteCopies, EmptyFolderMeansTheCurrentFolder) {
   ScratchDir dir;
-  ASSERT_TRUE(dir.ok());
   write_file(dir / "game.jar", game_jar());
   const fs::path saved = fs::current_path();
   fs::current_path(dir.path());
-  jar::Result<Ok> written = jar::write_copies("game.jar", "", 2, {});
+  jar::Result<jar::CopiesEnd> written = jar::write_copies("game.jar", "", 2, {});
   fs::current_path(saved);
   ASSERT_TRUE(written.ok()) << written.error().text();
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"game-1.jar", "game-2.jar", "game.jar"}));
@@ -106,7 +104,6 @@ TEST(WriteCopies, EmptyFolderMeansTheCurrentFolder) {
 
 TEST(WriteCopies, ExistingOutputFileIsReplaced) {
   ScratchDir dir;
-  ASSERT_TRUE(dir.ok());
   write_file(dir / "game.jar", game_jar());
   write_file(dir / "game-1.jar", bytes_of("an older, longer file that is not even an archive"));
   ASSERT_TRUE(jar::write_copies(dir / "game.jar", dir.path().string(), 1, {}).ok());
@@ -115,7 +112,6 @@ TEST(WriteCopies, ExistingOutputFileIsReplaced) {
 
 TEST(WriteCopies, SourceIsReadAfreshForEveryCopy) {
   ScratchDir dir;
-  ASSERT_TRUE(dir.ok());
   write_file(dir / "game.jar", game_jar("first"));
   jar::CopyHooks hooks;
   hooks.copy_written = [&](std::uint64_t k, std::uint64_t) {
@@ -151,17 +147,16 @@ TEST(WriteCopies, FailingCopyLeavesTheEarlierCopiesAndNothingOfItself) {
   for (const BreakCase& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
-    ASSERT_TRUE(dir.ok());
     fs::create_directory(dir / "out");
     write_file(dir / "game.jar", game_jar());
     jar::CopyHooks hooks;
     hooks.copy_written = [&](std::uint64_t k, std::uint64_t) {
       if (k == 2) write_file(dir / "game.jar", c.source);
     };
-    jar::Result<Ok> written = jar::write_copies(dir / "game.jar", dir / "out", 5, hooks);
+    jar::Result<jar::CopiesEnd> written = jar::write_copies(dir / "game.jar", dir / "out", 5, hooks);
     ASSERT_FALSE(written.ok());
     EXPECT_EQ(written.error().text(), c.text);
-    EXPECT_EQ(ScratchDir::names_in(dir / "out"), (std::vector<std::string>{"game-1.jar", "game-2.jar"}));
+    EXPECT_EQ(names_in(dir / "out"), (std::set<std::string>{"game-1.jar", "game-2.jar"}));
   }
 }
 
@@ -169,12 +164,11 @@ TEST(WriteCopies, FailingCopyLeavesTheEarlierCopiesAndNothingOfItself) {
 // whole, and no temporary file is left.
 TEST(WriteCopies, OutputFailureKeepsTheFileThatWasThere) {
   ScratchDir dir;
-  ASSERT_TRUE(dir.ok());
   write_file(dir / "game.jar", game_jar());
   const Bytes earlier = game_jar("from an earlier batch");
   write_file(dir / "game-2.jar", earlier);
   platform::inject_fault(platform::FaultPoint::Write, 2, os_codes::kNoSpace);
-  jar::Result<Ok> written = jar::write_copies(dir / "game.jar", dir.path().string(), 3, {});
+  jar::Result<jar::CopiesEnd> written = jar::write_copies(dir / "game.jar", dir.path().string(), 3, {});
   platform::clear_faults();
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.error().text(), platform::os_error_text(os_codes::kNoSpace));
@@ -223,45 +217,42 @@ TEST(WriteCopies, SourceFailuresEndTheCallBeforeAnyFile) {
   for (const SourceCase& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
-    ASSERT_TRUE(dir.ok());
     fs::create_directory(dir / "out");
     if (!c.source.empty()) write_file(dir / "game.jar", c.source);
     int copies_heard = 0;
     jar::CopyHooks hooks;
     hooks.copy_written = [&](std::uint64_t, std::uint64_t) { ++copies_heard; };
-    jar::Result<Ok> written = jar::write_copies(dir / "game.jar", dir / "out", 3, hooks);
+    jar::Result<jar::CopiesEnd> written = jar::write_copies(dir / "game.jar", dir / "out", 3, hooks);
     ASSERT_FALSE(written.ok());
     EXPECT_EQ(written.error().text(), c.text);
     EXPECT_EQ(copies_heard, 0);
-    EXPECT_TRUE(ScratchDir::names_in(dir / "out").empty());
+    EXPECT_TRUE(names_in(dir / "out").empty());
   }
 }
 
 TEST(WriteCopies, StopBetweenCopiesKeepsTheFinishedOnes) {
   ScratchDir dir;
-  ASSERT_TRUE(dir.ok());
   write_file(dir / "game.jar", game_jar());
   bool stop = false;
   jar::CopyHooks hooks;
   hooks.copy_written = [&](std::uint64_t k, std::uint64_t) { stop = k == 2; };
   hooks.stop_requested = [&] { return stop; };
-  jar::Result<Ok> written = jar::write_copies(dir / "game.jar", dir.path().string(), 5, hooks);
-  ASSERT_FALSE(written.ok());
-  EXPECT_EQ(written.error().text(), "stopped");
+  jar::Result<jar::CopiesEnd> written = jar::write_copies(dir / "game.jar", dir.path().string(), 5, hooks);
+  ASSERT_TRUE(written.ok()) << written.error().text();
+  EXPECT_EQ(*written, jar::CopiesEnd::Stopped);
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"game-1.jar", "game-2.jar", "game.jar"}));
 }
 
 TEST(WriteCopies, StopBetweenEntriesWritesNothingOfThatCopy) {
   ScratchDir dir;
-  ASSERT_TRUE(dir.ok());
   write_file(dir / "game.jar", game_jar());
   int asked = 0;
   jar::CopyHooks hooks;
   // Asked before copy 1, before its first entry, then before its second.
   hooks.stop_requested = [&] { return ++asked == 3; };
-  jar::Result<Ok> written = jar::write_copies(dir / "game.jar", dir.path().string(), 2, hooks);
-  ASSERT_FALSE(written.ok());
-  EXPECT_EQ(written.error().text(), "stopped");
+  jar::Result<jar::CopiesEnd> written = jar::write_copies(dir / "game.jar", dir.path().string(), 2, hooks);
+  ASSERT_TRUE(written.ok()) << written.error().text();
+  EXPECT_EQ(*written, jar::CopiesEnd::Stopped);
   EXPECT_EQ(asked, 3);
   EXPECT_EQ(dir.names(), std::vector<std::string>{"game.jar"});
 }
@@ -271,7 +262,6 @@ const std::string kJad = "MIDlet-Name: Game\r\nMIDlet-Jar-URL: http://example.co
 
 TEST(WriteCopies, EachCopyHasItsJadWhenItCountsAsWritten) {
   ScratchDir dir;
-  ASSERT_TRUE(dir.ok());
   zip_builder::Archive archive;
   archive.add("META-INF/MANIFEST.MF", bytes_of("MIDlet-Name: Game\nMIDlet-1: Game, /i.png, Game\n"));
   archive.layout();
@@ -308,7 +298,6 @@ TEST(WriteCopies, AJadIsWrittenWholeOrNotAtAll) {
   for (const auto& [point, code] : cases) {
     SCOPED_TRACE(code);
     ScratchDir dir;
-    ASSERT_TRUE(dir.ok());
     write_file(dir / "game.jar", game_jar());
     write_file(dir / "game-1.jad", bytes_of("MIDlet-Name: earlier\r\n"));
     int heard = 0;
@@ -316,7 +305,7 @@ TEST(WriteCopies, AJadIsWrittenWholeOrNotAtAll) {
     hooks.copy_written = [&](std::uint64_t, std::uint64_t) { ++heard; };
     // The second of its kind: the JAR's went first.
     platform::inject_fault(point, 2, code);
-    jar::Result<Ok> written = jar::write_copies(dir / "game.jar", dir.path().string(), 3, hooks,
+    jar::Result<jar::CopiesEnd> written = jar::write_copies(dir / "game.jar", dir.path().string(), 3, hooks,
                                                 nullptr, jar::CopyOptions{true, false}, bytes_of(kJad));
     platform::clear_faults();
     ASSERT_FALSE(written.ok());
@@ -329,7 +318,6 @@ TEST(WriteCopies, AJadIsWrittenWholeOrNotAtAll) {
 
 TEST(WriteCopies, SourceWithoutEntriesGivesEmptyArchives) {
   ScratchDir dir;
-  ASSERT_TRUE(dir.ok());
   zip_builder::Archive empty;
   empty.layout();
   write_file(dir / "empty.jar", empty.bytes());

@@ -12,24 +12,21 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <optional>
-#include <random>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "jar/cp437.h"
-#include "jar/zip_builder.h"
 #include "os_codes.h"
 #include "platform/os_error.h"
 #include "platform/fault_injection.h"
+#include "support/pseudo_random.h"
+#include "support/scratch_dir.h"
+#include "support/zip_builder.h"
 
 namespace {
 
@@ -41,34 +38,15 @@ using zip_builder::kDeflate;
 using zip_builder::kStored;
 using zip_builder::kZstd;
 
-// A file in the test's temporary folder, removed when the test is done.
-class TempFile {
- public:
-  explicit TempFile(const Bytes& bytes = {}) {
-    static std::atomic<unsigned> made{0};
-    std::random_device random;
-    path_ = ::testing::TempDir() + "zip_reader_" + std::to_string(random()) + "_" + std::to_string(made++);
-    std::ofstream out(path_, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) throw std::runtime_error("cannot write " + path_);
-  }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-  ~TempFile() { std::remove(path_.c_str()); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-Bytes file_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
+// The bytes as a file of the folder; its path.
+std::string file_in(const ScratchDir& dir, const std::string& name, const Bytes& bytes) {
+  write_file(dir / name, bytes);
+  return dir / name;
 }
 
 jar::Result<jar::ZipReader> open_path(const std::string& path) {
   auto file = platform::File::open_read(path);
-  if (!file) return jar::Error(jar::IoError::system(file.error().code));
+  if (!file) return jar::Error(jar::OsFailure{file.error().code});
   return jar::ZipReader::open(std::move(file).value());
 }
 
@@ -100,8 +78,8 @@ Outcome read_path(const std::string& path) {
 }
 
 Outcome read_archive(const Bytes& archive) {
-  TempFile file(archive);
-  return read_path(file.path());
+  ScratchDir dir;
+  return read_path(file_in(dir, "archive.zip", archive));
 }
 
 std::vector<Entry> expected_entries(const Archive& archive) {
@@ -118,9 +96,9 @@ Bytes sample(std::size_t size, std::uint32_t seed = 1) {
                                    "MIDlet", "\n",    "{ ",   "} "};
   Bytes out;
   out.reserve(size);
-  std::uint32_t state = seed;
+  PseudoRandom random(seed);
   while (out.size() < size) {
-    state = state * 1103515245 + 12345;
+    const std::uint32_t state = random.next();
     if ((state >> 28) == 0) {
       out.push_back(static_cast<std::uint8_t>(state >> 16));
     } else {
@@ -164,8 +142,8 @@ bool has_python() { return std::system("python3 -c 'import zipfile' >/dev/null 2
 
 // Runs a python3 script with arguments; true when it exits with 0.
 bool run_python(const std::string& script, const std::vector<std::string>& args) {
-  TempFile program(bytes_of(script));
-  std::string command = "python3 " + program.path();
+  ScratchDir dir;
+  std::string command = "python3 " + file_in(dir, "script.py", bytes_of(script));
   for (const std::string& a : args) command += " '" + a + "'";
   return std::system(command.c_str()) == 0;
 }
@@ -184,11 +162,12 @@ with open(sys.argv[1], 'wb') as out:
                 data = z.read(info)
                 out.write(struct.pack('<I', len(name)) + name + struct.pack('<Q', len(data)) + data)
 )";
-  TempFile dump;
-  std::vector<std::string> args = {dump.path()};
+  ScratchDir dir;
+  const std::string dump = dir / "entries.bin";
+  std::vector<std::string> args = {dump};
   args.insert(args.end(), zip_paths.begin(), zip_paths.end());
   if (!run_python(script, args)) return std::nullopt;
-  Bytes bytes = file_bytes(dump.path());
+  Bytes bytes = read_file(dump);
   std::size_t pos = 0;
   auto number = [&](int width) {
     std::uint64_t v = 0;
@@ -245,8 +224,8 @@ TEST(ZipReader, ReportsTheCentralDirectoryRecords) {
   archive.add("a/", {});
   archive.add("a/b.bin", sample(5000), kDeflate);
   archive.layout();
-  TempFile file(archive.bytes());
-  auto reader = open_path(file.path());
+  ScratchDir dir;
+  auto reader = open_path(file_in(dir, "archive.zip", archive.bytes()));
   ASSERT_TRUE(reader.ok()) << reader.error().text();
   ASSERT_EQ(reader->size(), 2u);
   const jar::ZipEntry& e = reader->entry(1);
@@ -266,9 +245,8 @@ TEST(ZipReader, ReadsArchivesWrittenByPython) {
   const std::vector<std::pair<std::string, Bytes>> files = {{"stored.txt", sample(10000, 7)},
                                                             {"deflated.class", sample(70000, 8)},
                                                             {"bzip2.bin", sample(50000, 9)}};
-  std::vector<std::unique_ptr<TempFile>> sources;
-  for (const auto& f : files) sources.push_back(std::make_unique<TempFile>(f.second));
-  TempFile zip;
+  ScratchDir dir;
+  const std::string zip = dir / "python.zip";
   const char* script = R"(import sys, zipfile
 methods = [zipfile.ZIP_STORED, zipfile.ZIP_DEFLATED, zipfile.ZIP_BZIP2]
 with zipfile.ZipFile(sys.argv[1], 'w') as z:
@@ -276,29 +254,30 @@ with zipfile.ZipFile(sys.argv[1], 'w') as z:
     for i, (name, path) in enumerate(zip(sys.argv[2::2], sys.argv[3::2])):
         z.write(path, name, compress_type=methods[i])
 )";
-  std::vector<std::string> args = {zip.path()};
+  std::vector<std::string> args = {zip};
   std::vector<Entry> expected = {{"META-INF/", {}}};
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    args.push_back(files[i].first);
-    args.push_back(sources[i]->path());
-    expected.push_back({files[i].first, files[i].second});
+  for (const auto& [name, contents] : files) {
+    args.push_back(name);
+    args.push_back(file_in(dir, name, contents));
+    expected.push_back({name, contents});
   }
   ASSERT_TRUE(run_python(script, args));
-  Outcome outcome = read_path(zip.path());
+  Outcome outcome = read_path(zip);
   ASSERT_FALSE(outcome.error) << *outcome.error;
   EXPECT_EQ(outcome.entries, expected);
 }
 
 TEST(ZipReader, RefusesPythonsLzmaEntryWhenReached) {
   if (!has_python()) GTEST_SKIP() << "python3 with zipfile is not installed";
-  TempFile zip;
+  ScratchDir dir;
+  const std::string zip = dir / "python.zip";
   const char* script = R"(import sys, zipfile
 with zipfile.ZipFile(sys.argv[1], 'w') as z:
     z.writestr('first.txt', b'fine', compress_type=zipfile.ZIP_DEFLATED)
     z.writestr('second.txt', b'lzma', compress_type=zipfile.ZIP_LZMA)
 )";
-  ASSERT_TRUE(run_python(script, {zip.path()}));
-  Outcome outcome = read_path(zip.path());
+  ASSERT_TRUE(run_python(script, {zip}));
+  Outcome outcome = read_path(zip);
   ASSERT_EQ(outcome.entries.size(), 1u);
   EXPECT_EQ(outcome.entries[0], (Entry{"first.txt", bytes_of("fine")}));
   EXPECT_EQ(outcome.error, "unsupported Zip archive: Compression method not supported");
@@ -325,7 +304,7 @@ TEST(ZipReader, Zip64AndStubLayouts) {
       {"ZIP64 throughout after a stub", true, true, 70000, false},
       {"ZIP64 throughout, stub counted", true, true, 70000, true},
   };
-  std::vector<std::unique_ptr<TempFile>> files;
+  ScratchDir dir;
   std::vector<std::string> paths;
   std::vector<std::vector<Entry>> expected;
   for (const LayoutCase& c : cases) {
@@ -338,8 +317,7 @@ TEST(ZipReader, Zip64AndStubLayouts) {
     archive.add("two.txt", sample(2000, 5), kStored);
     for (auto& m : archive.members) m.zip64 = c.zip64_members;
     archive.layout();
-    files.push_back(std::make_unique<TempFile>(archive.bytes()));
-    paths.push_back(files.back()->path());
+    paths.push_back(file_in(dir, "layout-" + std::to_string(paths.size()) + ".zip", archive.bytes()));
     expected.push_back(expected_entries(archive));
     Outcome outcome = read_path(paths.back());
     ASSERT_FALSE(outcome.error) << *outcome.error;
@@ -361,8 +339,8 @@ TEST(ZipReader, Zip64CountsMoreThan65535Entries) {
   archive.members.back().central.compressed_size =
       archive.members.back().central.uncompressed_size = 4;
   archive.layout();
-  TempFile file(archive.bytes());
-  auto reader = open_path(file.path());
+  ScratchDir dir;
+  auto reader = open_path(file_in(dir, "archive.zip", archive.bytes()));
   ASSERT_TRUE(reader.ok()) << reader.error().text();
   ASSERT_EQ(reader->size(), count);
   EXPECT_EQ(reader->entry(count - 1).name, "e69999");
@@ -378,8 +356,8 @@ TEST(ZipReader, EmptyArchive) {
     archive.layout();
     Bytes bytes = archive.bytes();
     ASSERT_EQ(bytes.size(), 22 + comment.size());
-    TempFile file(bytes);
-    auto reader = open_path(file.path());
+    ScratchDir dir;
+    auto reader = open_path(file_in(dir, "archive.zip", bytes));
     ASSERT_TRUE(reader.ok()) << reader.error().text();
     EXPECT_EQ(reader->size(), 0u);
   }
@@ -408,8 +386,8 @@ TEST(ZipReader, NamesByFlagBit11) {
   Archive archive;
   for (const NameCase& c : cases) archive.add(c.stored, bytes_of(c.what), kStored, c.flags);
   archive.layout();
-  TempFile file(archive.bytes());
-  auto reader = open_path(file.path());
+  ScratchDir dir;
+  auto reader = open_path(file_in(dir, "archive.zip", archive.bytes()));
   ASSERT_TRUE(reader.ok()) << reader.error().text();
   ASSERT_EQ(reader->size(), std::size(cases));
   for (std::size_t i = 0; i < std::size(cases); ++i)
@@ -418,14 +396,15 @@ TEST(ZipReader, NamesByFlagBit11) {
 
 TEST(Cp437, EveryByteMatchesPythonsCodec) {
   if (!has_python()) GTEST_SKIP() << "python3 is not installed";
-  TempFile out;
+  ScratchDir dir;
+  const std::string out = dir / "cp437.txt";
   const char* script = R"(import sys
 open(sys.argv[1], 'wb').write(bytes(range(256)).decode('cp437').encode('utf-8'))
 )";
-  ASSERT_TRUE(run_python(script, {out.path()}));
+  ASSERT_TRUE(run_python(script, {out}));
   Bytes all(256);
   for (int b = 0; b < 256; ++b) all[b] = static_cast<std::uint8_t>(b);
-  Bytes python = file_bytes(out.path());
+  Bytes python = read_file(out);
   EXPECT_EQ(jar::cp437_to_utf8(all), std::string(python.begin(), python.end()));
 }
 
@@ -839,11 +818,12 @@ TEST(ZipReader, ReadFailuresCarryTheSystemsText) {
       platform::os_error_text(os_codes::kIoError);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempFile file(c.archive.bytes());
+    ScratchDir dir;
+    const std::string path = file_in(dir, "archive.zip", c.archive.bytes());
     std::uint64_t n = 1;
     for (; n < 20; ++n) {
       platform::inject_fault(platform::FaultPoint::Read, n, os_codes::kIoError);
-      Outcome outcome = read_path(file.path());
+      Outcome outcome = read_path(path);
       platform::clear_faults();
       if (!outcome.error) {
         EXPECT_EQ(outcome.entries, expected_entries(c.archive));
@@ -861,12 +841,12 @@ TEST(ZipReader, ReadFailureLeavesOtherEntriesReadable) {
   a.add("good.txt", bytes_of("good"), kDeflate);
   a.layout();
   a.members[0].central.crc32 ^= 1;
-  TempFile file(a.bytes());
-  auto reader = open_path(file.path());
+  ScratchDir dir;
+  auto reader = open_path(file_in(dir, "archive.zip", a.bytes()));
   ASSERT_TRUE(reader.ok()) << reader.error().text();
   auto bad = reader->read(0);
   ASSERT_FALSE(bad.ok());
-  EXPECT_EQ(bad.error().form(), jar::Error::Form::Io);
+  EXPECT_EQ(bad.error().text(), "Invalid checksum");
   auto good = reader->read(1);
   ASSERT_TRUE(good.ok()) << good.error().text();
   EXPECT_EQ(*good, bytes_of("good"));

@@ -14,7 +14,8 @@
 
 #include "jar/dos_time.h"
 #include "jar/zip_records.h"
-#include "jar/zip_walk.h"
+#include "support/pseudo_random.h"
+#include "support/zip_walk.h"
 
 namespace {
 
@@ -26,16 +27,6 @@ constexpr std::uint16_t kNoonTime = 0x51F2;  // 10 << 11 | 15 << 5 | 36 / 2
 constexpr std::uint16_t kNoonDate = 0x58B1;  // 44 << 9 | 5 << 5 | 17
 
 Bytes bytes_of(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
-Bytes varied_bytes(std::size_t size) {
-  Bytes out(size);
-  std::uint32_t state = 12345;
-  for (std::uint8_t& b : out) {
-    state = state * 1103515245 + 12345;
-    b = static_cast<std::uint8_t>(state >> 24);
-  }
-  return out;
-}
 
 Bytes write_archive(const std::vector<zip_walk::Expected>& entries, const platform::UtcTime& when) {
   jar::ZipWriter writer;
@@ -67,7 +58,7 @@ TEST(ZipWriter, EveryRecordFollowsTheLayout) {
       {"directory name", {at_noon("META-INF/", {})}},
       {"several entries back to back",
        {at_noon("META-INF/MANIFEST.MF", bytes_of("Manifest-Version: 1.0\r\nMIDlet-Name: Game\r\n\r\n")),
-        at_noon("a.bin", varied_bytes(100000)), at_noon("dup", bytes_of("1")), at_noon("dup", bytes_of("2")),
+        at_noon("a.bin", noise(100000, 12345)), at_noon("dup", bytes_of("1")), at_noon("dup", bytes_of("2")),
         at_noon("zeros", Bytes(300000, 0)), at_noon("", bytes_of("nameless"))}},
       {"name of 65,535 bytes", {at_noon(std::string(65535, 'n'), bytes_of("x"))}},
   };
@@ -99,11 +90,8 @@ Bytes word_salad(std::size_t size) {
   const char* words[] = {"midlet ", "class ", "game ", "java ", "canvas ", "paint ", "sprite ", "level ",
                          "score ",  "menu ",  "sound ", "\r\n",  "x",       "y",      "0",       "1"};
   std::string text;
-  std::uint32_t state = 7;
-  while (text.size() < size) {
-    state = state * 1103515245 + 12345;
-    text += words[(state >> 16) % 16];
-  }
+  PseudoRandom random(7);
+  while (text.size() < size) text += words[(random.next() >> 16) % 16];
   return bytes_of(text);
 }
 
@@ -121,7 +109,7 @@ TEST(ZipWriter, DataIsRawDeflateAtLevelSix) {
 
 TEST(ZipWriter, ArchivesOfTwoMomentsDifferOnlyInTimeAndDate) {
   const std::vector<zip_walk::Expected> entries = {
-      at_noon("META-INF/", {}), at_noon("a.txt", bytes_of("alpha")), at_noon("ảnh", varied_bytes(5000))};
+      at_noon("META-INF/", {}), at_noon("a.txt", bytes_of("alpha")), at_noon("ảnh", noise(5000, 12345))};
   const platform::UtcTime later{2031, 11, 2, 23, 59, 58};
   Bytes first = write_archive(entries, kNoon);
   Bytes second = write_archive(entries, later);
@@ -151,7 +139,7 @@ TEST(ZipWriter, ArchivesOfTwoMomentsDifferOnlyInTimeAndDate) {
 TEST(ZipWriter, BufferOfAnEarlierArchiveWritesTheSameBytes) {
   const std::vector<zip_walk::Expected> small = {at_noon("a.txt", bytes_of("alpha"))};
   const std::vector<zip_walk::Expected> large = {at_noon("META-INF/", {}),
-                                                 at_noon("b.bin", varied_bytes(70000)),
+                                                 at_noon("b.bin", noise(70000, 12345)),
                                                  at_noon("c.txt", bytes_of(std::string(9000, 'c')))};
   for (const auto* earlier : {&small, &large}) {
     for (const auto* next : {&small, &large}) {

@@ -1,52 +1,23 @@
 #pragma once
 
-// Temporary folders, files and small JARs for the batch, window and command
-// line tests.
-
-#include <gtest/gtest.h>
+// Small JARs, a JAR larger than 4 GiB, the working folder and the real MIDlet
+// suites for the batch, window and command line tests.
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
-#include <optional>
-#include <set>
 #include <stdexcept>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "jar/scratch_dir.h"
-#include "jar/zip_builder.h"
+#include "support/scratch_dir.h"
+#include "support/tool_run.h"
+#include "support/zip_builder.h"
 
 namespace batch_fixtures {
 
 namespace fs = std::filesystem;
-
-// A fresh folder under the system's temporary folder, removed with all its
-// contents at the end of the test.
-class TempDir {
- public:
-  TempDir() : path_(make_temp_folder()) {
-    if (path_.empty()) throw std::runtime_error("no temporary folder");
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const fs::path& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return utf8_string(path_ / utf8_path(name)); }
-
- private:
-  fs::path path_;
-};
 
 // Makes a folder the process's working folder until the end of the scope.
 class ScopedCwd {
@@ -61,28 +32,6 @@ class ScopedCwd {
  private:
   fs::path previous_;
 };
-
-inline void write_file(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline void write_file(const fs::path& path, const std::string& text) {
-  write_file(path, std::vector<std::uint8_t>(text.begin(), text.end()));
-}
-
-inline std::vector<std::uint8_t> read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-// The names in a folder (not recursive).
-inline std::set<std::string> names_in(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.insert(utf8_string(entry.path().filename()));
-  return names;
-}
 
 // A small MIDlet suite as another tool would write it: a stored manifest and
 // one Deflate class file.
@@ -258,22 +207,9 @@ inline std::vector<fs::path> corpus_jars() {
   return jars;
 }
 
-// Whether a program can be found on the PATH. On Windows the outside readers
-// are not at hand (under wine they are Linux programs that a Windows program
-// cannot wait for); scripts/windows-check reads the copies with them instead.
-inline bool have_program(const std::string& name) {
-#ifdef _WIN32
-  (void)name;
-  return false;
-#else
-  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-#endif
-}
-
 // Runs `unzip -tq` on an archive; true when it reports no errors.
 inline bool unzip_tests_ok(const fs::path& archive) {
-  std::string command = "unzip -tq '" + archive.string() + "' >/dev/null 2>&1";
-  return std::system(command.c_str()) == 0;
+  return run_tool("unzip -tq " + shell_quoted(archive.string())).status == 0;
 }
 
 }  // namespace batch_fixtures

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "jar/zip_builder.h"
+#include "support/zip_builder.h"
 
 namespace bomb_archives {
 

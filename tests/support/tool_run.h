@@ -30,7 +30,7 @@ inline std::string shell_quoted(const std::string& text) {
 // from the build machine instead.
 inline ToolRun run_tool(const std::string&) { return {-1, "no outside tools on Windows"}; }
 
-inline bool have_tool(const std::string&) { return false; }
+inline bool have_program(const std::string&) { return false; }
 #else
 inline ToolRun run_tool(const std::string& command) {
   FILE* pipe = popen((command + " 2>&1").c_str(), "r");
@@ -43,7 +43,8 @@ inline ToolRun run_tool(const std::string& command) {
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
-inline bool have_tool(const std::string& name) {
+// Whether a program can be found on the PATH.
+inline bool have_program(const std::string& name) {
   return std::system(("command -v " + shell_quoted(name) + " >/dev/null 2>&1").c_str()) == 0;
 }
 #endif

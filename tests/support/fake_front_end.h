@@ -1,0 +1,68 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "batch/create_action.h"
+
+// A create action wired to plain callables instead of a window: it records
+// every message, the button's calls and the outcome, as a front end sees them.
+class FakeFrontEnd {
+ public:
+  FakeFrontEnd() {
+    auto [producer, consumer] = batch::RefreshQueue::create();
+    consumer_.emplace(std::move(consumer));
+    batch::StatusChannel channel{status_text, producer, [this](const std::string& message) {
+                                   if (on_message) on_message(message);
+                                   std::lock_guard<std::mutex> lock(mutex_);
+                                   messages_.push_back(message);
+                                 }};
+    batch::ButtonCalls button{[this] { ++deactivated; },
+                              [this](batch::BatchOutcome o) {
+                                EXPECT_FALSE(busy_flag->get()) << "the busy flag is cleared before the button";
+                                outcome = o;
+                                ++ended;
+                              }};
+    action_.emplace(channel, busy_flag, button);
+  }
+
+  // Whether a batch started.
+  bool press(const std::string& file_name, const std::string& output_folder, const std::string& count_text) {
+    return (*action_)(batch::BatchInputs{file_name, output_folder, count_text});
+  }
+  void wait() { action_->wait(); }
+  // As closing the window does.
+  void stop() { action_->request_stop(); }
+
+  std::vector<std::string> messages() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return messages_;
+  }
+  // Takes the refresh posts that wait; how many there were.
+  int posts_taken() {
+    int taken = 0;
+    while (consumer_->take()) ++taken;
+    return taken;
+  }
+
+  std::shared_ptr<batch::StatusText> status_text = std::make_shared<batch::StatusText>();
+  std::shared_ptr<batch::BusyFlag> busy_flag = std::make_shared<batch::BusyFlag>();
+  int deactivated = 0;      // the button's deactivations
+  std::atomic<int> ended{0};  // the batches that gave the button back
+  std::optional<batch::BatchOutcome> outcome;
+  // Runs on the worker with each message, before the message is recorded.
+  std::function<void(const std::string&)> on_message;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> messages_;
+  std::optional<batch::RefreshQueue::Consumer> consumer_;
+  std::optional<batch::CreateAction> action_;
+};
