@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include <cstdio>
+#include <cwchar>
 #include <memory>
 
 #include "platform/fault_injection.h"
