@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # The build tree's own makes run under this one; their directory lines are noise.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: run test build configure deps test-deps clean
+.PHONY: run test build configure deps test-deps clean windows windows-check
 
 # The window program and what it links, nothing else; a build tree configured
 # here for the first time leaves the tests out, so GoogleTest need not be there.
@@ -57,7 +57,7 @@ package: deps build
 	@cd $(BUILD) && cpack
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(WINDOWS_BUILD) $(FLTK14_BUILD)
 
 # Reliability checks: the tests under the sanitizers, and the archive reader fuzzed.
 ASAN_BUILD ?= build-asan
@@ -73,6 +73,24 @@ sanitize: test-deps
 fuzz:
 	@scripts/install-deps fuzz
 	@JOBS=$(JOBS) scripts/run-fuzz $(FUZZ_BUILD) $(SECONDS)
+
+# Windows: both programs cross-built with MinGW-w64 into $(WINDOWS_BUILD), packed
+# as a zip and an installer; windows-check tests them under wine and builds the
+# window against FLTK 1.4.5 on Linux too. The vendored release sources are taken
+# from ../shared/vendor when it is there, else downloaded.
+WINDOWS_BUILD ?= build-windows
+FLTK14_BUILD ?= build-fltk14
+VENDOR_DIR ?= $(wildcard ../shared/vendor)
+WINDOWS_FLAGS = -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	$(if $(VENDOR_DIR),-DJARCLONE_VENDOR_DIR=$(abspath $(VENDOR_DIR)))
+
+windows:
+	@scripts/install-deps windows
+	@cmake -S . -B $(WINDOWS_BUILD) $(WINDOWS_FLAGS) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target windows_packages
+
+windows-check: windows
+	@JOBS=$(JOBS) scripts/windows-check $(WINDOWS_BUILD) $(FLTK14_BUILD) $(CMAKE_FLAGS)
 
 # `make run` and `make test` on a newly bootstrapped Debian 12 from a clone of HEAD.
 .PHONY: fresh-check

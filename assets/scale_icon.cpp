@@ -1,13 +1,17 @@
-// Build-time helper: writes the icon at the sizes a desktop icon theme wants.
+// Build-time helper: writes the icon at the sizes a desktop icon theme wants,
+// or one Windows icon file that holds the icon at several sizes.
 //   scale_icon SOURCE.png SIZE OUTPUT.png [SIZE OUTPUT.png]...
+//   scale_icon SOURCE.png --ico OUTPUT.ico SIZE [SIZE]...
 // Each output pixel is the average of the source area it covers (a box filter), so
 // a large picture shrinks without the moiré of point sampling.
 #include <png.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -40,20 +44,48 @@ bool read_png(const char* path, Image& image) {
   return true;
 }
 
-bool write_png(const char* path, const Image& image) {
+std::vector<png_byte> rgb_bytes(const Image& image) {
   std::vector<png_byte> bytes(image.samples.size());
   std::transform(image.samples.begin(), image.samples.end(), bytes.begin(),
                  [](float s) { return static_cast<png_byte>(std::clamp(std::lround(s), 0L, 255L)); });
+  return bytes;
+}
+
+png_image png_header(const Image& image) {
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
   png.width = static_cast<png_uint_32>(image.width);
   png.height = static_cast<png_uint_32>(image.height);
   png.format = PNG_FORMAT_RGB;
+  return png;
+}
+
+bool write_png(const char* path, const Image& image) {
+  std::vector<png_byte> bytes = rgb_bytes(image);
+  png_image png = png_header(image);
   if (!png_image_write_to_file(&png, path, 0, bytes.data(), 0, nullptr)) {
     std::fprintf(stderr, "scale_icon: %s: %s\n", path, png.message);
     return false;
   }
   return true;
+}
+
+bool encode_png(const Image& image, std::vector<std::uint8_t>& out) {
+  std::vector<png_byte> bytes = rgb_bytes(image);
+  png_image png = png_header(image);
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&png, nullptr, &size, 0, bytes.data(), 0, nullptr)) return false;
+  out.resize(size);
+  return png_image_write_to_memory(&png, out.data(), &size, 0, bytes.data(), 0, nullptr) != 0;
+}
+
+void put16(std::vector<std::uint8_t>& out, unsigned value) {
+  out.push_back(static_cast<std::uint8_t>(value));
+  out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+void put32(std::vector<std::uint8_t>& out, std::size_t value) {
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
 // Resamples every row to `out_width` pixels and stores the result transposed, so that
@@ -79,9 +111,62 @@ Image scale_rows_transposed(const Image& in, int out_width) {
 
 }  // namespace
 
+Image scaled(const Image& source, int size) {
+  return scale_rows_transposed(scale_rows_transposed(source, size), size);
+}
+
+// An icon file whose pictures are PNG streams, which Windows reads since Vista:
+// the 6-byte header, a 16-byte directory entry per picture, then the pictures.
+int write_ico(const Image& source, const char* path, char** sizes, int count) {
+  std::vector<std::vector<std::uint8_t>> pictures;
+  std::vector<int> sides;
+  for (int i = 0; i < count; ++i) {
+    const int size = std::atoi(sizes[i]);
+    if (size <= 0 || size > 256) {
+      std::fprintf(stderr, "scale_icon: bad icon size %s\n", sizes[i]);
+      return 2;
+    }
+    pictures.emplace_back();
+    if (!encode_png(scaled(source, size), pictures.back())) {
+      std::fprintf(stderr, "scale_icon: cannot encode %d x %d\n", size, size);
+      return 1;
+    }
+    sides.push_back(size);
+  }
+  std::vector<std::uint8_t> ico;
+  put16(ico, 0);      // reserved
+  put16(ico, 1);      // type: icon
+  put16(ico, static_cast<unsigned>(pictures.size()));
+  std::size_t offset = 6 + 16 * pictures.size();
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    ico.push_back(static_cast<std::uint8_t>(sides[i] % 256));  // width, 0 for 256
+    ico.push_back(static_cast<std::uint8_t>(sides[i] % 256));  // height
+    ico.push_back(0);   // no palette
+    ico.push_back(0);   // reserved
+    put16(ico, 1);      // colour planes
+    put16(ico, 32);     // bits per pixel
+    put32(ico, pictures[i].size());
+    put32(ico, offset);
+    offset += pictures[i].size();
+  }
+  for (const auto& picture : pictures) ico.insert(ico.end(), picture.begin(), picture.end());
+  std::FILE* file = std::fopen(path, "wb");
+  if (file == nullptr || std::fwrite(ico.data(), 1, ico.size(), file) != ico.size() || std::fclose(file) != 0) {
+    std::fprintf(stderr, "scale_icon: cannot write %s\n", path);
+    return 1;
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc >= 5 && std::strcmp(argv[2], "--ico") == 0) {
+    Image source;
+    if (!read_png(argv[1], source)) return 1;
+    return write_ico(source, argv[3], argv + 4, argc - 4);
+  }
   if (argc < 4 || argc % 2 != 0) {
-    std::fputs("usage: scale_icon SOURCE.png SIZE OUTPUT.png [SIZE OUTPUT.png]...\n", stderr);
+    std::fputs("usage: scale_icon SOURCE.png SIZE OUTPUT.png [SIZE OUTPUT.png]...\n"
+               "       scale_icon SOURCE.png --ico OUTPUT.ico SIZE [SIZE]...\n", stderr);
     return 2;
   }
   Image source;
@@ -92,7 +177,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "scale_icon: bad size %s\n", argv[i]);
       return 2;
     }
-    if (!write_png(argv[i + 1], scale_rows_transposed(scale_rows_transposed(source, size), size))) return 1;
+    if (!write_png(argv[i + 1], scaled(source, size))) return 1;
   }
   return 0;
 }

@@ -1,10 +1,19 @@
 #include "cli/display_width.h"
 
-#include <unistr.h>
-#include <uniwidth.h>
+#include <algorithm>
+#include <span>
+
+#include "cli/display_width_table.h"
+#include "jar/utf8.h"
 
 namespace cli {
 namespace {
+
+bool in_ranges(std::span<const CodePointRange> ranges, char32_t code_point) {
+  auto after = std::upper_bound(ranges.begin(), ranges.end(), code_point,
+                                [](char32_t c, const CodePointRange& range) { return c < range.first; });
+  return after != ranges.begin() && code_point <= std::prev(after)->last;
+}
 
 struct Character {
   std::size_t bytes;
@@ -12,12 +21,15 @@ struct Character {
 };
 
 Character first_character(std::string_view text) {
-  ucs4_t code = 0;
-  const int bytes = u8_mbtouc(&code, reinterpret_cast<const uint8_t*>(text.data()), text.size());
-  // An ill-formed byte decodes to U+FFFD, which takes one column.
-  const int columns = uc_width(code, "UTF-8");
-  return {static_cast<std::size_t>(bytes > 0 ? bytes : 1),
-          static_cast<std::size_t>(columns > 0 ? columns : 0)};
+  const jar::FirstCharacter c = jar::first_character(text);
+  // An ill-formed part is one U+FFFD, which takes one column.
+  std::size_t columns = 1;
+  if (in_ranges(kZeroWidth, c.code_point)) {
+    columns = 0;
+  } else if (in_ranges(kDoubleWidth, c.code_point)) {
+    columns = 2;
+  }
+  return {c.bytes, columns};
 }
 
 }  // namespace

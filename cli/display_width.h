@@ -5,9 +5,11 @@
 
 namespace cli {
 
-// The columns a UTF-8 text takes on a terminal: two for a wide character (as
-// in CJK scripts), none for a combining mark or a control character, one for
-// any other; a byte that is not UTF-8 counts one, as a terminal shows it.
+// The columns a UTF-8 text takes on a terminal: two for a wide or fullwidth
+// character (as in CJK scripts), none for a combining mark, a format or a
+// control character, one for any other; each maximal ill-formed part counts
+// one, as a terminal shows it as one replacement character. The widths are
+// those of cli/display_width_table.h.
 std::size_t display_width(std::string_view text);
 
 // The longest start of a UTF-8 text that takes at most `columns`, cut between

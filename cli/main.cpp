@@ -1,7 +1,10 @@
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "cli/options.h"
 #include "cli/run_cli_batch.h"
+#include "platform/console.h"
 
 namespace {
 
@@ -55,14 +58,19 @@ int usage_error(const char* why) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Result<cli::Options, cli::UsageError> options = cli::parse_options(argc, argv);
+  // The arguments as UTF-8, whatever the system's code page.
+  const std::vector<std::string> args = platform::command_line_arguments(argc, argv);
+  std::vector<const char*> utf8_argv{"jarclone-cli"};
+  for (const std::string& arg : args) utf8_argv.push_back(arg.c_str());
+  Result<cli::Options, cli::UsageError> options =
+      cli::parse_options(static_cast<int>(utf8_argv.size()), utf8_argv.data());
   if (!options) return usage_error(options.error().why.c_str());
   if (options->action == cli::Options::Action::Help) {
-    std::fputs(kHelp, stdout);
+    platform::write_text(stdout, kHelp);
     return 0;
   }
   if (options->action == cli::Options::Action::Version) {
-    std::puts("jarclone-cli " JARCLONE_VERSION);
+    platform::write_text(stdout, "jarclone-cli " JARCLONE_VERSION "\n");
     return 0;
   }
   // The three texts are the window's three input texts, used exactly as given.

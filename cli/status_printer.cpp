@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/console.h"
 #include "platform/monotonic_clock.h"
 #include "platform/os_error.h"
 #include "platform/stop_signals.h"
@@ -11,7 +12,7 @@ namespace cli {
 namespace {
 
 void write_out(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  platform::write_text(stdout, text);
   // At once, so that a reader at the other end of a pipe sees the progress.
   // A reader that has gone (`| head -n 2`) stops the batch as a signal does.
   if (std::fflush(stdout) != 0 && platform::is_broken_pipe(platform::last_os_error())) {

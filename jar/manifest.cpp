@@ -1,9 +1,8 @@
 #include "jar/manifest.h"
 
-#include <cstdlib>
-#include <memory>
-#include <unicase.h>
+#include <string>
 
+#include "jar/ascii_upper_case.h"
 #include "jar/utf8.h"
 
 namespace jar {
@@ -19,24 +18,22 @@ bool is_manifest_name(std::string_view upper) { return upper == kManifestPath ||
 }  // namespace
 
 bool is_manifest_entry(std::string_view name) {
-  bool ascii = true;
-  for (char c : name) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  if (ascii) {
-    std::string upper(name);
-    for (char& c : upper) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return is_manifest_name(upper);
-  }
+  // Every character takes at most four bytes and upper-cases to at least one.
+  if (name.size() > 4 * kManifestPath.size()) return false;
+  // Ill-formed UTF-8 has no case mapping and names no manifest.
+  std::optional<std::u32string> code_points = decode_utf8(name);
+  if (!code_points) return false;
   // Full case mapping: letters such as U+0131 and U+017F upper-case to ASCII,
-  // and ligatures such as U+FB06 expand, so the lengths may change.
-  std::size_t length = 0;
-  std::unique_ptr<uint8_t, decltype(&std::free)> upper(
-      u8_toupper(reinterpret_cast<const uint8_t*>(name.data()), name.size(), nullptr, nullptr,
-                 nullptr, &length),
-      &std::free);
-  if (!upper) return false;
-  return is_manifest_name(std::string_view(reinterpret_cast<const char*>(upper.get()), length));
+  // and ligatures such as U+FB06 expand, so the lengths may change. Both
+  // manifest names are ASCII, so any character whose upper case is not ASCII
+  // rules the name out.
+  std::string upper;
+  for (char32_t code_point : *code_points) {
+    std::optional<std::string_view> mapped = ascii_upper_case(code_point);
+    if (!mapped) return false;
+    upper += *mapped;
+  }
+  return is_manifest_name(upper);
 }
 
 std::vector<std::uint8_t> rewrite_manifest(std::span<const std::uint8_t> manifest,

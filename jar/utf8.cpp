@@ -35,6 +35,15 @@ int sequence_length(std::span<const std::uint8_t> rest) {
   return length;
 }
 
+// The code point of one well-formed sequence.
+char32_t value_of(std::span<const std::uint8_t> sequence) {
+  // The lead byte keeps 7, 5, 4 or 3 value bits; each continuation byte 6.
+  constexpr std::uint8_t kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  char32_t code_point = sequence[0] & kLeadBits[sequence.size()];
+  for (std::size_t i = 1; i < sequence.size(); ++i) code_point = (code_point << 6) | (sequence[i] & 0x3F);
+  return code_point;
+}
+
 }  // namespace
 
 std::string to_valid_utf8(std::span<const std::uint8_t> bytes) {
@@ -52,6 +61,28 @@ std::string to_valid_utf8(std::span<const std::uint8_t> bytes) {
     }
   }
   return text;
+}
+
+FirstCharacter first_character(std::string_view text) {
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                            text.size());
+  const int length = sequence_length(bytes);
+  if (length < 0) return {U'\uFFFD', static_cast<std::size_t>(-length)};
+  return {value_of(bytes.first(static_cast<std::size_t>(length))), static_cast<std::size_t>(length)};
+}
+
+std::optional<std::u32string> decode_utf8(std::string_view text) {
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                            text.size());
+  std::u32string code_points;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const int length = sequence_length(bytes.subspan(at));
+    if (length < 0) return std::nullopt;
+    code_points += value_of(bytes.subspan(at, static_cast<std::size_t>(length)));
+    at += static_cast<std::size_t>(length);
+  }
+  return code_points;
 }
 
 }  // namespace jar

@@ -20,8 +20,8 @@ class File {
   static Result<File, OsError> create_new(const std::string& path);
   // Creates a file in `folder` for writing that has no name: closed before
   // link() gives it one, it is gone with everything written to it. Where the
-  // file system cannot make such a file, fails with an error that
-  // is_unsupported() recognises.
+  // file system cannot make such a file, and always on Windows, fails with an
+  // error that is_unsupported() recognises.
   static Result<File, OsError> create_unnamed(const std::string& folder);
 
   File(File&& other) noexcept;
@@ -47,8 +47,13 @@ class File {
   Result<Ok, OsError> close();
 
  private:
+#ifdef _WIN32
+  explicit File(void* handle) : handle_(handle) {}
+  void* handle_ = nullptr;  // a HANDLE of CreateFileW; null when closed
+#else
   explicit File(int fd) : fd_(fd) {}
   int fd_ = -1;
+#endif
 };
 
 }  // namespace platform

@@ -15,9 +15,13 @@ Result<std::string, OsError> current_dir();
 // Joins a folder and a name by the platform's rules: a separator goes between
 // them unless the folder already ends in one (or is a bare drive on Windows);
 // an empty folder gives the bare name; an absolute name stands for itself.
+// On Windows "/" and "\" are both separators and "\" is the one put in; a
+// name with a drive or share ("C:x", "\\server\share\x") stands for itself,
+// and a name from the root ("\x") keeps only the folder's drive or share.
 std::string join_path(const std::string& folder, const std::string& name);
 
 // The final component of a path; empty when the path ends in a separator.
+// On Windows the component after the last "/" or "\", or after a bare drive.
 std::string file_name_of(const std::string& path);
 
 // Whether anything exists at the path (links followed).
@@ -27,8 +31,8 @@ bool is_regular_file(const std::string& path);
 
 // Identity of a file, so two names of one file compare equal.
 struct FileId {
-  std::uint64_t device;
-  std::uint64_t inode;
+  std::uint64_t device;  // on Windows the volume serial number
+  std::uint64_t inode;   // on Windows the file index
   bool operator==(const FileId&) const = default;
 };
 // The identity of what the path names, links followed.
@@ -41,18 +45,21 @@ Result<std::vector<std::string>, OsError> list_dir(const std::string& path);
 Result<Ok, OsError> remove_file(const std::string& path);
 // Creates the folder and every missing parent; an existing folder is fine.
 // Whatever else stands on the path is the error, component by component: a
-// file gives ENOTDIR, a link to nothing ENOENT (nothing is created through
-// it), a loop of links ELOOP.
+// file gives ENOTDIR (ERROR_DIRECTORY on Windows), a link to nothing ENOENT
+// (nothing is created through it), a loop of links ELOOP.
 Result<Ok, OsError> create_dirs(const std::string& path);
 // Moves a file over another name in the same folder, replacing what was there.
 Result<Ok, OsError> rename_file(const std::string& from, const std::string& to);
 
 // The folder part of a path, without its final separator: "out/a/game-1.jar"
-// gives "out/a", "/game-1.jar" gives "/", a bare name gives ".".
+// gives "out/a", "/game-1.jar" gives "/", a bare name gives ".". On Windows
+// "\" separates too, a root keeps its separator ("C:\game.jar" gives "C:\")
+// and a drive-relative name gives its drive ("C:game.jar" gives "C:").
 std::string folder_of(const std::string& path);
 
 // What a name stands for itself: a final symbolic link is the link, not what
-// it points to.
+// it points to. On Windows every reparse point (a symbolic link, a junction)
+// counts as a link.
 enum class EntryKind { RegularFile, Folder, SymbolicLink, Other };
 struct EntryStatus {
   EntryKind kind;
@@ -60,9 +67,11 @@ struct EntryStatus {
 };
 Result<EntryStatus, OsError> entry_status(const std::string& path);
 
-// An open folder that holds an exclusive advisory lock on it (flock), so that
-// two batches never work in one folder at once, whatever paths they take to
-// it. The lock goes with the handle, also when the process dies.
+// An exclusive advisory lock on a folder, so that two batches never work in
+// one folder at once, whatever paths they take to it. On POSIX it is an open
+// folder with flock; on Windows, which locks no folders, a named object of the
+// session named after the folder's volume serial number and file index. The
+// lock goes with the handle, also when the process dies.
 class FolderLock {
  public:
   // Opens the folder (an empty path is the current folder) and takes the lock
@@ -77,8 +86,13 @@ class FolderLock {
   ~FolderLock();
 
  private:
+#ifdef _WIN32
+  explicit FolderLock(void* handle) : handle_(handle) {}
+  void* handle_ = nullptr;  // a HANDLE of CreateMutexW; null when moved from
+#else
   explicit FolderLock(int fd) : fd_(fd) {}
   int fd_ = -1;
+#endif
 };
 bool is_in_use(OsError error);
 

@@ -1,13 +1,11 @@
 #include "platform/monotonic_clock.h"
 
-#include <time.h>
+#include <chrono>
 
 namespace platform {
 
 double monotonic_seconds() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace platform

@@ -11,6 +11,9 @@ namespace platform {
 // SIGPIPE is ignored, so that a closed pipe shows as a write that fails with
 // EPIPE (see is_broken_pipe) instead of ending the process in the middle of a
 // copy. False when the signals cannot be caught; then nothing has changed.
+// On Windows the console's events stand for the signals (Ctrl-C and
+// Ctrl-Break for SIGINT, closing the console for SIGHUP, logging off and
+// shutting down for SIGTERM), with the same exit statuses.
 bool catch_stop_signals();
 
 // After catch_stop_signals(): waits for the first of a caught signal,

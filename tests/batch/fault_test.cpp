@@ -5,11 +5,13 @@
 // copies 1 and 2 and the source are intact, and the button is active again.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -23,7 +25,11 @@
 #include "batch/create_action.h"
 #include "jar/manifest.h"
 #include "jar/zip_reader.h"
+#include "os_codes.h"
 #include "platform/fault_injection.h"
+#include "platform/file.h"
+#include "platform/os_error.h"
+#include "posix_only.h"
 #include "support/batch_fixtures.h"
 #include "support/fake_front_end.h"
 #include "support/pseudo_random.h"
@@ -129,43 +135,62 @@ struct SeamCase {
   const char* what;
   platform::FaultPoint point;
   int code;
-  const char* message;
+  const char* posix_message;
 };
+
+// What the user sees: on POSIX the texts of the table; on Windows the message
+// table's text for the Windows code, which differs between Windows versions
+// and wine.
+std::string seam_message(const SeamCase& c) {
+#ifdef _WIN32
+  return "Lỗi: " + platform::os_error_text(c.code);
+#else
+  return c.posix_message;
+#endif
+}
 
 // The two ways a copy is written: as a file without a name that gets one when
 // complete, and, where the file system cannot make such a file, under a
 // temporary name; the fault switch stands in for such a file system.
 enum class Way { Unnamed, Named };
 
+// The ways this system has; Windows makes no file without a name.
+std::vector<Way> ways() {
+  ScratchDir probe;
+  auto unnamed = platform::File::create_unnamed(probe.path().string());
+  if (!unnamed && platform::is_unsupported(unnamed.error())) return {Way::Named};
+  return {Way::Unnamed, Way::Named};
+}
+
 void take(Way way) {
-  if (way == Way::Named) platform::inject_fault(platform::FaultPoint::CreateUnnamed, 1, EOPNOTSUPP);
+  if (way == Way::Named) platform::inject_fault(platform::FaultPoint::CreateUnnamed, 1, os_codes::kUnsupported);
 }
 
 // The platform's fault switch stands in for the file system: it works as any
 // user, where permission bits do not stop root.
 TEST(BatchFaults, FileSystemFailsAfterTheSecondCopy) {
   const std::vector<SeamCase> cases = {
-      {"output folder turns read-only", platform::FaultPoint::Create, EROFS,
+      {"output folder turns read-only", platform::FaultPoint::Create, os_codes::kReadOnly,
        "Lỗi: Read-only file system (os error 30)"},
-      {"output folder loses its write permission", platform::FaultPoint::Create, EACCES,
+      {"output folder loses its write permission", platform::FaultPoint::Create, os_codes::kAccessDenied,
        "Lỗi: Permission denied (os error 13)"},
-      {"disk fills while writing", platform::FaultPoint::Write, ENOSPC,
+      {"disk fills while writing", platform::FaultPoint::Write, os_codes::kNoSpace,
        "Lỗi: No space left on device (os error 28)"},
-      {"disk fills when flushing", platform::FaultPoint::Sync, ENOSPC,
+      {"disk fills when flushing", platform::FaultPoint::Sync, os_codes::kNoSpace,
        "Lỗi: No space left on device (os error 28)"},
-      {"quota exceeded when flushing", platform::FaultPoint::Sync, EDQUOT,
+      {"quota exceeded when flushing", platform::FaultPoint::Sync, os_codes::kQuota,
        "Lỗi: Disk quota exceeded (os error 122)"},
-      {"folder turns read-only before the copy gets a name", platform::FaultPoint::Link, EROFS,
+      {"folder turns read-only before the copy gets a name", platform::FaultPoint::Link, os_codes::kReadOnly,
        "Lỗi: Read-only file system (os error 30)"},
-      {"folder turns read-only before the rename", platform::FaultPoint::Rename, EROFS,
+      {"folder turns read-only before the rename", platform::FaultPoint::Rename, os_codes::kReadOnly,
        "Lỗi: Read-only file system (os error 30)"},
-      {"source disk fails while read", platform::FaultPoint::Read, EIO,
+      {"source disk fails while read", platform::FaultPoint::Read, os_codes::kIoError,
        "Lỗi: Input/output error (os error 5)"},
-      {"source cannot be opened again", platform::FaultPoint::OpenRead, EACCES,
+      {"source cannot be opened again", platform::FaultPoint::OpenRead, os_codes::kAccessDenied,
        "Lỗi: Permission denied (os error 13)"},
   };
   const std::vector<std::uint8_t> original = source_jar();
-  for (Way way : {Way::Unnamed, Way::Named}) {
+  for (Way way : ways()) {
     for (const SeamCase& c : cases) {
       // The named way gives the file its name by the rename alone.
       if (way == Way::Named && c.point == platform::FaultPoint::Link) continue;
@@ -178,7 +203,7 @@ TEST(BatchFaults, FileSystemFailsAfterTheSecondCopy) {
       take(way);
       run(front, dir / "game.jar", dir / "out");
       platform::clear_faults();
-      expect_clean_ending(front, dir.path() / "out", dir.path() / "game.jar", original, c.message,
+      expect_clean_ending(front, dir.path() / "out", dir.path() / "game.jar", original, seam_message(c),
                           BatchOutcome::Failed, SourceAfter::Intact);
     }
   }
@@ -193,7 +218,12 @@ TEST(BatchFaults, LongestLegalNamesAreWritten) {
     std::uint64_t count;
   };
   ScratchDir probe;
+#ifdef _WIN32
+  // NTFS names hold 255 UTF-16 units.
+  const long name_max = 255;
+#else
   const long name_max = ::pathconf(probe.path().c_str(), _PC_NAME_MAX);
+#endif
   ASSERT_GT(name_max, 20);
   const std::size_t longest = static_cast<std::size_t>(name_max);
   const std::vector<Case> cases = {
@@ -202,7 +232,7 @@ TEST(BatchFaults, LongestLegalNamesAreWritten) {
       {"copy 1 of 1 takes the longest name", longest, 1},
   };
   const std::vector<std::uint8_t> original = source_jar();
-  for (Way way : {Way::Unnamed, Way::Named}) {
+  for (Way way : ways()) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(way == Way::Unnamed ? "unnamed: " : "named: ") + c.what);
       FaultsCleared cleared;
@@ -228,12 +258,12 @@ TEST(BatchFaults, SourceDeletedOrCutShortBetweenCopies) {
   struct Case {
     const char* what;
     std::function<void(const fs::path&)> change;
-    const char* message;
+    std::string message;
     SourceAfter after;
   };
   const std::vector<std::uint8_t> original = source_jar();
   const std::vector<Case> cases = {
-      {"deleted", [](const fs::path& p) { fs::remove(p); }, "Lỗi: No such file or directory (os error 2)",
+      {"deleted", [](const fs::path& p) { fs::remove(p); }, "Lỗi: " + platform::os_error_text(os_codes::kNoSuchFile),
        SourceAfter::Deleted},
       {"cut to 10 bytes", [](const fs::path& p) { fs::resize_file(p, 10); },
        "Lỗi: invalid Zip archive: Invalid zip header", SourceAfter::Changed},
@@ -241,6 +271,19 @@ TEST(BatchFaults, SourceDeletedOrCutShortBetweenCopies) {
        "Lỗi: invalid Zip archive: Could not find central directory end", SourceAfter::Changed},
       {"emptied", [](const fs::path& p) { fs::resize_file(p, 0); },
        "Lỗi: invalid Zip archive: Invalid zip header", SourceAfter::Changed},
+      {"replaced by a folder",
+       [](const fs::path& p) {
+         fs::remove(p);
+         fs::create_directory(p);
+       },
+       "Lỗi: the source is not a regular file", SourceAfter::Changed},
+#ifndef _WIN32
+      {"replaced by a link to a device",
+       [](const fs::path& p) {
+         fs::remove(p);
+         fs::create_symlink("/dev/null", p);
+       },
+       "Lỗi: the source is not a regular file", SourceAfter::Changed},
       // Opening a FIFO that nobody writes to would wait for ever.
       {"replaced by a FIFO",
        [](const fs::path& p) {
@@ -248,18 +291,7 @@ TEST(BatchFaults, SourceDeletedOrCutShortBetweenCopies) {
          ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
        },
        "Lỗi: the source is not a regular file", SourceAfter::Changed},
-      {"replaced by a folder",
-       [](const fs::path& p) {
-         fs::remove(p);
-         fs::create_directory(p);
-       },
-       "Lỗi: the source is not a regular file", SourceAfter::Changed},
-      {"replaced by a link to a device",
-       [](const fs::path& p) {
-         fs::remove(p);
-         fs::create_symlink("/dev/null", p);
-       },
-       "Lỗi: the source is not a regular file", SourceAfter::Changed},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -289,6 +321,7 @@ TEST(BatchFaults, WindowClosesAfterTheSecondCopy) {
 
 // ---- Memory that runs out in the middle of a copy.
 
+#ifndef _WIN32
 // A source whose copies need memory at every step: many small entries that
 // the helper thread makes aside, a large stored one, a larger text.
 std::vector<std::uint8_t> memory_hungry_jar() {
@@ -351,6 +384,8 @@ LimitedRun run_with_headroom(const fs::path& source, const fs::path& folder, std
   return run;
 }
 
+#endif
+
 // Memory runs out at one point of the copies after another, as the limit on
 // the address space rises: the archive buffer's growth, the entry contents,
 // the helper thread's entries, the reader. Each time the batch ends with
@@ -360,6 +395,9 @@ TEST(BatchFaults, MemoryRunsOutAnywhereInACopy) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizers reserve far more address space than the limits tried here";
 #endif
+#ifdef _WIN32
+  SKIP_ON_WINDOWS("a limit on the address space (setrlimit) in a forked child");
+#else
   const std::vector<std::uint8_t> original = memory_hungry_jar();
   ScratchDir dir;
   write_file(dir.path() / "game.jar", original);
@@ -389,11 +427,13 @@ TEST(BatchFaults, MemoryRunsOutAnywhereInACopy) {
   }
   EXPECT_GT(out_of_memory, 0);
   EXPECT_GT(completed, 0);
+#endif
 }
 
 // ---- The same faults on real file systems: a small tmpfs that fills up, and
 // one remounted read-only mid-batch. They need the right to mount.
 
+#ifndef _WIN32
 class Tmpfs {
  public:
   Tmpfs(const fs::path& at, std::size_t bytes) : at_(at) {
@@ -427,7 +467,12 @@ std::size_t copy_pages(const std::vector<std::uint8_t>& source) {
   return (fs::file_size(dir.path() / "out" / "game-1.jar") + kPage - 1) / kPage;
 }
 
+#endif
+
 TEST(BatchFaults, RealDiskFillsOnTheThirdCopy) {
+#ifdef _WIN32
+  SKIP_ON_WINDOWS("a tmpfs mount; scripts/windows-check fills one under wine instead");
+#else
   const std::vector<std::uint8_t> original = source_jar();
   const std::size_t pages = copy_pages(original);
   ScratchDir dir;
@@ -439,9 +484,13 @@ TEST(BatchFaults, RealDiskFillsOnTheThirdCopy) {
   run(front, dir / "game.jar", dir / "out");
   expect_clean_ending(front, dir.path() / "out", dir.path() / "game.jar", original,
                       "Lỗi: No space left on device (os error 28)", BatchOutcome::Failed, SourceAfter::Intact);
+#endif
 }
 
 TEST(BatchFaults, RealFolderRemountedReadOnlyMidBatch) {
+#ifdef _WIN32
+  SKIP_ON_WINDOWS("a tmpfs mount; scripts/windows-check writes into a read-only one under wine instead");
+#else
   const std::vector<std::uint8_t> original = source_jar();
   ScratchDir dir;
   write_file(dir.path() / "game.jar", original);
@@ -454,6 +503,7 @@ TEST(BatchFaults, RealFolderRemountedReadOnlyMidBatch) {
   ASSERT_EQ(remount_error, 0) << "remount read-only failed: " << std::strerror(remount_error);
   expect_clean_ending(front, dir.path() / "out", dir.path() / "game.jar", original,
                       "Lỗi: Read-only file system (os error 30)", BatchOutcome::Failed, SourceAfter::Intact);
+#endif
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 #include "batch/find_source_jar.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "posix_only.h"
 #include "support/batch_fixtures.h"
 #include "support/scratch_dir.h"
 
@@ -49,7 +49,12 @@ TEST(FindSourceJar, CandidatesInOrder) {
       {{"game.jar"}, {}, "game.jar.jar", std::nullopt},
       // The suffix test is case-sensitive: no C for ".JAR".
       {{"GAME"}, {}, "GAME.JAR", std::nullopt},
+#ifdef _WIN32
+      // Windows finds names in any letter case.
+      {{"game.jar"}, {}, "GAME.JAR", "GAME.JAR"},
+#else
       {{"game.jar"}, {}, "GAME.JAR", std::nullopt},
+#endif
       // A name of ".jar" repetitions only would be the folder itself.
       {{}, {}, ".jar", std::nullopt},
       {{}, {}, ".jar.jar", std::nullopt},
@@ -59,7 +64,12 @@ TEST(FindSourceJar, CandidatesInOrder) {
       {{}, {"game"}, "game.jar", std::nullopt},
       // Nothing is trimmed.
       {{"game.jar"}, {}, " game.jar", std::nullopt},
+#ifdef _WIN32
+      // The tool trims nothing, but Windows drops a name's trailing spaces.
+      {{"game.jar"}, {}, "game.jar ", "game.jar "},
+#else
       {{"game.jar"}, {}, "game.jar ", std::nullopt},
+#endif
       {{" game .jar"}, {}, " game ", " game .jar"},
       // A relative path below the working folder.
       {{"sub/game.jar"}, {}, "sub/game", "sub/game.jar"},
@@ -86,6 +96,7 @@ TEST(FindSourceJar, AbsoluteNameStandsForItself) {
 }
 
 TEST(FindSourceJar, LinkCountsAsWhatItPointsTo) {
+  SKIP_ON_WINDOWS("symbolic links, which Windows gives only to administrators or in developer mode");
   ScratchDir dir;
   write_file(dir.path() / "real.jar", "x");
   fs::create_symlink(dir.path() / "real.jar", dir.path() / "game.jar");
@@ -99,6 +110,7 @@ TEST(FindSourceJar, LinkCountsAsWhatItPointsTo) {
 
 // Without a working folder no candidate can be made: a reason of its own.
 TEST(FindSourceJar, NothingWhenTheWorkingFolderIsGone) {
+  SKIP_ON_WINDOWS("deleting the working folder, which Windows refuses while a process is in it");
   ScratchDir dir;
   fs::path gone = dir.path() / "gone";
   fs::create_directory(gone);

@@ -1,8 +1,9 @@
 #include "batch/prepare_output_folder.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -11,11 +12,15 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "batch/earlier_output.h"
 #include "jar/zip_records.h"
 #include "jar/zip_writer.h"
+#include "os_codes.h"
 #include "platform/clock.h"
+#include "platform/os_error.h"
+#include "posix_only.h"
 #include "support/batch_fixtures.h"
 #include "support/scratch_dir.h"
 #include "support/tool_run.h"
@@ -184,6 +189,7 @@ TEST(EarlierOutput, ShortAndEmptyFilesAreNotOurs) {
 }
 
 TEST(EarlierOutput, ALinkIsNeverOursWhateverItPointsTo) {
+  SKIP_ON_WINDOWS("symbolic links, which Windows gives only to administrators or in developer mode");
   ScratchDir dir;
   write_file(dir.path() / "old-1.jar", batch_fixtures::our_layout_archive().bytes());
   fs::create_symlink("old-1.jar", dir.path() / "game-1.jar");
@@ -339,18 +345,22 @@ TEST(PrepareOutputFolder, DeletesEarlierOutputAndKeepsEverythingElse) {
   write_file(out / "game-5.jar.partial-0a1b2c3d", ours);
   // Links are the user's, whatever they point to.
   write_file(dir.path() / "kept/old-1.jar", ours);
+#ifndef _WIN32
   fs::create_symlink("../kept/old-1.jar", out / "linked-1.jar");
   fs::create_symlink("other-7.jar", out / "linked-2.jar");
+#endif
   // The source lies in the output folder too, under a name like a copy's.
   write_file(out / "game-9.jar", ours);
 
   auto prepared = batch::prepare_output_folder(out.string(), (out / "game-9.jar").string(), 3);
   ASSERT_TRUE(prepared) << text_of(prepared);
-  EXPECT_EQ(names_in(out), (std::set<std::string>{"notes.txt", "bought.jar", "broken.jar",
-                                                   "game-3.JAR", "sub", "folder.jar",
-                                                   "game-4.jar.partial-0a1b2c3d",
-                                                   "game-5.jar.partial-0a1b2c3d", "linked-1.jar",
-                                                   "linked-2.jar", "game-9.jar"}));
+  std::set<std::string> kept{"notes.txt",  "bought.jar",    "broken.jar", "game-3.JAR",
+                             "sub",        "folder.jar",    "game-4.jar.partial-0a1b2c3d",
+                             "game-5.jar.partial-0a1b2c3d", "game-9.jar"};
+#ifndef _WIN32
+  kept.insert({"linked-1.jar", "linked-2.jar"});
+#endif
+  EXPECT_EQ(names_in(out), kept);
   EXPECT_TRUE(fs::exists(out / "sub/game-1.jar"));
   EXPECT_TRUE(fs::exists(dir.path() / "kept/old-1.jar"));
 }
@@ -374,21 +384,29 @@ TEST(PrepareOutputFolder, FolderErrorsGiveTheirRealCause) {
     const char* folder;
     int code;
   };
+  // Symbolic links are for POSIX systems: Windows makes them only with a
+  // privilege, and MinGW's library not at all.
+  constexpr int kNotAFolder = os_codes::kNotAFolder;
   const Case cases[] = {
-      {"file", ENOTDIR},          {"file/", ENOTDIR},          {"file/sub", ENOTDIR},
-      {"file/sub/deeper", ENOTDIR}, {"dangling", ENOENT},      {"dangling/", ENOENT},
-      {"dangling/sub", ENOENT},   {"folder/dangling/sub", ENOENT}, {"loop", ELOOP},
-      {"loop/sub", ELOOP},        {"to-file/sub", ENOTDIR},
+      {"file", kNotAFolder},        {"file/", kNotAFolder},          {"file/sub", kNotAFolder},
+      {"file/sub/deeper", kNotAFolder},
+#ifndef _WIN32
+      {"dangling", ENOENT},         {"dangling/", ENOENT},           {"dangling/sub", ENOENT},
+      {"folder/dangling/sub", ENOENT}, {"loop", ELOOP},              {"loop/sub", ELOOP},
+      {"to-file/sub", ENOTDIR},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder);
     ScratchDir dir;
     write_file(dir.path() / "file", "x");
-    fs::create_symlink("missing", dir.path() / "dangling");
     fs::create_directory(dir.path() / "folder");
+#ifndef _WIN32
+    fs::create_symlink("missing", dir.path() / "dangling");
     fs::create_symlink("../missing", dir.path() / "folder/dangling");
     fs::create_symlink("loop", dir.path() / "loop");
     fs::create_symlink("file", dir.path() / "to-file");
+#endif
     const std::string source = source_in(dir);
     const auto before = batch_fixtures::tree_of(dir.path());
     auto prepared = batch::prepare_output_folder(dir / c.folder, source, 3);
@@ -400,6 +418,9 @@ TEST(PrepareOutputFolder, FolderErrorsGiveTheirRealCause) {
 }
 
 TEST(PrepareOutputFolder, UndeletableEarlierOutputStopsTheStep) {
+#ifdef _WIN32
+  SKIP_ON_WINDOWS("permission bits on a folder; scripts/windows-check uses a read-only mount instead");
+#else
   if (::geteuid() == 0) GTEST_SKIP() << "root may delete from a read-only folder";
   ScratchDir dir;
   fs::path out = dir.path() / "out";
@@ -410,6 +431,7 @@ TEST(PrepareOutputFolder, UndeletableEarlierOutputStopsTheStep) {
   ASSERT_FALSE(prepared);
   EXPECT_EQ(text_of(prepared), std::string(std::strerror(EACCES)) + " (os error 13)");
   EXPECT_TRUE(fs::exists(out / "game-1.jar"));
+#endif
 }
 
 }  // namespace

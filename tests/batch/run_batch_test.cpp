@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "batch/create_action.h"
+#include "os_codes.h"
 #include "platform/fs.h"
+#include "platform/os_error.h"
 #include "support/batch_fixtures.h"
 #include "support/fake_front_end.h"
 #include "support/scratch_dir.h"
@@ -40,14 +42,24 @@ struct BatchCase {
 
 std::vector<std::uint8_t> bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
+// "{cwd}" stands for the working folder, "{cwd}/" for it and the separator
+// that joins a name to it.
 std::string with_cwd(std::string text, const std::string& cwd) {
-  std::size_t at = text.find("{cwd}");
-  if (at != std::string::npos) text.replace(at, 5, cwd);
+#ifdef _WIN32
+  const std::string joined = cwd + "\\";
+#else
+  const std::string joined = cwd + "/";
+#endif
+  if (std::size_t at = text.find("{cwd}/"); at != std::string::npos) {
+    text.replace(at, 6, joined);
+  } else if (std::size_t bare = text.find("{cwd}"); bare != std::string::npos) {
+    text.replace(bare, 5, cwd);
+  }
   return text;
 }
 
 TEST(RunBatch, MessagesOfEveryEnding) {
-  const std::string not_a_folder = std::string(std::strerror(ENOTDIR)) + " (os error 20)";
+  const std::string not_a_folder = platform::os_error_text(os_codes::kNotAFolder);
   const BatchCase cases[] = {
       {"missing file, bad count: only the file is reported", {}, "game", "out", "abc",
        {"Không tìm thấy file"}, BatchOutcome::Failed},
@@ -68,9 +80,14 @@ TEST(RunBatch, MessagesOfEveryEnding) {
        {"Đã tìm thấy file: {cwd}/game.jar", "Đang tạo 18446744073709551615 file...",
         "Lỗi: invalid Zip archive: Invalid zip header"},
        BatchOutcome::Failed},
+#ifdef _WIN32
+      // Windows names are UTF-16: no file has a name that is not valid text.
+      {"name that is not valid text", {}, "g\xff", "out", "x", {"Không tìm thấy file"}, BatchOutcome::Failed},
+#else
       {"name that is not valid text", {{"g\xff.jar", bytes("x")}}, "g\xff", "out", "x",
        {"Đã tìm thấy file: {cwd}/g\xEF\xBF\xBD.jar", "Số lượng không hợp lệ"},
        BatchOutcome::Failed},
+#endif
       {"three copies", {{"game.jar", batch_fixtures::small_jar()}}, "game", "out", "+3",
        {"Đã tìm thấy file: {cwd}/game.jar", "Đang tạo 3 file...", "Đang tạo 1/3", "Đang tạo 2/3",
         "Đang tạo 3/3", "Đã tạo xong 3 file!"},
@@ -263,12 +280,16 @@ std::shared_ptr<void> folder_held(const fs::path& folder) {
   return std::make_shared<platform::FolderLock>(std::move(lock).value());
 }
 
+// Symbolic links are for POSIX systems: Windows makes them only with a
+// privilege, and MinGW's library not at all; the cases with links are POSIX's.
+#ifndef _WIN32
 // The source name made a link to `target`, which holds the source's bytes.
 void source_is_link_to(const fs::path& dir, const std::string& target) {
   write_file(dir / target, batch_fixtures::small_jar());
   fs::remove(dir / "game.jar");
   fs::create_symlink(target, dir / "game.jar");
 }
+#endif
 
 struct FolderFault {
   const char* what;
@@ -290,6 +311,7 @@ TEST(RunBatch, FolderFaultsEndTheBatchBeforeAnythingIsTouched) {
          return folder_held(dir / "out");
        },
        "out", "2", in_use},
+#ifndef _WIN32
       {"another batch works in the folder, reached by another path",
        [](const fs::path& dir) {
          write_file(dir / "real/game-1.jar", batch_fixtures::our_layout_archive().bytes());
@@ -297,9 +319,11 @@ TEST(RunBatch, FolderFaultsEndTheBatchBeforeAnythingIsTouched) {
          return folder_held(dir / "real");
        },
        "out/", "2", in_use},
+#endif
       {"another batch works in the working folder; this one's folder text is empty",
        [](const fs::path& dir) { return folder_held(dir); }, "", "2", in_use},
 
+#ifndef _WIN32
       {"the source is a link to the first copy's name in the folder",
        [](const fs::path& dir) {
          source_is_link_to(dir, "out/game-1.jar");
@@ -327,6 +351,7 @@ TEST(RunBatch, FolderFaultsEndTheBatchBeforeAnythingIsTouched) {
          return nullptr;
        },
        "./out", "12", "Lỗi: copy game-12.jar" + over_source},
+#endif
       {"a hard link of the source has the second copy's name",
        [](const fs::path& dir) {
          fs::create_directory(dir / "out");
@@ -339,12 +364,13 @@ TEST(RunBatch, FolderFaultsEndTheBatchBeforeAnythingIsTouched) {
          write_file(dir / "file", "x");
          return nullptr;
        },
-       "file/", "2", "Lỗi thư mục: Not a directory (os error 20)"},
+       "file/", "2", "Lỗi thư mục: " + platform::os_error_text(os_codes::kNotAFolder)},
       {"a folder below a file", [](const fs::path& dir) {
          write_file(dir / "file", "x");
          return nullptr;
        },
-       "file/sub/deeper", "2", "Lỗi thư mục: Not a directory (os error 20)"},
+       "file/sub/deeper", "2", "Lỗi thư mục: " + platform::os_error_text(os_codes::kNotAFolder)},
+#ifndef _WIN32
       {"a link to nothing", [](const fs::path& dir) {
          fs::create_symlink("missing", dir / "out");
          return nullptr;
@@ -360,6 +386,7 @@ TEST(RunBatch, FolderFaultsEndTheBatchBeforeAnythingIsTouched) {
          return nullptr;
        },
        "out", "2", "Lỗi thư mục: Too many levels of symbolic links (os error 40)"},
+#endif
   };
   for (const FolderFault& c : cases) {
     SCOPED_TRACE(c.what);
@@ -391,6 +418,7 @@ struct FolderCase {
 // copy takes is replaced, never followed into the source.
 TEST(RunBatch, ClearingTakesOnlyOurCopiesAndNeverTheSource) {
   const FolderCase cases[] = {
+#ifndef _WIN32
       {"a link named like earlier output stays, and so does what it points to",
        [](const fs::path& dir) {
          write_file(dir / "kept/old-1.jar", batch_fixtures::our_layout_archive().bytes());
@@ -399,6 +427,7 @@ TEST(RunBatch, ClearingTakesOnlyOurCopiesAndNeverTheSource) {
          return nullptr;
        },
        "2", {"old-1.jar", "game-1.jar", "game-2.jar"}},
+#endif
       {"a half-written copy's name alone is no reason",
        [](const fs::path& dir) {
          write_file(dir / "out/game-4.jar.partial-0a1b2c3d", batch_fixtures::our_layout_archive().bytes());
@@ -414,6 +443,7 @@ TEST(RunBatch, ClearingTakesOnlyOurCopiesAndNeverTheSource) {
          return nullptr;
        },
        "2", {"old-8.jar", "game-1.jar", "game-2.jar"}},
+#ifndef _WIN32
       {"a link named as a copy, pointing at the source, is replaced; the source stays",
        [](const fs::path& dir) {
          fs::create_directory(dir / "out");
@@ -421,6 +451,7 @@ TEST(RunBatch, ClearingTakesOnlyOurCopiesAndNeverTheSource) {
          return nullptr;
        },
        "2", {"game-1.jar", "game-2.jar"}},
+#endif
       {"a hard link of the source named beyond the count stays",
        [](const fs::path& dir) {
          fs::create_directory(dir / "out");
@@ -455,13 +486,22 @@ TEST(RunBatch, ASecondBatchIntoTheSameFolderEndsAtOnce) {
     std::string first;
     std::string second;  // "{cwd}" stands for the working folder
   };
-  const Pair pairs[] = {{"out", "out"}, {"out", "link/"}, {"", "{cwd}"}, {"out", "out/../out"}};
+  const Pair pairs[] = {
+      {"out", "out"},
+#ifndef _WIN32
+      {"out", "link/"},
+#endif
+      {"", "{cwd}"},
+      {"out", "out/../out"},
+  };
   for (const Pair& p : pairs) {
     SCOPED_TRACE(p.first + " and " + p.second);
     ScratchDir dir;
     write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
     fs::create_directory(dir.path() / "out");
+#ifndef _WIN32
     fs::create_symlink("out", dir.path() / "link");
+#endif
     ScopedCwd cwd(dir.path());
     const fs::path folder = p.first.empty() ? dir.path() : dir.path() / p.first;
 

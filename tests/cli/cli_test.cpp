@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -8,7 +9,9 @@
 #include <vector>
 
 #include "cli/run_program.h"
+#include "os_codes.h"
 #include "platform/fs.h"
+#include "platform/os_error.h"
 #include "support/batch_fixtures.h"
 #include "support/scratch_dir.h"
 #include "support/tool_run.h"
@@ -18,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-const std::string kCli = std::string(JARCLONE_BINARY_DIR) + "/jarclone-cli";
+const std::string kCli = std::string(JARCLONE_BINARY_DIR) + "/jarclone-cli" + JARCLONE_EXE_SUFFIX;
 const std::string kUsage = "usage: jarclone-cli FILE_NAME OUTPUT_FOLDER COUNT";
 
 run_program::Outcome run_cli(const std::vector<std::string>& args, const fs::path& cwd) {
@@ -67,15 +70,22 @@ struct CliCase {
   int exit_status;
 };
 
+// "{cwd}/" stands for the working folder and the separator that joins a name
+// to it.
 std::string with_cwd(std::string text, const std::string& cwd) {
-  std::size_t at = text.find("{cwd}");
-  if (at != std::string::npos) text.replace(at, 5, cwd);
+#ifdef _WIN32
+  const std::string joined = cwd + "\\";
+#else
+  const std::string joined = cwd + "/";
+#endif
+  std::size_t at = text.find("{cwd}/");
+  if (at != std::string::npos) text.replace(at, 6, joined);
   return text;
 }
 
 TEST(Cli, EveryMessageInOrderAndTheExitStatus) {
   const std::string not_a_folder =
-      "Lỗi thư mục: " + std::string(std::strerror(ENOTDIR)) + " (os error 20)";
+      "Lỗi thư mục: " + platform::os_error_text(os_codes::kNotAFolder);
   const CliCase cases[] = {
       {"two copies", {"game", "out", "2"},
        {"Đã tìm thấy file: {cwd}/game.jar", "Đang tạo 2 file...", "Đang tạo 1/2", "Đang tạo 2/2",
@@ -117,6 +127,11 @@ TEST(Cli, EveryMessageInOrderAndTheExitStatus) {
     for (const std::string& line : c.after_check) expected.push_back(with_cwd(line, cwd));
     EXPECT_EQ(run_program::lines_of(outcome.out), expected);
     EXPECT_TRUE(outcome.out.ends_with("\n"));
+#ifdef _WIN32
+    // Redirected output ends every line as Windows text does, with "\r\n".
+    EXPECT_EQ(std::count(outcome.out.begin(), outcome.out.end(), '\n'),
+              std::count(outcome.out.begin(), outcome.out.end(), '\r'));
+#endif
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.exit_status, c.exit_status);
   }

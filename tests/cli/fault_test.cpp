@@ -2,9 +2,11 @@
 // the disk fills mid-batch or the source is a zip bomb or lies about itself.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/mount.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "cli/run_program.h"
+#include "posix_only.h"
 #include "support/batch_fixtures.h"
 #include "support/bomb_archives.h"
 #include "support/pseudo_random.h"
@@ -26,7 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace zb = zip_builder;
 
-const std::string kCli = std::string(JARCLONE_BINARY_DIR) + "/jarclone-cli";
+const std::string kCli = std::string(JARCLONE_BINARY_DIR) + "/jarclone-cli" + JARCLONE_EXE_SUFFIX;
 
 // The whole program's peak resident size for these sources. The sanitizers'
 // shadow memory and quarantine count against it.
@@ -48,8 +51,12 @@ Measured run_cli(const std::vector<std::string>& args, const fs::path& cwd) {
 }
 
 // The resident size of this process now: a forked child starts with it, and
-// the kernel counts it in the child's peak even after the child execs.
+// the kernel counts it in the child's peak even after the child execs. On
+// Windows a child starts afresh.
 long resident_kib() {
+#ifdef _WIN32
+  return 0;
+#else
   long pages = 0;
   long resident = 0;
   std::FILE* statm = std::fopen("/proc/self/statm", "r");
@@ -57,6 +64,7 @@ long resident_kib() {
   if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
   std::fclose(statm);
   return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+#endif
 }
 
 TEST(CliFaults, ZipBombsEndWithTheirTextInBoundedMemory) {
@@ -104,6 +112,10 @@ TEST(CliFaults, ZipBombsEndWithTheirTextInBoundedMemory) {
     if (c.exit_status != 0) {
       EXPECT_TRUE(fs::is_empty(dir.path() / "out")) << "a failed copy left a file";
     }
+#ifdef _WIN32
+    // wine keeps no memory counters of a process that has ended.
+    if (run.peak_kib == 0) continue;
+#endif
     EXPECT_GT(run.peak_kib, 0);
     EXPECT_LT(run.peak_kib, kPeakKib);
     std::printf("[ memory   ] %s: peak %ld KiB (the test process held %ld KiB at the fork)\n", c.what,
@@ -123,10 +135,13 @@ TEST(CliFaults, StopsMidBatchOnSignalsAndAClosedOutput) {
     std::size_t lines_read;  // before the stop; 0: up to the first finished copy
     int exit_status;
   };
+  // Windows has no signals to send; its console events are not checked here.
   const Case cases[] = {
+#ifndef _WIN32
       {"SIGINT", SIGINT, 0, 130},
       {"SIGTERM", SIGTERM, 0, 143},
       {"SIGHUP", SIGHUP, 0, 129},
+#endif
       {"output closed after the first copy", 0, 0, 141},
       {"output closed after two lines, as by head -n 2", 0, 2, 141},
   };
@@ -153,7 +168,9 @@ TEST(CliFaults, StopsMidBatchOnSignalsAndAClosedOutput) {
       lines.push_back(*line);
     }
     if (c.signal != 0) {
+#ifndef _WIN32
       cli.send(c.signal);
+#endif
       while (std::optional<std::string> line = cli.read_line()) lines.push_back(*line);
     } else {
       cli.close_output();
@@ -185,6 +202,9 @@ TEST(CliFaults, StopsMidBatchOnSignalsAndAClosedOutput) {
 
 // A small tmpfs with room for two copies and half of a third.
 TEST(CliFaults, DiskFillsOnTheThirdCopy) {
+#ifdef _WIN32
+  SKIP_ON_WINDOWS("a tmpfs mount; scripts/windows-check fills one under wine instead");
+#else
   ScratchDir dir;
   zb::Archive archive;
   archive.add("META-INF/MANIFEST.MF", zb::bytes_of("MIDlet-Name: Game\n"));
@@ -212,6 +232,7 @@ TEST(CliFaults, DiskFillsOnTheThirdCopy) {
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(left, (std::set<std::string>{"game-1.jar", "game-2.jar"}));
   EXPECT_TRUE(copies_ok) << "an earlier copy is damaged";
+#endif
 }
 
 }  // namespace

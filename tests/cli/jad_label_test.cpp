@@ -134,13 +134,13 @@ TEST(CliJadLabel, AMissingJadEndsTheRunBeforeTheFolderIsTouched) {
   ASSERT_EQ(before.size(), 4u);
 
   fs::remove(dir.path() / "game.jad");
-  const std::string cwd = fs::canonical(dir.path()).string();
+  const fs::path cwd = fs::canonical(dir.path());
   for (const std::string& folder : {std::string("out"), std::string("new")}) {
     run_program::Outcome outcome = run_program::run(kCli, {"--jad", "game", folder, "3"}, dir.path());
     EXPECT_EQ(outcome.exit_status, 1);
     EXPECT_EQ(run_program::lines_of(outcome.out),
-              (Lines{"Đang kiểm tra file...", "Đã tìm thấy file: " + cwd + "/game.jar",
-                     "Đang tạo 3 file...", "Lỗi: JAD file not found: " + cwd + "/game.jad"}));
+              (Lines{"Đang kiểm tra file...", "Đã tìm thấy file: " + utf8_string(cwd / "game.jar"),
+                     "Đang tạo 3 file...", "Lỗi: JAD file not found: " + utf8_string(cwd / "game.jad")}));
     EXPECT_EQ(outcome.err, "");
   }
   EXPECT_FALSE(fs::exists(dir.path() / "new"));

@@ -8,16 +8,20 @@
 #include <vector>
 
 #include "cli/display_width.h"
-#include "cli/run_in_terminal.h"
 #include "cli/run_program.h"
+#include "posix_only.h"
 #include "support/batch_fixtures.h"
 #include "support/scratch_dir.h"
+#ifndef _WIN32
+#include "cli/run_in_terminal.h"
+#endif
 
 namespace {
 
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
+#ifndef _WIN32
 const std::string kCli = std::string(JARCLONE_BINARY_DIR) + "/jarclone-cli";
 
 std::string joined(const Lines& lines, const std::string& end) {
@@ -31,8 +35,12 @@ struct TerminalCase {
   // What a full drawing looks like at this width.
   const char* drawing;
 };
+#endif
 
 TEST(CliTerminal, CopiesShowAsOneLineThatFitsTheTerminal) {
+#ifdef _WIN32
+  SKIP_ON_WINDOWS("a pseudo-terminal (forkpty); scripts/windows-check runs the program on wine's console");
+#else
   const TerminalCase cases[] = {
       {40, R"(Đang tạo +\d+/600 +\[#*-*\] còn \d\d:\d\d)"},
       {80, R"(Đang tạo +\d+/600 +\[#{0,30}-{0,30}\] +[0-9,]+ file/s còn \d\d:\d\d)"},
@@ -64,9 +72,13 @@ TEST(CliTerminal, CopiesShowAsOneLineThatFitsTheTerminal) {
     // At most ten drawings a second, however fast the copies come.
     EXPECT_LE(progress, static_cast<std::size_t>(outcome.seconds * 10) + 1) << outcome.seconds << " s";
   }
+#endif
 }
 
 TEST(CliTerminal, PlainAndFailuresPrintTodaysLines) {
+#ifdef _WIN32
+  SKIP_ON_WINDOWS("a pseudo-terminal (forkpty); scripts/windows-check runs the program on wine's console");
+#else
   ScratchDir dir;
   write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
   write_file(dir.path() / "bad.jar", "0123456789");
@@ -102,6 +114,7 @@ TEST(CliTerminal, PlainAndFailuresPrintTodaysLines) {
     run_program::Outcome piped = run_program::run(kCli, c.args, dir.path());
     EXPECT_EQ(piped.out, joined(c.lines, "\n"));
   }
+#endif
 }
 
 }  // namespace

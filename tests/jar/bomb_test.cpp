@@ -3,9 +3,11 @@
 // completes) without holding more than a bounded amount of memory.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <cstdio>
@@ -42,6 +44,15 @@ struct Outcome {
   std::string text;  // the error's text when not ok
   long peak_kib = 0;
 };
+
+#ifdef _WIN32
+// No fork on Windows: the copy runs in this process and its memory is not
+// measured here (CliFaults measures a whole jarclone-cli process there).
+constexpr bool kMemoryMeasured = false;
+
+Outcome in_child(const std::function<Outcome()>& work) { return work(); }
+#else
+constexpr bool kMemoryMeasured = true;
 
 // Runs `work` in a child process and returns what it wrote to the pipe with
 // the child's peak resident size.
@@ -81,6 +92,7 @@ Outcome in_child(const std::function<Outcome()>& work) {
   outcome.peak_kib = usage.ru_maxrss;
   return outcome;
 }
+#endif
 
 // The peak of a child that does nothing: what a child starts with, given
 // what this process holds now.
@@ -120,6 +132,7 @@ void run_cases(const std::vector<Case>& cases) {
       EXPECT_TRUE(outcome.ok) << outcome.text;
       EXPECT_TRUE(fs::exists(out / "game-1.jar"));
     }
+    if (!kMemoryMeasured) continue;
     EXPECT_GT(outcome.peak_kib, 0);
     EXPECT_LT(outcome.peak_kib - baseline, kBoundKib) << "peak " << outcome.peak_kib << " KiB, baseline "
                                                       << baseline << " KiB";

@@ -31,6 +31,18 @@ TEST(SourceStem, Table) {
       {"a/..", "file"},
       {"g\xFFme.jar", "file"},
       {"game.\xFF", "game"},
+#ifdef _WIN32
+      {"C:\\games\\tr\xC3\xB2 ch\xC6\xA1i.jar", "tr\xC3\xB2 ch\xC6\xA1i"},
+      {"a\\b/game.jar", "game"},
+      {"a/b\\game.jar", "game"},
+      {"C:game.jar", "game"},
+      {"C:", "file"},
+      {"a\\b\\", "file"},
+      {"\\\\server\\share\\game.jar", "game"},
+#else
+      {"a\\b.jar", "a\\b"},
+      {"C:game.jar", "C:game"},
+#endif
   };
   for (const StemCase& c : cases) EXPECT_EQ(jar::source_stem(c.path), c.stem) << "path '" << c.path << "'";
 }
@@ -57,6 +69,22 @@ struct PathCase {
 };
 
 TEST(CopyPath, JoinsTheFolderAsTyped) {
+#ifdef _WIN32
+  // "/" and "\\" both end a folder; "\\" is put in; a bare drive takes none.
+  const PathCase cases[] = {
+      {"", "game-3.jar"},
+      {"out", "out\\game-3.jar"},
+      {"out/", "out/game-3.jar"},
+      {"out\\", "out\\game-3.jar"},
+      {"a/b", "a/b\\game-3.jar"},
+      {"/", "/game-3.jar"},
+      {"C:", "C:game-3.jar"},
+      {"C:\\", "C:\\game-3.jar"},
+      {"\\\\server\\share", "\\\\server\\share\\game-3.jar"},
+      {"velkaro", "velkaro\\game-3.jar"},
+  };
+#else
+  // A backslash and a colon are ordinary characters of a name.
   const PathCase cases[] = {
       {"", "game-3.jar"},
       {"out", "out/game-3.jar"},
@@ -64,7 +92,10 @@ TEST(CopyPath, JoinsTheFolderAsTyped) {
       {"a/b", "a/b/game-3.jar"},
       {"/", "/game-3.jar"},
       {"velkaro", "velkaro/game-3.jar"},
+      {"out\\", "out\\/game-3.jar"},
+      {"C:", "C:/game-3.jar"},
   };
+#endif
   for (const PathCase& c : cases) {
     EXPECT_EQ(jar::copy_path(c.folder, "game-3"), c.path) << "folder '" << c.folder << "'";
   }

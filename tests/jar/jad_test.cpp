@@ -1,8 +1,8 @@
 #include "jar/jad.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -87,7 +87,7 @@ TEST(Jad, ReadFailuresNameThePath) {
   ASSERT_FALSE(read.ok());
   EXPECT_EQ(read.error().text(), "JAD file not found: " + missing);
 
-  ASSERT_EQ(::mkdir(missing.c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(utf8_path(missing)));
   read = jar::read_jad(missing);
   ASSERT_FALSE(read.ok());
   EXPECT_EQ(read.error().text(), "JAD file not found: " + missing);

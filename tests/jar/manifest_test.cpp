@@ -1,8 +1,13 @@
 #include "jar/manifest.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "jar/ascii_upper_case.h"
+#include "support/tool_run.h"
 
 namespace {
 
@@ -90,6 +95,30 @@ TEST(IsManifestEntry, LigaturesExpandToTwoLetters) {
   // U+FB05 and U+FB06 both map to "ST": "MANIFEﬆ.MF" without its T is a manifest.
   EXPECT_TRUE(jar::is_manifest_entry("META-INF/MANIFE\xEF\xAC\x85.MF"));
   EXPECT_TRUE(jar::is_manifest_entry("manife\xEF\xAC\x86.mf"));
+}
+
+TEST(AsciiUpperCase, EveryCodePointAgreesWithPython) {
+  if (!have_program("python3")) GTEST_SKIP() << "python3 not found";
+  // Python's str.upper is the full Unicode case mapping, SpecialCasing included.
+  ToolRun python = run_tool(
+      "python3 -c " + shell_quoted("import sys\n"
+                                   "for c in range(0x110000):\n"
+                                   "    if 0xD800 <= c < 0xE000: continue\n"
+                                   "    upper = chr(c).upper()\n"
+                                   "    if upper.isascii(): sys.stdout.write('%X %s\\n' % (c, upper))\n"));
+  ASSERT_EQ(python.status, 0) << python.output;
+  std::string ours;
+  for (char32_t c = 0; c < 0x110000; ++c) {
+    if (c >= 0xD800 && c < 0xE000) continue;
+    std::optional<std::string_view> upper = jar::ascii_upper_case(c);
+    if (!upper) continue;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%X ", static_cast<unsigned>(c));
+    ours += hex;
+    ours += *upper;
+    ours += '\n';
+  }
+  EXPECT_EQ(ours, python.output);
 }
 
 }  // namespace

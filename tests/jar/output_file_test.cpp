@@ -1,17 +1,22 @@
 #include "jar/output_file.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "os_codes.h"
+#include "posix_only.h"
 #include "platform/fault_injection.h"
+#include "platform/file.h"
 #include "platform/os_error.h"
 #include "support/scratch_dir.h"
 
@@ -61,12 +66,20 @@ const char* name_of(Way way) { return way == Way::Unnamed ? "unnamed" : "named";
 class WayTaken {
  public:
   explicit WayTaken(Way way) {
-    if (way == Way::Named) platform::inject_fault(platform::FaultPoint::CreateUnnamed, 1, EOPNOTSUPP);
+    if (way == Way::Named) platform::inject_fault(platform::FaultPoint::CreateUnnamed, 1, os_codes::kUnsupported);
   }
   ~WayTaken() { platform::clear_faults(); }
   WayTaken(const WayTaken&) = delete;
   WayTaken& operator=(const WayTaken&) = delete;
 };
+
+// The ways this system has; Windows makes no file without a name.
+std::vector<Way> ways() {
+  ScratchDir probe;
+  auto unnamed = platform::File::create_unnamed(probe.path().string());
+  if (!unnamed && platform::is_unsupported(unnamed.error())) return {Way::Named};
+  return {Way::Unnamed, Way::Named};
+}
 
 struct FaultCase {
   platform::FaultPoint point;
@@ -78,16 +91,16 @@ struct FaultCase {
 // left beside it.
 TEST(OutputFile, FailureKeepsTheOldFileAndLeavesNoTemporary) {
   const FaultCase cases[] = {
-      {platform::FaultPoint::Create, ENOSPC, false},
-      {platform::FaultPoint::Create, EEXIST, false},  // named: every name taken, bounded retries
-      {platform::FaultPoint::Write, ENOSPC, false},
-      {platform::FaultPoint::Sync, EIO, false},
-      {platform::FaultPoint::Link, EROFS, true},
-      {platform::FaultPoint::Link, EEXIST, true},  // every name taken: bounded retries
-      {platform::FaultPoint::Rename, EACCES, false},
+      {platform::FaultPoint::Create, os_codes::kNoSpace, false},
+      {platform::FaultPoint::Create, os_codes::kExists, false},  // named: every name taken, bounded retries
+      {platform::FaultPoint::Write, os_codes::kNoSpace, false},
+      {platform::FaultPoint::Sync, os_codes::kIoError, false},
+      {platform::FaultPoint::Link, os_codes::kReadOnly, true},
+      {platform::FaultPoint::Link, os_codes::kExists, true},  // every name taken: bounded retries
+      {platform::FaultPoint::Rename, os_codes::kAccessDenied, false},
   };
   const Bytes old_bytes = pattern(1000);
-  for (Way way : {Way::Unnamed, Way::Named}) {
+  for (Way way : ways()) {
     for (const FaultCase& c : cases) {
       if (c.unnamed_only && way == Way::Named) continue;
       SCOPED_TRACE(testing::Message() << name_of(way) << ": fault " << static_cast<int>(c.point)
@@ -113,11 +126,16 @@ TEST(OutputFile, FailureKeepsTheOldFileAndLeavesNoTemporary) {
 // leaves nothing.
 TEST(OutputFile, LongestLegalNameIsWritten) {
   ScratchDir dir;
+#ifdef _WIN32
+  // NTFS names hold 255 UTF-16 units.
+  const long longest = 255;
+#else
   const long longest = ::pathconf(dir.path().c_str(), _PC_NAME_MAX);
+#endif
   ASSERT_GT(longest, 4);
   const std::string name = std::string(static_cast<std::size_t>(longest) - 4, 'n') + ".jar";
   const Bytes bytes = pattern(20000);
-  for (Way way : {Way::Unnamed, Way::Named}) {
+  for (Way way : ways()) {
     SCOPED_TRACE(name_of(way));
     for (bool existing : {false, true}) {
       if (existing) write_file(dir / name, pattern(10));
@@ -137,7 +155,12 @@ TEST(OutputFile, LongestLegalNameIsWritten) {
       too_long = jar::write_output_file(dir / ("n" + name), bytes);
     }
     ASSERT_FALSE(too_long.ok());
+#ifdef _WIN32
+    // The code differs between Windows versions and wine.
+    EXPECT_NE(too_long.error().text().find(" (os error "), std::string::npos) << too_long.error().text();
+#else
     EXPECT_EQ(too_long.error().text(), platform::os_error_text(ENAMETOOLONG));
+#endif
     EXPECT_TRUE(dir.names().empty());
   }
 }
@@ -146,7 +169,10 @@ TEST(OutputFile, LongestLegalNameIsWritten) {
 // size limit) leaves no name that looks like a copy: none at all when the file
 // has no name while it is written, a hidden temporary name otherwise.
 TEST(OutputFile, ProcessKilledMidWriteLeavesNoCopyLikeName) {
-  for (Way way : {Way::Unnamed, Way::Named}) {
+#ifdef _WIN32
+  SKIP_ON_WINDOWS("a file size limit (setrlimit) that kills the process mid-write");
+#else
+  for (Way way : ways()) {
     SCOPED_TRACE(name_of(way));
     ScratchDir dir;
     pid_t pid = ::fork();
@@ -173,13 +199,14 @@ TEST(OutputFile, ProcessKilledMidWriteLeavesNoCopyLikeName) {
       EXPECT_EQ(name.find(".jar"), std::string::npos) << name;
     }
   }
+#endif
 }
 
 TEST(OutputFile, MissingFolderFailsWithTheSystemsText) {
   ScratchDir dir;
   jar::Result<Ok> written = jar::write_output_file(dir / "no/such/game-1.jar", pattern(10));
   ASSERT_FALSE(written.ok());
-  EXPECT_EQ(written.error().text(), platform::os_error_text(ENOENT));
+  EXPECT_EQ(written.error().text(), platform::os_error_text(os_codes::kNoSuchFolder));
   EXPECT_TRUE(dir.names().empty());
 }
 
@@ -188,7 +215,7 @@ TEST(OutputFile, TargetThatIsAFolderIsLeftAlone) {
   std::filesystem::create_directory(dir / "game-1.jar");
   jar::Result<Ok> written = jar::write_output_file(dir / "game-1.jar", pattern(10));
   ASSERT_FALSE(written.ok());
-  EXPECT_EQ(written.error().text(), platform::os_error_text(EISDIR));
+  EXPECT_EQ(written.error().text(), platform::os_error_text(os_codes::kIsAFolder));
   EXPECT_TRUE(std::filesystem::is_directory(dir / "game-1.jar"));
   EXPECT_EQ(dir.names(), std::vector<std::string>{"game-1.jar"});
 }
@@ -196,6 +223,9 @@ TEST(OutputFile, TargetThatIsAFolderIsLeftAlone) {
 // A disk that fills up in the middle of the buffer: the system takes part of
 // it, then refuses. The file size limit makes a real partial write.
 TEST(OutputFile, PartialWriteNeverReachesTheName) {
+#ifdef _WIN32
+  SKIP_ON_WINDOWS("a file size limit (setrlimit) that cuts a write short");
+#else
   ScratchDir dir;
   const Bytes old_bytes = pattern(100);
   write_file(dir / "game-1.jar", old_bytes);
@@ -216,6 +246,7 @@ TEST(OutputFile, PartialWriteNeverReachesTheName) {
   EXPECT_EQ(written.error().text(), platform::os_error_text(EFBIG));
   EXPECT_EQ(read_file(dir / "game-1.jar"), old_bytes);
   EXPECT_EQ(dir.names(), std::vector<std::string>{"game-1.jar"});
+#endif
 }
 
 }  // namespace

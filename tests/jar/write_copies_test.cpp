@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "jar/archive_entries.h"
+#include "os_codes.h"
 #include "jar/zip_reader.h"
 #include "platform/fault_injection.h"
 #include "platform/os_error.h"
@@ -166,11 +167,11 @@ TEST(WriteCopies, OutputFailureKeepsTheFileThatWasThere) {
   write_file(dir / "game.jar", game_jar());
   const Bytes earlier = game_jar("from an earlier batch");
   write_file(dir / "game-2.jar", earlier);
-  platform::inject_fault(platform::FaultPoint::Write, 2, ENOSPC);
+  platform::inject_fault(platform::FaultPoint::Write, 2, os_codes::kNoSpace);
   jar::Result<jar::CopiesEnd> written = jar::write_copies(dir / "game.jar", dir.path().string(), 3, {});
   platform::clear_faults();
   ASSERT_FALSE(written.ok());
-  EXPECT_EQ(written.error().text(), platform::os_error_text(ENOSPC));
+  EXPECT_EQ(written.error().text(), platform::os_error_text(os_codes::kNoSpace));
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"game-1.jar", "game-2.jar", "game.jar"}));
   EXPECT_EQ(read_file(dir / "game-2.jar"), earlier);
 }
@@ -190,7 +191,7 @@ struct SourceCase {
 
 TEST(WriteCopies, SourceFailuresEndTheCallBeforeAnyFile) {
   const SourceCase cases[] = {
-      {"missing source", {}, platform::os_error_text(ENOENT)},
+      {"missing source", {}, platform::os_error_text(os_codes::kNoSuchFile)},
       {"ten bytes", bytes_of("0123456789"), "invalid Zip archive: Invalid zip header"},
       {"not an archive", Bytes(500, 'x'), "invalid Zip archive: Could not find central directory end"},
       {"encrypted entry",

@@ -1,10 +1,16 @@
 #include "jar/zip_reader.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#include <psapi.h>
+#else
 #include <sys/resource.h>
+#endif
 #include <zstd.h>
 #include <zstd_errors.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +21,8 @@
 #include <vector>
 
 #include "jar/cp437.h"
+#include "os_codes.h"
+#include "platform/os_error.h"
 #include "platform/fault_injection.h"
 #include "support/pseudo_random.h"
 #include "support/scratch_dir.h"
@@ -183,10 +191,17 @@ with open(sys.argv[1], 'wb') as out:
   return archives;
 }
 
+// This process's peak resident size (peak working set on Windows).
 long max_rss_kib() {
+#ifdef _WIN32
+  PROCESS_MEMORY_COUNTERS memory{};
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory)) return 0;
+  return static_cast<long>(memory.PeakWorkingSetSize / 1024);
+#else
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss;
+#endif
 }
 
 TEST(ZipReader, EachMethodReadsBackTheSameBytes) {
@@ -800,14 +815,14 @@ TEST(ZipReader, ReadFailuresCarryTheSystemsText) {
       {"archive beyond the bytes kept", one_entry(kStored, sample(100000)), 3},
   };
   const std::string eio =
-      std::string(std::strerror(EIO)) + " (os error " + std::to_string(EIO) + ")";
+      platform::os_error_text(os_codes::kIoError);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
     const std::string path = file_in(dir, "archive.zip", c.archive.bytes());
     std::uint64_t n = 1;
     for (; n < 20; ++n) {
-      platform::inject_fault(platform::FaultPoint::Read, n, EIO);
+      platform::inject_fault(platform::FaultPoint::Read, n, os_codes::kIoError);
       Outcome outcome = read_path(path);
       platform::clear_faults();
       if (!outcome.error) {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <libdeflate.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/mman.h>
+#endif
 
 #include <cstdint>
 #include <string>
@@ -280,12 +284,21 @@ TEST(ZipWriter, NameLongerThan65535BytesFails) {
 TEST(ZipWriter, ContentsBeyond4GiBFailAndCloseTheWriter) {
   // Address space only: the writer refuses by size before it reads a byte.
   const std::size_t size = std::size_t{0xFFFFFFFF} + 1;
+#ifdef _WIN32
+  void* pages = VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS);
+  if (pages == nullptr) GTEST_SKIP() << "cannot reserve 4 GiB of address space";
+#else
   void* pages = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (pages == MAP_FAILED) GTEST_SKIP() << "cannot reserve 4 GiB of address space";
+#endif
   jar::ZipWriter writer;
   ASSERT_TRUE(writer.add_entry("first", kNoon, {}).ok());
   jar::Result<Ok> added = writer.add_entry("huge", kNoon, {static_cast<const std::uint8_t*>(pages), size});
+#ifdef _WIN32
+  VirtualFree(pages, 0, MEM_RELEASE);
+#else
   munmap(pages, size);
+#endif
   ASSERT_FALSE(added.ok());
   EXPECT_EQ(added.error().text(), "Large file option has not been set");
   EXPECT_FALSE(writer.add_entry("after", kNoon, {}).ok());

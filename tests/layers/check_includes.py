@@ -30,7 +30,6 @@ LIBRARIES = [
     ("bzip2", r"bzip2|bz2", [r"bzlib\.h"]),
     ("libdeflate", r"deflate", [r"libdeflate\.h"]),
     ("zstd", r"zstd", [r"zstd\.h", r"zstd_errors\.h", r"zdict\.h"]),
-    ("libunistring", r"unistring", [r"uni(case|conv|ctype|gbrk|lbrk|name|norm|stdio|str|types|wbrk|width)\.h"]),
     ("FLTK", r"fltk", [r"FL/.+"]),
     ("X11", r"x11", [r"X11/.+"]),
     ("libpng", r"png", [r"png\.h", r"pngconf\.h", r"pnglibconf\.h"]),

@@ -3,9 +3,6 @@
 // Small JARs, a JAR larger than 4 GiB, the working folder and the real MIDlet
 // suites for the batch, window and command line tests.
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -106,11 +103,11 @@ struct Zip64Copy {
     std::uint64_t pos = 0;
     for (std::size_t i = 0; i < locals.size(); ++i) {
       zip_builder::LocalHeader& local = locals[i];
-      const bool far = pos > 0xFFFFFFFF;
-      local.version_needed = far ? 45 : 20;
+      const bool past_4gib = pos > 0xFFFFFFFF;
+      local.version_needed = past_4gib ? 45 : 20;
       zip_builder::CentralHeader central;
       central.version_made_by = 0x032E;
-      central.version_needed = far ? 45 : 20;
+      central.version_needed = past_4gib ? 45 : 20;
       central.method = local.method;
       central.modified_time = local.modified_time;
       central.modified_date = local.modified_date;
@@ -119,8 +116,8 @@ struct Zip64Copy {
       central.uncompressed_size = local.uncompressed_size;
       central.name = local.name;
       central.external_attributes = 0x81A40000;
-      central.header_offset = far ? 0xFFFFFFFF : static_cast<std::uint32_t>(pos);
-      if (far) central.extra = zip_builder::zip64_extra({pos});
+      central.header_offset = past_4gib ? 0xFFFFFFFF : static_cast<std::uint32_t>(pos);
+      if (past_4gib) central.extra = zip_builder::zip64_extra({pos});
       centrals.push_back(central);
       offsets.push_back(pos);
       pos += 30 + local.name.size() + data_sizes[i];
@@ -155,13 +152,12 @@ struct Zip64Copy {
   // between are holes, so the file takes a few blocks of disk.
   void write(const fs::path& path) const {
     fs::create_directories(path.parent_path());
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throw std::runtime_error("cannot create " + path.string());
-    auto put_at = [fd](std::uint64_t at, const zip_builder::Bytes& bytes) {
-      if (::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(at)) !=
-          static_cast<ssize_t>(bytes.size())) {
-        throw std::runtime_error("pwrite");
-      }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error("cannot create " + path.string());
+    auto put_at = [&out](std::uint64_t at, const zip_builder::Bytes& bytes) {
+      out.seekp(static_cast<std::streamoff>(at));
+      out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      if (!out) throw std::runtime_error("write at " + std::to_string(at));
     };
     for (std::size_t i = 0; i < locals.size(); ++i) {
       zip_builder::Bytes local;
@@ -169,7 +165,6 @@ struct Zip64Copy {
       put_at(offsets[i], local);
     }
     put_at(directory_offset, directory_and_end());
-    ::close(fd);
   }
 };
 

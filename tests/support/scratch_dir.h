@@ -1,15 +1,41 @@
 #pragma once
 
-#include <stdlib.h>
-
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
+
+// Paths as the code under test takes them: UTF-8 text. (On Windows a path's
+// narrow string() is in the ANSI code page.)
+inline std::string utf8_string(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+inline std::filesystem::path utf8_path(std::string_view text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+// A new empty folder under the system's temporary folder; empty when none
+// could be made.
+inline std::filesystem::path make_temp_folder() {
+  std::random_device random;
+  std::error_code error;
+  const std::filesystem::path temp = std::filesystem::temp_directory_path(error);
+  if (error) return {};
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, "jarclone-test-%08x", static_cast<unsigned>(random()));
+    if (std::filesystem::create_directory(temp / name, error)) return temp / name;
+  }
+  return {};
+}
 
 inline std::vector<std::uint8_t> read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -31,7 +57,7 @@ inline void write_file(const std::filesystem::path& path, const std::string& tex
 inline std::set<std::string> names_in(const std::filesystem::path& folder) {
   std::set<std::string> out;
   for (const auto& item : std::filesystem::directory_iterator(folder)) {
-    out.insert(item.path().filename().string());
+    out.insert(utf8_string(item.path().filename()));
   }
   return out;
 }
@@ -40,10 +66,8 @@ inline std::set<std::string> names_in(const std::filesystem::path& folder) {
 // test fails by the exception when none can be made.
 class ScratchDir {
  public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "jarclone-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
+  ScratchDir() : path_(make_temp_folder()) {
+    if (path_.empty()) throw std::runtime_error("no temporary folder");
   }
   ~ScratchDir() {
     std::error_code ignored;
@@ -55,7 +79,7 @@ class ScratchDir {
   ScratchDir& operator=(const ScratchDir&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+  std::string operator/(const std::string& name) const { return utf8_string(path_ / utf8_path(name)); }
 
   // Names of the folder's direct entries, sorted.
   std::vector<std::string> names() const {

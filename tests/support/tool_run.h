@@ -1,6 +1,8 @@
 #pragma once
 
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include <array>
 #include <cstdio>
@@ -22,6 +24,14 @@ inline std::string shell_quoted(const std::string& text) {
   return out + "'";
 }
 
+#ifdef _WIN32
+// Under wine the outside readers are Linux programs, which a Windows program
+// can start but not wait for; scripts/windows-check reads the copies with them
+// from the build machine instead.
+inline ToolRun run_tool(const std::string&) { return {-1, "no outside tools on Windows"}; }
+
+inline bool have_program(const std::string&) { return false; }
+#else
 inline ToolRun run_tool(const std::string& command) {
   FILE* pipe = popen((command + " 2>&1").c_str(), "r");
   if (pipe == nullptr) return {-1, "popen failed"};
@@ -37,3 +47,4 @@ inline ToolRun run_tool(const std::string& command) {
 inline bool have_program(const std::string& name) {
   return std::system(("command -v " + shell_quoted(name) + " >/dev/null 2>&1").c_str()) == 0;
 }
+#endif

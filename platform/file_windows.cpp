@@ -1,0 +1,135 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "platform/fault_injection.h"
+#include "platform/file.h"
+#include "platform/utf16_windows.h"
+
+namespace platform {
+namespace {
+
+// ReadFile and WriteFile count in 32 bits; larger spans go in parts.
+constexpr std::size_t kMaxCall = std::size_t{1} << 30;
+
+Result<HANDLE, OsError> open_handle(const std::string& path, DWORD access, DWORD share,
+                                    DWORD disposition, DWORD flags = FILE_ATTRIBUTE_NORMAL) {
+  std::optional<std::wstring> wide = to_utf16(path);
+  if (!wide) return OsError{ERROR_NO_UNICODE_TRANSLATION};
+  // Binary by nature: the Windows API never translates line ends.
+  HANDLE handle = CreateFileW(wide->c_str(), access, share, nullptr, disposition, flags, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return last_os_error();
+  return handle;
+}
+
+}  // namespace
+
+Result<File, OsError> File::open_read(const std::string& path) {
+  if (auto fault = due_fault(FaultPoint::OpenRead)) return OsError{*fault};
+  // Others may go on reading, writing, renaming or deleting the file, as on
+  // POSIX. A folder opens too, as on POSIX, so that is_regular() can say what
+  // it is; a pipe or a device does not wait for a partner here either.
+  auto handle = open_handle(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+  if (!handle) return handle.error();
+  return File(*handle);
+}
+
+Result<File, OsError> File::create_new(const std::string& path) {
+  if (auto fault = due_fault(FaultPoint::Create)) return OsError{*fault};
+  auto handle = open_handle(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, CREATE_NEW);
+  if (!handle) return handle.error();
+  return File(*handle);
+}
+
+// Windows makes no file without a name; copies take the temporary name.
+Result<File, OsError> File::create_unnamed(const std::string&) {
+  if (auto fault = due_fault(FaultPoint::CreateUnnamed)) return OsError{*fault};
+  return OsError{ERROR_NOT_SUPPORTED};
+}
+
+File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (handle_ != nullptr) CloseHandle(handle_);
+    handle_ = other.handle_;
+    other.handle_ = nullptr;
+  }
+  return *this;
+}
+
+File::~File() {
+  if (handle_ != nullptr) CloseHandle(handle_);
+}
+
+Result<std::uint64_t, OsError> File::size() const {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(handle_, &size)) return last_os_error();
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+Result<bool, OsError> File::is_regular() const {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle_, &info)) {
+    // Pipes and devices have no such information.
+    if (GetFileType(handle_) != FILE_TYPE_DISK) return false;
+    return last_os_error();
+  }
+  return GetFileType(handle_) == FILE_TYPE_DISK && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+Result<std::size_t, OsError> File::read_at(std::uint64_t offset, std::span<std::uint8_t> into) const {
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+    return OsError{ERROR_NEGATIVE_SEEK};
+  }
+  if (auto fault = due_fault(FaultPoint::Read)) return OsError{*fault};
+  std::size_t done = 0;
+  while (done < into.size()) {
+    const std::uint64_t at = offset + done;
+    OVERLAPPED position{};
+    position.Offset = static_cast<DWORD>(at);
+    position.OffsetHigh = static_cast<DWORD>(at >> 32);
+    const DWORD want = static_cast<DWORD>(std::min(into.size() - done, kMaxCall));
+    DWORD got = 0;
+    if (!ReadFile(handle_, into.data() + done, want, &got, &position)) {
+      // A read that starts at or past the end fails with this code.
+      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      return last_os_error();
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+Result<std::size_t, OsError> File::write(std::span<const std::uint8_t> bytes) {
+  if (auto fault = due_fault(FaultPoint::Write)) return OsError{*fault};
+  DWORD written = 0;
+  const DWORD want = static_cast<DWORD>(std::min(bytes.size(), kMaxCall));
+  if (!WriteFile(handle_, bytes.data(), want, &written, nullptr)) return last_os_error();
+  return static_cast<std::size_t>(written);
+}
+
+Result<Ok, OsError> File::sync() {
+  if (auto fault = due_fault(FaultPoint::Sync)) return OsError{*fault};
+  if (!FlushFileBuffers(handle_)) return last_os_error();
+  return Ok{};
+}
+
+// Only a file of create_unnamed would need a name given, and there is none.
+Result<Ok, OsError> File::link(const std::string&) const {
+  if (auto fault = due_fault(FaultPoint::Link)) return OsError{*fault};
+  return OsError{ERROR_NOT_SUPPORTED};
+}
+
+Result<Ok, OsError> File::close() {
+  HANDLE handle = handle_;
+  handle_ = nullptr;
+  if (!CloseHandle(handle)) return last_os_error();
+  return Ok{};
+}
+
+}  // namespace platform
