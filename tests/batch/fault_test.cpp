@@ -218,12 +218,7 @@ TEST(BatchFaults, LongestLegalNamesAreWritten) {
     std::uint64_t count;
   };
   ScratchDir probe;
-#ifdef _WIN32
-  // NTFS names hold 255 UTF-16 units.
-  const long name_max = 255;
-#else
-  const long name_max = ::pathconf(probe.path().c_str(), _PC_NAME_MAX);
-#endif
+  const long name_max = longest_name_in(probe.path());
   ASSERT_GT(name_max, 20);
   const std::size_t longest = static_cast<std::size_t>(name_max);
   const std::vector<Case> cases = {

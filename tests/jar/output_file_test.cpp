@@ -126,12 +126,7 @@ TEST(OutputFile, FailureKeepsTheOldFileAndLeavesNoTemporary) {
 // leaves nothing.
 TEST(OutputFile, LongestLegalNameIsWritten) {
   ScratchDir dir;
-#ifdef _WIN32
-  // NTFS names hold 255 UTF-16 units.
-  const long longest = 255;
-#else
-  const long longest = ::pathconf(dir.path().c_str(), _PC_NAME_MAX);
-#endif
+  const long longest = longest_name_in(dir.path());
   ASSERT_GT(longest, 4);
   const std::string name = std::string(static_cast<std::size_t>(longest) - 4, 'n') + ".jar";
   const Bytes bytes = pattern(20000);

@@ -1,5 +1,9 @@
 #pragma once
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -20,6 +24,17 @@ inline std::string utf8_string(const std::filesystem::path& path) {
 }
 inline std::filesystem::path utf8_path(std::string_view text) {
   return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+// The longest name the folder's file system takes, in bytes (on Windows, NTFS's
+// 255 UTF-16 units, which an ASCII name spends one per byte).
+inline long longest_name_in(const std::filesystem::path& folder) {
+#ifdef _WIN32
+  (void)folder;
+  return 255;
+#else
+  return ::pathconf(folder.c_str(), _PC_NAME_MAX);
+#endif
 }
 
 // A new empty folder under the system's temporary folder; empty when none

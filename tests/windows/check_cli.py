@@ -26,23 +26,12 @@ import termios
 import time
 import zipfile
 
+from report import Report
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 CHECK_COPY = os.path.join(HERE, "..", "tools", "check_copy.py")
-results = {"passed": 0, "failed": 0, "skipped": 0}
-
-
-def report(name, problems, skipped=None):
-    if skipped:
-        results["skipped"] += 1
-        print("[ SKIPPED ] %s: %s" % (name, skipped))
-    elif problems:
-        results["failed"] += 1
-        print("[ FAILED  ] %s" % name)
-        for problem in problems:
-            print("            " + problem)
-    else:
-        results["passed"] += 1
-        print("[ OK      ] %s" % name)
+results = Report()
+report = results.add
 
 
 def now():
@@ -319,8 +308,7 @@ def main(argv):
         faults(cli, scratch)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
-    print("%d passed, %d failed, %d skipped" % (results["passed"], results["failed"], results["skipped"]))
-    return 1 if results["failed"] else 0
+    return results.finish()
 
 
 if __name__ == "__main__":

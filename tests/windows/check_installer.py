@@ -6,13 +6,15 @@ licences, the Start-menu entry and the uninstall entry, and the installed
 jarclone-cli.exe must run; the uninstaller must take all of it away.
 
 usage: check_installer.py WINE_RUN WINEPREFIX SETUP_EXE VERSION
-Ends with "N passed, N failed".
+Ends with "N passed, N failed, N skipped".
 """
 
 import os
 import subprocess
 import sys
 import time
+
+from report import Report
 
 KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\jarclone"
 
@@ -74,20 +76,12 @@ def main(argv):
         print(__doc__)
         return 2
     wine_run, prefix, setup, version = os.path.abspath(argv[1]), argv[2], argv[3], argv[4]
-    passed = failed = 0
+    results = Report()
     for mode in ("/CurrentUser", "/AllUsers"):
         problems = check_mode(wine_run, prefix, setup, version, mode)
         name = "install and uninstall " + mode
-        if problems:
-            failed += 1
-            print("[ FAILED  ] " + name)
-            for p in problems:
-                print("            " + p)
-        else:
-            passed += 1
-            print("[ OK      ] " + name)
-    print("%d passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
+        results.add(name, problems)
+    return results.finish()
 
 
 if __name__ == "__main__":

@@ -6,7 +6,7 @@ program ends. Then a screenshot of the window in wine's virtual desktop, which
 draws the title bar, for the README.
 
 usage: check_window.py WINE_RUN JARCLONE_EXE SCREENSHOT.png
-Needs DISPLAY, xdotool and ImageMagick's import. Ends with "N passed, N failed".
+Needs DISPLAY, xdotool and ImageMagick's import. Ends with "N passed, N failed, N skipped".
 """
 
 import os
@@ -16,6 +16,8 @@ import sys
 import tempfile
 import time
 import zipfile
+
+from report import Report
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CHECK_COPY = os.path.join(HERE, "..", "tools", "check_copy.py")
@@ -123,7 +125,7 @@ def main(argv):
         print(__doc__)
         return 2
     wine_run, exe, shot = os.path.abspath(argv[1]), argv[2], argv[3]
-    passed = failed = 0
+    results = Report()
     for name, check in (("typed batch of three copies, Escape closes", typed_batch),
                         ("screenshot " + shot, lambda w, e, s: screenshot(w, e, s, shot))):
         scratch = tempfile.mkdtemp(prefix="jarclone-window-")
@@ -131,16 +133,8 @@ def main(argv):
             problems = check(wine_run, exe, scratch)
         finally:
             shutil.rmtree(scratch, ignore_errors=True)
-        if problems:
-            failed += 1
-            print("[ FAILED  ] " + name)
-            for p in problems:
-                print("            " + p)
-        else:
-            passed += 1
-            print("[ OK      ] " + name)
-    print("%d passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
+        results.add(name, problems)
+    return results.finish()
 
 
 if __name__ == "__main__":
