@@ -194,8 +194,12 @@ def folder_in_use(cli, scratch):
     first.wait()
     if status != 1 or lines[-1:] != ["Lỗi thư mục: output folder is in use by another batch"]:
         problems.append("second batch: status %d, lines %r" % (status, lines))
-    if [n for n in after if n not in before and not n.startswith("game-")]:
-        problems.append("the second batch left %r" % after)
+    # The first batch's own temporary file may come and go meanwhile; what the
+    # second batch could do wrong is take copies away. Strays of either batch
+    # show in the final listing below.
+    lost = [n for n in before if n.startswith("game-") and n not in after]
+    if lost:
+        problems.append("the second batch deleted %r" % lost)
     if first.returncode != 0 or not first_out.endswith("Đã tạo xong 30 file!\r\n".encode()):
         problems.append("first batch: status %d, ends %r" % (first.returncode, first_out[-60:]))
     names = sorted(os.listdir(os.path.join(folder, "ra")))
