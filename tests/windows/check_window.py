@@ -56,17 +56,36 @@ def click(window, point):
     time.sleep(0.3)
 
 
+def stop_wine():
+    subprocess.run(["wineserver", "-k"], capture_output=True,
+                   env=dict(os.environ, WINEPREFIX=os.environ["JARCLONE_WINEPREFIX"]))
+
+
+def start_shown(wine_run, exe, scratch):
+    """The program started and its window found. Now and then wine starts a
+    program whose window never maps; a second start, on a fresh wineserver,
+    tells that apart from a window that cannot show."""
+    for attempt in range(2):
+        program = subprocess.Popen([wine_run, exe], cwd=scratch)
+        window = wait_for(find_window, 90)
+        if window is not None or attempt == 1:
+            return program, window
+        program.kill()
+        program.wait()
+        stop_wine()
+
+
 def typed_batch(wine_run, exe, scratch):
     problems = []
     with zipfile.ZipFile(os.path.join(scratch, "game.jar"), "w", zipfile.ZIP_DEFLATED) as z:
         z.writestr("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\nMIDlet-Name: Game\n")
         z.writestr("Game.class", b"class bytes " * 1000)
     started = time.strftime("%Y-%m-%dT%H:%M:%S", time.gmtime())
-    program = subprocess.Popen([wine_run, exe], cwd=scratch)
+    program, window = start_shown(wine_run, exe, scratch)
     try:
-        window = wait_for(find_window, 90)
         if window is None:
-            return ["no window named like 'Tool tạo JAR - velkaro' appeared"]
+            return ["no window named like 'Tool tạo JAR - velkaro' appeared (twice; the program %s)" %
+                    ("still ran" if program.poll() is None else "ended with %d" % program.returncode)]
         time.sleep(1)
         click(window, FILE_NAME_INPUT)
         xdotool("type", "--delay", "50", "game")
@@ -115,8 +134,7 @@ def screenshot(wine_run, exe, scratch, path):
     finally:
         program.kill()
         # Ends the desktop's explorer, which outlives the program.
-        subprocess.run(["wineserver", "-k"], capture_output=True,
-                       env=dict(os.environ, WINEPREFIX=os.environ["JARCLONE_WINEPREFIX"]))
+        stop_wine()
     return problems
 
 
