@@ -26,8 +26,11 @@ struct MetaInfFile {
 };
 
 std::optional<MetaInfFile> meta_inf_file(std::string_view name) {
+  // Most names are elsewhere; they cost no copy.
+  if (name.size() <= kFolder.size() || ascii_upper(name.substr(0, kFolder.size())) != kFolder) {
+    return std::nullopt;
+  }
   const std::string upper = ascii_upper(name);
-  if (!upper.starts_with(kFolder)) return std::nullopt;
   const std::string_view file = std::string_view(upper).substr(kFolder.size());
   const std::size_t dot = file.rfind('.');
   if (file.find('/') != std::string_view::npos || dot == std::string_view::npos) {
