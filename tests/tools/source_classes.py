@@ -160,7 +160,8 @@ def run(command):
     return done.returncode, done.stdout.decode("utf-8", "replace") + done.stderr.decode("utf-8", "replace")
 
 
-def check_one(folder, row, stem, has_jad, copy_jar, name):
+def check_one(folder, row, stem, has_jad, source_listed, copy_jar, name):
+    """The problems of one copy; `source_listed` is what `jar tf` lists in the source."""
     problems = []
     source_jar = os.path.join(folder, row, stem + ".jar")
     with zipfile.ZipFile(source_jar) as source, zipfile.ZipFile(copy_jar) as copy:
@@ -196,10 +197,7 @@ def check_one(folder, row, stem, has_jad, copy_jar, name):
             problems.append("the JAD keeps a signature attribute")
     if JDK:
         status, listed = run(["jar", "tf", copy_jar])
-        source_status, source_listed = run(["jar", "tf", source_jar])
-        signature_files = [n for n in source_listed.splitlines() if is_signature_file(n, source_listed.splitlines())]
-        if status != 0 or source_status != 0 or listed.splitlines() != [
-                n for n in source_listed.splitlines() if n not in signature_files]:
+        if status != 0 or listed.splitlines() != [n for n in source_listed if not is_signature_file(n, source_listed)]:
             problems.append("jar tf: %r against %r" % (listed, source_listed))
         command = ["java", "-cp", os.path.join(folder, "java"), "ReadCopy", copy_jar]
         if has_jad:
@@ -227,10 +225,15 @@ def main(argv):
     folder, row, copies, count = argv[2], argv[3], argv[4], int(argv[5])
     rows = {line.split()[0]: line.split()[1:] for line in open(os.path.join(folder, "rows.txt"))}
     stem, has_jad = rows[row][0], rows[row][1] == "1"
-    problems = []
+    problems, source_listed = [], []
+    if JDK:
+        status, listed = run(["jar", "tf", os.path.join(folder, row, stem + ".jar")])
+        if status != 0:
+            problems.append("jar tf cannot read the source: %s" % listed)
+        source_listed = listed.splitlines()
     for k in range(1, count + 1):
         name = "%s-%d" % (stem, k)
-        problems += check_one(folder, row, stem, has_jad, os.path.join(copies, name + ".jar"), name)
+        problems += check_one(folder, row, stem, has_jad, source_listed, os.path.join(copies, name + ".jar"), name)
     for problem in problems:
         print(problem)
     return 1 if problems else 0
