@@ -24,6 +24,11 @@ std::string as_text(const std::string& path) {
       std::span(reinterpret_cast<const std::uint8_t*>(path.data()), path.size()));
 }
 
+// The command line's line before the last when a copy left the source's
+// signature out; the window's messages stay as they are.
+constexpr const char* kUnsignedNote =
+    "Các bản sao không có chữ ký: đổi tên làm chữ ký của file gốc không còn đúng";
+
 // The main sequence; every return is an ending whose message is already shown.
 BatchOutcome write_batch(const BatchRequest& request) {
   const StatusChannel& status = request.status;
@@ -73,15 +78,18 @@ BatchOutcome write_batch(const BatchRequest& request) {
     set_status(status, "Đang tạo " + std::to_string(k) + "/" + total);
   };
   hooks.stop_requested = [&request] { return request.stop.stop_requested(); };
+  bool signature_left_out = false;
+  hooks.signature_left_out = [&signature_left_out] { signature_left_out = true; };
   // A helper thread compresses entries ahead when a second core is there for it.
   EntryPipeline pipeline(platform::usable_cores() > 1);
   auto written = jar::write_copies(*source, request.output_folder, *count, hooks, &pipeline,
                                    request.options, jad);
+  if (written && *written == jar::CopiesEnd::Stopped) return BatchOutcome::Stopped;
+  if (signature_left_out && status.echo) status.echo(kUnsignedNote);
   if (!written) {
     set_status(status, "Lỗi: " + written.error().text());
     return BatchOutcome::Failed;
   }
-  if (*written == jar::CopiesEnd::Stopped) return BatchOutcome::Stopped;
   set_status(status, "Đã tạo xong " + total + " file!");
   return BatchOutcome::Done;
 }

@@ -2,8 +2,8 @@
 // write_copies into a scratch folder. Every input must end in an error value
 // with a text and no file in the output folder, or in a copy that the reader
 // opens again and that holds the source's entries, in order, with the same
-// contents (the manifest rewritten). A crash, a leak, a hang or a big
-// allocation is a failure by libFuzzer's own limits.
+// contents (the manifest rewritten, the signature files left out). A crash, a
+// leak, a hang or a big allocation is a failure by libFuzzer's own limits.
 
 #include <cstdint>
 #include <cstdio>
@@ -11,9 +11,11 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "jar/manifest.h"
+#include "jar/signature_files.h"
 #include "jar/write_copies.h"
 #include "jar/zip_reader.h"
 #include "platform/file.h"
@@ -68,15 +70,20 @@ struct Archive {
   std::vector<std::vector<std::uint8_t>> contents;
 };
 
-// Every entry of the archive at the path, or nothing when it does not open or
-// one of its entries does not read.
+// Every entry of the archive at the path but its signature files, or nothing
+// when it does not open or one of its entries does not read.
 std::optional<Archive> read_archive(const std::string& path) {
   auto file = platform::File::open_read(path);
   if (!file) return std::nullopt;
   auto reader = jar::ZipReader::open(std::move(file).value());
   if (!reader) return std::nullopt;
+  std::vector<std::string_view> names;
+  for (std::size_t i = 0; i < reader->size(); ++i) names.emplace_back(reader->entry(i).name);
+  // A copy leaves the signature files out, and never reads them.
+  const std::vector<bool> left_out = jar::signature_files(names);
   Archive archive;
   for (std::size_t i = 0; i < reader->size(); ++i) {
+    if (left_out[i]) continue;
     auto contents = reader->read(i);
     if (!contents) return std::nullopt;
     archive.names.push_back(reader->entry(i).name);

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <optional>
 
+#include "jar/attribute_lines.h"
 #include "jar/jar_url.h"
 #include "jar/midlet_label.h"
+#include "jar/signature_files.h"
 #include "jar/utf8.h"
 #include "platform/file.h"
 #include "platform/fs.h"
@@ -27,47 +29,9 @@ std::string as_text(const std::string& path) {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-struct Line {
-  std::string_view text;
-  std::string_view end;  // "\n", "\r\n", or empty for a last line without one
-};
-
-// The JAD's lines after a UTF-8 byte order mark, which the caller keeps.
-std::vector<Line> lines_of(std::string_view text) {
-  std::vector<Line> lines;
-  while (!text.empty()) {
-    const std::size_t feed = text.find('\n');
-    if (feed == std::string_view::npos) {
-      lines.push_back({text, {}});
-      break;
-    }
-    const std::size_t end = feed > 0 && text[feed - 1] == '\r' ? feed - 1 : feed;
-    lines.push_back({text.substr(0, end), text.substr(end, feed + 1 - end)});
-    text.remove_prefix(feed + 1);
-  }
-  return lines;
-}
-
 std::string_view without_mark(std::string_view text) {
   if (text.starts_with(kUtf8Mark)) text.remove_prefix(kUtf8Mark.size());
   return text;
-}
-
-// One attribute: lines [first, end), the first holding "<name>:", the others
-// its continuation lines.
-struct Attribute {
-  std::size_t name_length;  // the name and its colon
-  std::size_t end;
-  std::string value;  // everything after the colon, continuation lines joined
-};
-
-Attribute attribute_at(const std::vector<Line>& lines, std::size_t first, std::size_t name_length) {
-  Attribute attribute{name_length, first + 1, std::string(lines[first].text.substr(name_length))};
-  while (attribute.end < lines.size() && lines[attribute.end].text.starts_with(' ')) {
-    attribute.value += lines[attribute.end].text.substr(1);
-    ++attribute.end;
-  }
-  return attribute;
 }
 
 // The value between the blanks around it.
@@ -91,22 +55,21 @@ std::size_t name_length_of(std::string_view line, std::string_view name_with_col
 
 // The new value of the attribute that starts this line, or nothing when the
 // line stays as it is.
-std::optional<std::string> new_value(std::string_view line, const Attribute& attribute,
+std::optional<std::string> new_value(std::string_view line, const std::string& value,
                                      const JadEdit& edit, bool several) {
-  const Blanks blanks = split_blanks(attribute.value);
-  auto between_blanks = [&blanks](const std::string& value) {
-    return std::string(blanks.before) + value + std::string(blanks.after);
+  const Blanks blanks = split_blanks(value);
+  auto between_blanks = [&blanks](const std::string& inner) {
+    return std::string(blanks.before) + inner + std::string(blanks.after);
   };
-  if (name_length_of(line, kName)) return between_blanks(std::string(edit.copy_name));
   if (name_length_of(line, kJarUrl)) {
     return between_blanks(with_jar_file_name(blanks.value, edit.jar_file_name));
   }
   if (name_length_of(line, kJarSize)) return between_blanks(std::to_string(edit.jar_size));
-  return relabel_value(attribute.value, edit.copy_name, several);
+  return relabel_value(value, edit.copy_name, several);
 }
 
 std::size_t replaced_name_length(std::string_view line, bool label) {
-  for (std::string_view name : {kName, kJarUrl, kJarSize}) {
+  for (std::string_view name : {kJarUrl, kJarSize}) {
     if (std::size_t length = name_length_of(line, name)) return length;
   }
   return label ? midlet_attribute_length(line) : 0;
@@ -150,41 +113,62 @@ Result<std::vector<std::uint8_t>> read_jad(const std::string& path) {
 std::vector<std::uint8_t> rewrite_jad(std::span<const std::uint8_t> jad, const JadEdit& edit) {
   const std::string_view text = as_chars(jad);
   const std::string_view body = without_mark(text);
-  const std::vector<Line> lines = lines_of(body);
-  const bool several = std::count_if(lines.begin(), lines.end(), [](const Line& line) {
+  const std::vector<AttributeLine> lines = attribute_lines(body);
+  const bool several = std::count_if(lines.begin(), lines.end(), [](const AttributeLine& line) {
                          return midlet_attribute_length(line.text) > 0;
                        }) > 1;
+  // The JAD's own line end, for the lines a folded name adds.
+  const auto ended = std::find_if(lines.begin(), lines.end(),
+                                  [](const AttributeLine& line) { return !line.end.empty(); });
+  const std::string_view line_end = ended == lines.end() ? "\r\n" : ended->end;
 
   std::string out(text.substr(0, text.size() - body.size()));
   out.reserve(jad.size() + 2 * edit.copy_name.size() + 64);
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const Line& line = lines[i];
-    const std::size_t name_length = replaced_name_length(line.text, edit.label);
+    const std::string_view line = lines[i].text;
+    if (name_length_of(line, kName) || is_signature_attribute(line)) {
+      const std::size_t end = attribute_end(lines, i);
+      // The name as the manifest carries it, so that any reader finds the two equal.
+      if (name_length_of(line, kName)) {
+        append_folded(out, "MIDlet-Name: " + std::string(edit.copy_name), line_end,
+                      lines[end - 1].end);
+      }
+      i = end - 1;
+      continue;
+    }
+    const std::size_t name_length = replaced_name_length(line, edit.label);
     if (name_length > 0) {
-      const Attribute attribute = attribute_at(lines, i, name_length);
-      if (std::optional<std::string> value = new_value(line.text, attribute, edit, several)) {
-        out += line.text.substr(0, name_length);
-        out += *value;
-        out += lines[attribute.end - 1].end;
-        i = attribute.end - 1;
+      const std::size_t end = attribute_end(lines, i);
+      const std::string value = attribute_value(lines, i, end, name_length);
+      if (std::optional<std::string> replaced = new_value(line, value, edit, several)) {
+        out += line.substr(0, name_length);
+        out += *replaced;
+        out += lines[end - 1].end;
+        i = end - 1;
         continue;
       }
     }
-    out += line.text;
-    out += line.end;
+    out += line;
+    out += lines[i].end;
   }
   return std::vector<std::uint8_t>(out.begin(), out.end());
 }
 
+bool has_signature_attribute(std::span<const std::uint8_t> jad) {
+  const std::vector<AttributeLine> lines = attribute_lines(without_mark(as_chars(jad)));
+  return std::any_of(lines.begin(), lines.end(),
+                     [](const AttributeLine& line) { return is_signature_attribute(line.text); });
+}
+
 std::vector<std::string> jad_values(std::span<const std::uint8_t> jad, std::string_view name) {
-  const std::vector<Line> lines = lines_of(without_mark(as_chars(jad)));
+  const std::vector<AttributeLine> lines = attribute_lines(without_mark(as_chars(jad)));
   const std::string name_with_colon = std::string(name) + ":";
   std::vector<std::string> values;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (!name_length_of(lines[i].text, name_with_colon)) continue;
-    const Attribute attribute = attribute_at(lines, i, name_with_colon.size());
-    values.emplace_back(split_blanks(attribute.value).value);
-    i = attribute.end - 1;
+    const std::size_t end = attribute_end(lines, i);
+    values.emplace_back(split_blanks(attribute_value(lines, i, end, name_with_colon.size())).value);
+    i = end - 1;
   }
   return values;
 }

@@ -29,14 +29,21 @@ struct JadEdit {
   bool label = false;
 };
 
-// The source's JAD made into the copy's. Every MIDlet-Name, MIDlet-Jar-URL and
-// MIDlet-Jar-Size value is replaced, and with `label` every MIDlet-<n> label as
-// the manifest's (relabel_value). The attribute name, the blanks around the
-// value and the line end stay; so does every other byte of the file, in its
+// The source's JAD made into the copy's. Every MIDlet-Name attribute becomes
+// "MIDlet-Name: <copy_name>", folded at 72 bytes as in the manifest, so that
+// the two agree; MIDlet-Jar-RSA-SHA1 and MIDlet-Certificate-* attributes are
+// dropped, as the copy's JAR no longer matches them. Every MIDlet-Jar-URL and
+// MIDlet-Jar-Size value is replaced, and with `label` every MIDlet-<n> label
+// as the manifest's (relabel_value); their attribute name, the blanks around
+// the value and the line end stay. Every other byte of the file stays, in its
 // own encoding (new values are UTF-8, the JAD's default) and with its own
-// line ends (LF or CR LF). A replaced value takes its continuation lines
-// (lines that begin with a space, as in a manifest) with it.
+// line ends (CR LF, LF or CR alone). A replaced or dropped attribute takes
+// its continuation lines (lines that begin with a space) with it.
 std::vector<std::uint8_t> rewrite_jad(std::span<const std::uint8_t> jad, const JadEdit& edit);
+
+// Whether a JAD signs its JAR: it has a MIDlet-Jar-RSA-SHA1 or a
+// MIDlet-Certificate-* attribute, which rewrite_jad drops.
+bool has_signature_attribute(std::span<const std::uint8_t> jad);
 
 // The values of every attribute `name` in a JAD, without the blanks around
 // them, continuation lines joined.

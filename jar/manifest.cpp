@@ -3,6 +3,8 @@
 #include <string>
 
 #include "jar/ascii_upper_case.h"
+#include "jar/attribute_lines.h"
+#include "jar/signature_files.h"
 #include "jar/utf8.h"
 
 namespace jar {
@@ -38,32 +40,26 @@ bool is_manifest_entry(std::string_view name) {
 
 std::vector<std::uint8_t> rewrite_manifest(std::span<const std::uint8_t> manifest,
                                            std::string_view new_name) {
-  const std::string text = to_valid_utf8(manifest);
-  std::vector<std::uint8_t> out;
-  out.reserve(text.size() + text.size() / 16 + new_name.size() + 2);
-  auto append = [&out](std::string_view part) { out.insert(out.end(), part.begin(), part.end()); };
-
-  std::string_view rest = text;
-  while (!rest.empty()) {
-    std::size_t feed = rest.find('\n');
-    std::string_view line = rest.substr(0, feed);
-    if (feed == std::string_view::npos) {
-      rest = {};
-    } else {
-      rest.remove_prefix(feed + 1);
-      // Only a carriage return that stood right before the removed line feed
-      // belongs to the line end.
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    }
+  const std::vector<AttributeLine> lines =
+      attribute_lines({reinterpret_cast<const char*>(manifest.data()), manifest.size()});
+  std::string out;
+  out.reserve(manifest.size() + manifest.size() / 16 + 2 * new_name.size() + 16);
+  for (std::size_t i = 0; i < lines.size();) {
+    const std::string_view line = lines[i].text;
+    // A replaced or dropped attribute takes its continuation lines with it;
+    // any other line passes byte for byte, whatever its encoding.
     if (line.starts_with(kNamePrefix)) {
-      append("MIDlet-Name: ");
-      append(new_name);
+      append_folded(out, "MIDlet-Name: " + std::string(new_name), "\r\n", "\r\n");
+      i = attribute_end(lines, i);
+    } else if (is_signature_attribute(line)) {
+      i = attribute_end(lines, i);
     } else {
-      append(line);
+      out += line;
+      out += "\r\n";
+      ++i;
     }
-    append("\r\n");
   }
-  return out;
+  return std::vector<std::uint8_t>(out.begin(), out.end());
 }
 
 }  // namespace jar

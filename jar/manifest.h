@@ -12,9 +12,12 @@ namespace jar {
 // "META-INF/MANIFEST.MF" or "MANIFEST.MF".
 bool is_manifest_entry(std::string_view name);
 
-// The manifest with every line that starts with "MIDlet-Name:" replaced by
-// "MIDlet-Name: <new_name>", ill-formed UTF-8 replaced by U+FFFD, and CR LF
-// after every line. Never fails.
+// The copy's manifest, made on bytes: every MIDlet-Name attribute (its line
+// and continuation lines) becomes "MIDlet-Name: <new_name>", folded at 72
+// bytes; MIDlet-Jar-RSA-SHA1 and MIDlet-Certificate-* attributes are dropped,
+// as the copy's JAR no longer matches them. Every other line keeps its bytes,
+// in whatever encoding, and every line ends in CR LF (CR LF, LF and CR alone
+// end a line). Never fails.
 std::vector<std::uint8_t> rewrite_manifest(std::span<const std::uint8_t> manifest,
                                            std::string_view new_name);
 

@@ -24,7 +24,7 @@ std::size_t midlet_attribute_length(std::string_view line);
 std::optional<std::string> relabel_value(std::string_view value, std::string_view copy_name,
                                          bool several);
 
-// A manifest as rewrite_manifest gives it (UTF-8, CR LF after every line)
+// A manifest as rewrite_manifest gives it (CR LF after every line)
 // with every MIDlet-<n> attribute relabelled. An attribute's continuation
 // lines are part of its value; a relabelled attribute is written again in
 // lines of at most 72 bytes, each further line starting with a space, and

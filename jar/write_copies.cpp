@@ -1,14 +1,18 @@
 #include "jar/write_copies.h"
 
+#include <algorithm>
 #include <new>
 #include <optional>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "jar/copy_contents.h"
 #include "jar/copy_name.h"
 #include "jar/deflater.h"
 #include "jar/jad.h"
 #include "jar/output_file.h"
+#include "jar/signature_files.h"
 #include "jar/zip_reader.h"
 #include "jar/zip_writer.h"
 #include "platform/clock.h"
@@ -61,10 +65,11 @@ enum class Built {
 };
 
 // Builds copy `edit.copy_name` of the source archive in memory, into
-// builder.archive. The source is opened and read afresh; it is closed when
-// the reader goes.
+// builder.archive, and says whether it left signature files out. The source
+// is opened and read afresh; it is closed when the reader goes.
 Result<Built> build_copy(const std::string& source_path, const ManifestEdit& edit,
-                             Builder& builder, EntriesAhead* ahead, const CopyHooks& hooks) {
+                             Builder& builder, EntriesAhead* ahead, const CopyHooks& hooks,
+                             bool& signature_left_out) {
   auto file = platform::File::open_read(source_path);
   if (!file) return Error(OsFailure{file.error().code});
   // The name may stand for something else by now; only a regular file is read.
@@ -77,12 +82,18 @@ Result<Built> build_copy(const std::string& source_path, const ManifestEdit& edi
   ZipWriter writer(builder.deflater, std::move(builder.archive));
   // A copy comes out about as large as its source.
   writer.reserve(static_cast<std::size_t>(reader->file_size() + reader->file_size() / 8));
+  std::vector<std::string_view> names;
+  for (std::size_t i = 0; i < reader->size(); ++i) names.emplace_back(reader->entry(i).name);
+  const std::vector<bool> left_out = signature_files(names);
+  signature_left_out = std::find(left_out.begin(), left_out.end(), true) != left_out.end();
   CopyInWork work(ahead, reader.value(), edit);
   for (std::size_t i = 0; i < reader->size(); ++i) {
     if (stop_requested(hooks)) return Built::Stopped;
     const std::string& entry_name = reader->entry(i).name;
     std::optional<Result<CompressedEntry>> made;
+    // Taken even when left out, so that the helpers go on in order.
     if (ahead) made = ahead->take(i, builder.deflater);
+    if (left_out[i]) continue;
     // Each entry carries the moment it was written.
     Result<Ok> added = Ok{};
     if (made) {
@@ -106,12 +117,14 @@ Result<CopiesEnd> write_all(const std::string& source_path, const std::string& o
                             std::uint64_t count, const CopyHooks& hooks, EntriesAhead* ahead,
                             const CopyOptions& options, std::span<const std::uint8_t> jad) {
   const std::string stem = source_stem(source_path);
+  const bool jad_signed = options.jad && has_signature_attribute(jad);
   Builder builder;
   for (std::uint64_t done = 0; done < count; ++done) {
     const std::uint64_t k = done + 1;
     if (stop_requested(hooks)) return CopiesEnd::Stopped;
     const ManifestEdit edit{copy_name(stem, k), options.label};
-    Result<Built> built = build_copy(source_path, edit, builder, ahead, hooks);
+    bool signature_left_out = false;
+    Result<Built> built = build_copy(source_path, edit, builder, ahead, hooks, signature_left_out);
     if (!built) return built.error();
     if (*built == Built::Stopped) return CopiesEnd::Stopped;
     const ByteBuffer& archive = builder.archive;
@@ -126,6 +139,7 @@ Result<CopiesEnd> write_all(const std::string& source_path, const std::string& o
       if (!written) return written.error();
     }
     if (archive.capacity() >= kKeepArchiveBelow) builder.archive = ByteBuffer();
+    if ((signature_left_out || jad_signed) && hooks.signature_left_out) hooks.signature_left_out();
     if (hooks.copy_written) hooks.copy_written(k, count);
     platform::yield_thread();
   }

@@ -18,6 +18,10 @@ struct CopyHooks {
   // Asked between entries and between copies; true stops the batch early and
   // leaves no file for the unfinished copy.
   std::function<bool()> stop_requested;
+  // Called before copy_written for a copy that leaves the source's signature
+  // out (its signature files, or its JAD's signature attributes): the copy
+  // is unsigned.
+  std::function<void()> signature_left_out;
 };
 
 // How write_copies ended when nothing failed.

@@ -242,6 +242,17 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
   return a > kMaxU64 - b ? kMaxU64 : a + b;
 }
 
+// An entry's name as text. Flag bit 11 says UTF-8; without it the ZIP rule
+// is code page 437, but Java's jar tool long wrote UTF-8 names without the
+// flag, and Java ME runtimes read every name as UTF-8. So a flagless name
+// that is well-formed UTF-8 keeps its bytes; only the others are code page 437.
+std::string decoded_name(std::span<const std::uint8_t> name, std::uint16_t flags) {
+  if (flags & kFlagUtf8Name) return to_valid_utf8(name);
+  const std::string_view bytes(reinterpret_cast<const char*>(name.data()), name.size());
+  if (decode_utf8(bytes)) return std::string(bytes);
+  return cp437_to_utf8(name);
+}
+
 // The next central header as an entry of the archive.
 Result<ZipEntry> read_entry(DirectoryReader& reader, std::uint64_t shift, Extent& extent) {
   auto fixed = reader.take(kCentralHeaderSize);
@@ -255,7 +266,7 @@ Result<ZipEntry> read_entry(DirectoryReader& reader, std::uint64_t shift, Extent
   std::span<const std::uint8_t> extra = variable->subspan(header.name_length, header.extra_length);
 
   ZipEntry entry;
-  entry.name = header.flags & kFlagUtf8Name ? to_valid_utf8(name) : cp437_to_utf8(name);
+  entry.name = decoded_name(name, header.flags);
   entry.flags = header.flags;
   entry.method = header.method;
   entry.crc32 = header.crc32;

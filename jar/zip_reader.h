@@ -15,7 +15,7 @@ namespace jar {
 // One central directory record, with every position already moved by the
 // shift (the bytes that stand before the archive).
 struct ZipEntry {
-  std::string name;  // decoded: UTF-8 when flag bit 11 is set, else code page 437
+  std::string name;  // as UTF-8: flag bit 11 or well-formed UTF-8 bytes, else code page 437
   std::uint16_t flags = 0;
   std::uint16_t method = 0;  // as recorded; method_of() tells whether it is one we decode
   std::uint32_t crc32 = 0;

@@ -14,6 +14,7 @@
 #include "cli/run_program.h"
 #include "support/batch_fixtures.h"
 #include "support/scratch_dir.h"
+#include "support/source_classes.h"
 #include "support/tool_run.h"
 
 namespace {
@@ -119,6 +120,36 @@ TEST(CliJadLabel, CopiesAndTheirJadsAgree) {
                           (jads ? dir / "game.jad" : "-") + "' '" + (dir / "out") + "' '" + c.url +
                           "' " + (c.labels ? "label" : "keep") + " game-1 game-2 game-3";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  }
+}
+
+// Each class of source that old games ship (tests/tools/source_classes.py):
+// the copies run where the original runs, and a run whose copies lose the
+// source's signature says so once, on the line before the last.
+TEST(CliJadLabel, CopiesOfEveryClassOfSourceRun) {
+  if (!have_program("python3")) GTEST_SKIP() << "python3 is not installed";
+  ScratchDir dir;
+  std::string error;
+  const std::vector<SourceClass> rows = make_source_classes(dir / "sources", error);
+  ASSERT_FALSE(rows.empty()) << error;
+  for (const SourceClass& row : rows) {
+    SCOPED_TRACE(row.row);
+    const fs::path folder = dir.path() / "sources" / row.row;
+    std::vector<std::string> args{row.stem, "out", "2"};
+    if (row.jad) args.push_back("--jad");
+    run_program::Outcome outcome = run_program::run(kCli, args, folder);
+    ASSERT_EQ(outcome.exit_status, 0) << outcome.out << outcome.err;
+    Lines expected{"Đang kiểm tra file...",
+                   "Đã tìm thấy file: " + fs::canonical(folder).string() + "/" + row.stem + ".jar",
+                   "Đang tạo 2 file...", "Đang tạo 1/2", "Đang tạo 2/2", "Đã tạo xong 2 file!"};
+    if (row.unsigned_copies) {
+      expected.insert(expected.end() - 1,
+                      "Các bản sao không có chữ ký: đổi tên làm chữ ký của file gốc không còn đúng");
+    }
+    EXPECT_EQ(run_program::lines_of(outcome.out), expected);
+    const ToolRun checked =
+        check_source_class(dir / "sources", row, (folder / "out").string(), 2);
+    EXPECT_EQ(checked.status, 0) << checked.output;
   }
 }
 

@@ -46,8 +46,19 @@ TEST(Jad, Rewrite) {
        "MIDlet-Jar-Size: 99\nMIDlet-Name: Game", "MIDlet-Jar-Size: 12345\nMIDlet-Name: game-2"},
       {"mixed line ends kept line by line", "A: 1\r\nMIDlet-Name: G\nB: 2\r\n",
        "A: 1\r\nMIDlet-Name: game-2\nB: 2\r\n"},
-      {"blanks around a value kept", "MIDlet-Name:\tGame  \r\nMIDlet-Jar-Size:99\n",
-       "MIDlet-Name:\tgame-2  \r\nMIDlet-Jar-Size:12345\n"},
+      {"blanks around a value kept, the name written as in the manifest",
+       "MIDlet-Name:\tGame  \r\nMIDlet-Jar-Size:99\n",
+       "MIDlet-Name: game-2\r\nMIDlet-Jar-Size:12345\n"},
+      {"CR alone ends lines, and stays",
+       "MIDlet-Name: Game\rMIDlet-Vendor: Me\rMIDlet-Jar-Size: 99\rMIDlet-1: G, , G\r",
+       "MIDlet-Name: game-2\rMIDlet-Vendor: Me\rMIDlet-Jar-Size: 12345\rMIDlet-1: game-2, , G\r",
+       true},
+      {"signature attributes dropped, permissions kept",
+       "MIDlet-Name: G\nMIDlet-Jar-RSA-SHA1: c2ln\n bmVk\nMIDlet-Certificate-1-1: Y2Vy\n"
+       "MIDlet-Certificate-1-2: dA==\nMIDlet-Permissions: javax.microedition.io.Connector.http\n"
+       "MIDlet-Permissions-Opt: javax.microedition.io.Connector.sms\n",
+       "MIDlet-Name: game-2\nMIDlet-Permissions: javax.microedition.io.Connector.http\n"
+       "MIDlet-Permissions-Opt: javax.microedition.io.Connector.sms\n"},
       {"every line of a name", "MIDlet-Name: A\nMIDlet-Name: B\n",
        "MIDlet-Name: game-2\nMIDlet-Name: game-2\n"},
       {"names are exact", "midlet-name: A\nMIDlet-Name : A\nMIDlet-Jar-Size-X: 1\n",
@@ -72,11 +83,40 @@ TEST(Jad, Rewrite) {
   for (const JadCase& c : cases) EXPECT_EQ(rewrite(c.input, c.label), c.expected) << c.what;
 }
 
+TEST(Jad, LongNamesAreFoldedAsInTheManifest) {
+  const std::string name(100, 'n');
+  const auto rewrite_named = [&name](const std::string& jad) {
+    const std::vector<std::uint8_t> out =
+        jar::rewrite_jad(bytes_of(jad), jar::JadEdit{name, "x.jar", 1, false});
+    return std::string(out.begin(), out.end());
+  };
+  const std::string folded = "MIDlet-Name: " + name.substr(0, 59) + "@ " + name.substr(59);
+  const std::pair<std::string, std::string> ends[] = {{"\r\n", "\r\n"}, {"\n", "\n"}, {"\r", "\r"}};
+  for (const auto& [end, expected_end] : ends) {
+    std::string expected = folded;
+    expected.replace(expected.find('@'), 1, expected_end);
+    EXPECT_EQ(rewrite_named("A: 1" + end + "MIDlet-Name: G" + end + " tail" + end + "B: 2" + end),
+              "A: 1" + end + expected + end + "B: 2" + end);
+  }
+  // A last line without an end gets none; its fold takes the file's line end.
+  std::string expected = folded;
+  expected.replace(expected.find('@'), 1, "\n");
+  EXPECT_EQ(rewrite_named("A: 1\nMIDlet-Name: G"), "A: 1\n" + expected);
+}
+
+TEST(Jad, SignatureAttributes) {
+  EXPECT_TRUE(jar::has_signature_attribute(bytes_of("A: 1\rMIDlet-Jar-RSA-SHA1: x\r")));
+  EXPECT_TRUE(jar::has_signature_attribute(bytes_of("\xEF\xBB\xBFMIDlet-Certificate-1-1: x\n")));
+  EXPECT_FALSE(jar::has_signature_attribute(bytes_of("MIDlet-Permissions: a\n MIDlet-Jar-RSA-SHA1: x\n")));
+  EXPECT_FALSE(jar::has_signature_attribute(bytes_of("MIDlet-Certificate-: x\nmidlet-jar-rsa-sha1: x\n")));
+}
+
 TEST(Jad, Values) {
   const std::string jad =
-      "\xEF\xBB\xBFMIDlet-Jar-Size:  61 \r\nX: 1\nMIDlet-Jar-Size: 6\r\n 2\nMIDlet-Jar-Sizes: 7\n";
+      "\xEF\xBB\xBFMIDlet-Jar-Size:  61 \r\nX: 1\nMIDlet-Jar-Size: 6\r\n 2\nMIDlet-Jar-Sizes: 7\n"
+      "MIDlet-Jar-Size: 8\r 3\r";
   EXPECT_EQ(jar::jad_values(bytes_of(jad), "MIDlet-Jar-Size"),
-            (std::vector<std::string>{"61", "62"}));
+            (std::vector<std::string>{"61", "62", "83"}));
   EXPECT_TRUE(jar::jad_values(bytes_of(jad), "MIDlet-Name").empty());
 }
 

@@ -42,17 +42,29 @@ TEST(RewriteManifest, Cases) {
       {"every matching line", "MIDlet-Name: A\nX: 1\nMIDlet-Name: B\n",
        "MIDlet-Name: Game-2\r\nX: 1\r\nMIDlet-Name: Game-2\r\n"},
       {"none added, last line end added", "A: 1\nB: 2", "A: 1\r\nB: 2\r\n"},
-      {"continuation follows the new line", "MIDlet-Name: Long\n name\nB: 2\n",
-       "MIDlet-Name: Game-2\r\n name\r\nB: 2\r\n"},
-      {"CR alone is not a line end", "A: 1\rB: 2\r", "A: 1\rB: 2\r\r\n"},
-      {"CR alone, one replaced line", "MIDlet-Name: X\rB: 2", "MIDlet-Name: Game-2\r\n"},
-      {"one CR goes with the line end", "A\r\r\n", "A\r\r\n"},
+      {"continuation lines go with the old name", "MIDlet-Name: Long\n name\n  more\nB: 2\n",
+       "MIDlet-Name: Game-2\r\nB: 2\r\n"},
+      {"other continuations stay", "A: Long\n name\nMIDlet-Name: X\n", "A: Long\r\n name\r\nMIDlet-Name: Game-2\r\n"},
+      {"CR alone ends a line", "A: 1\rB: 2\r", "A: 1\r\nB: 2\r\n"},
+      {"CR alone, name among others", "Manifest-Version: 1.0\rMIDlet-Name: X\r continued\rB: 2",
+       "Manifest-Version: 1.0\r\nMIDlet-Name: Game-2\r\nB: 2\r\n"},
+      {"CR then CR LF are two line ends", "A\r\r\n", "A\r\n\r\n"},
+      {"line ends mixed", "A\nB\r\nC\rD", "A\r\nB\r\nC\r\nD\r\n"},
       {"blank lines pass", "A\r\n\r\n", "A\r\n\r\n"},
       {"lone LF", "\n", "\r\n"},
       {"empty stays empty", "", ""},
-      {"lone E9 byte", "A: caf\xE9\n", "A: caf\xEF\xBF\xBD\r\n"},
-      {"maximal subparts", "\xE2\x82\n\xF0\x9F\x98\n\xC0\xAF\n\xED\xA0\x80\n",
-       "\xEF\xBF\xBD\r\n\xEF\xBF\xBD\r\n\xEF\xBF\xBD\xEF\xBF\xBD\r\n\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\r\n"},
+      {"Latin-1 byte kept", "MIDlet-Vendor: caf\xE9\n", "MIDlet-Vendor: caf\xE9\r\n"},
+      {"Windows-1251 bytes kept", "MIDlet-Description: \xC8\xE3\xF0\xE0\nMIDlet-Name: \xC8\n",
+       "MIDlet-Description: \xC8\xE3\xF0\xE0\r\nMIDlet-Name: Game-2\r\n"},
+      {"ill-formed UTF-8 kept", "\xE2\x82\n\xF0\x9F\x98\n\xC0\xAF\n\xED\xA0\x80\n",
+       "\xE2\x82\r\n\xF0\x9F\x98\r\n\xC0\xAF\r\n\xED\xA0\x80\r\n"},
+      {"signature attributes dropped, permissions kept",
+       "MIDlet-Jar-RSA-SHA1: c2ln\n bmVk\nMIDlet-Certificate-1-1: Y2VydA==\n"
+       "MIDlet-Permissions: javax.microedition.io.Connector.http\nMIDlet-Certificate-2-10: eA==\n",
+       "MIDlet-Permissions: javax.microedition.io.Connector.http\r\n"},
+      {"names near the signature attributes stay",
+       "MIDlet-Certificate: x\nMIDlet-Jar-RSA-SHA1-X: y\nmidlet-jar-rsa-sha1: z\n",
+       "MIDlet-Certificate: x\r\nMIDlet-Jar-RSA-SHA1-X: y\r\nmidlet-jar-rsa-sha1: z\r\n"},
       {"well-formed non-ASCII passes", "Vendor: Tr\xE1\xBA\xA7n\n", "Vendor: Tr\xE1\xBA\xA7n\r\n"},
       {"BOM kept, line behind it not matched", "\xEF\xBB\xBFMIDlet-Name: A\n",
        "\xEF\xBB\xBFMIDlet-Name: A\r\n"},
@@ -60,9 +72,16 @@ TEST(RewriteManifest, Cases) {
   for (const RewriteCase& c : cases) EXPECT_EQ(rewrite(c.input, "Game-2"), c.expected) << c.what;
 }
 
-TEST(RewriteManifest, LongNameIsWrittenInOnePiece) {
-  const std::string name(300, 'n');
-  EXPECT_EQ(rewrite("MIDlet-Name: x\n", name), "MIDlet-Name: " + name + "\r\n");
+TEST(RewriteManifest, LongNamesAreFoldedAt72Bytes) {
+  const std::string name(200, 'n');
+  // 59 bytes of the name fill the first line, 71 each further one.
+  EXPECT_EQ(rewrite("MIDlet-Name: x\n", name),
+            "MIDlet-Name: " + name.substr(0, 59) + "\r\n " + name.substr(59, 71) + "\r\n " +
+                name.substr(130) + "\r\n");
+  // A character is never cut: the first "ả" would stand across the 72nd byte.
+  const std::string wide = std::string(57, 'a') + "\xE1\xBA\xA3\xE1\xBA\xA3";
+  EXPECT_EQ(rewrite("MIDlet-Name: x\n", wide),
+            "MIDlet-Name: " + std::string(57, 'a') + "\r\n \xE1\xBA\xA3\xE1\xBA\xA3\r\n");
 }
 
 TEST(IsManifestEntry, Names) {

@@ -86,8 +86,8 @@ TEST(MidletLabel, Manifests) {
        "MIDlet-1: game-2, /i.png, " + std::string(45, 'x') + "\r\n \xC3\xA9y\r\n"},
       {"a continuation of a line of another form stays", "MIDlet-1: odd\r\n more\r\n",
        "MIDlet-1: odd\r\n more\r\n"},
-      {"a carriage return inside a line stays", "A\r\r\nMIDlet-1: G, i, C\r\n",
-       "A\r\r\nMIDlet-1: game-2, i, C\r\n"},
+      {"a carriage return alone ends a line", "A\rMIDlet-1: G, i, C\r\n",
+       "A\r\nMIDlet-1: game-2, i, C\r\n"},
       {"empty", "", ""},
   };
   for (const ManifestCase& c : cases) {

@@ -10,6 +10,7 @@ itself, or a twin of it that zipfile can read. EARLIEST and LATEST
 of the COPY before it. Prints what differs and exits with 1, or exits with 0.
 """
 
+import re
 import sys
 import zipfile
 
@@ -21,18 +22,85 @@ def is_manifest(name):
     return name.upper() in MANIFEST_NAMES
 
 
+SIGNATURE_ATTRIBUTE = re.compile(rb"^(MIDlet-Jar-RSA-SHA1|MIDlet-Certificate-[^: \t]+):")
+
+
+def physical_lines(data):
+    """Lines without their ends: CR LF, LF and a lone CR all end a line."""
+    parts = re.split(rb"\r\n|\n|\r", data)
+    return parts[:-1] + ([parts[-1]] if parts[-1] else [])
+
+
+def folded(attribute):
+    """An attribute in lines of at most 72 bytes, none cut inside a UTF-8
+    character, each further line behind a space, every line ended by CR LF."""
+    out, room = [], 72
+    while True:
+        cut = min(room, len(attribute))
+        while 0 < cut < len(attribute) and attribute[cut] & 0xC0 == 0x80:
+            cut -= 1
+        if cut == 0:
+            cut = min(room, len(attribute))
+        out.append((b" " if out else b"") + attribute[:cut] + b"\r\n")
+        attribute, room = attribute[cut:], 71
+        if not attribute:
+            return b"".join(out)
+
+
 def rewrite_manifest(data, new_name):
-    text = data.decode("utf-8", errors="replace")
-    pieces = text.split("\n")
-    lines = [p[:-1] if p.endswith("\r") else p for p in pieces[:-1]]
-    if pieces[-1]:
-        lines.append(pieces[-1])
-    out = []
-    for line in lines:
-        if line.encode("utf-8")[:12] == b"MIDlet-Name:":
-            line = "MIDlet-Name: " + new_name
-        out.append(line + "\r\n")
-    return "".join(out).encode("utf-8")
+    """The copy's manifest, on bytes: MIDlet-Name and its continuation lines
+    become one folded attribute with the new name, the JAR signature
+    attributes go, every other line stays byte for byte, and every line ends
+    in CR LF."""
+    lines = physical_lines(data)
+    out, i = [], 0
+    while i < len(lines):
+        line = lines[i]
+        end = i + 1
+        replaced = line.startswith(b"MIDlet-Name:")
+        if replaced or SIGNATURE_ATTRIBUTE.match(line):
+            while end < len(lines) and lines[end].startswith(b" "):
+                end += 1
+            if replaced:
+                out.append(folded(b"MIDlet-Name: " + new_name.encode("utf-8")))
+        else:
+            out.append(line + b"\r\n")
+        i = end
+    return b"".join(out)
+
+
+def midlet_names(data):
+    """Every MIDlet-Name value, continuation lines joined."""
+    names = []
+    for line in physical_lines(data):
+        if line.startswith(b" ") and names and names[-1] is not None:
+            names[-1] += line[1:]
+        else:
+            names.append(line[len(b"MIDlet-Name: "):] if line.startswith(b"MIDlet-Name: ") else None)
+    return [n for n in names if n is not None]
+
+
+def entry_name(info):
+    """An entry's name as the copy holds it: UTF-8 with flag bit 11, or
+    without it when the bytes are well-formed UTF-8; else code page 437."""
+    if info.flag_bits & 0x800:
+        return info.filename
+    raw = info.filename.encode("cp437")
+    try:
+        return raw.decode("utf-8")
+    except UnicodeDecodeError:
+        return info.filename
+
+
+def is_signature_file(name, names):
+    """META-INF/<x>.SF and the blocks beside it, any letter case."""
+    upper = name.upper()
+    if not upper.startswith("META-INF/") or "/" in upper[9:] or "." not in upper[9:]:
+        return False
+    base, extension = upper[9:].rsplit(".", 1)
+    signed = {n.upper()[9:].rsplit(".", 1)[0] for n in names
+              if n.upper().startswith("META-INF/") and n.upper().endswith(".SF") and "/" not in n[9:]}
+    return extension in ("SF", "RSA", "DSA", "EC") and base in signed
 
 
 def moment(text):
@@ -48,17 +116,18 @@ def check(reference_path, copy_path, new_name, window):
             problems.append("CRC-32 or data of %r is wrong" % bad)
         if copy.comment != b"":
             problems.append("archive comment %r" % copy.comment)
-        wanted = reference.infolist()
+        source_names = [entry_name(i) for i in reference.infolist()]
+        wanted = [i for i in reference.infolist() if not is_signature_file(entry_name(i), source_names)]
         got = copy.infolist()
-        if [i.filename for i in wanted] != [i.filename for i in got]:
-            problems.append("names %r, expected %r" % ([i.filename for i in got], [i.filename for i in wanted]))
+        if [entry_name(i) for i in wanted] != [i.filename for i in got]:
+            problems.append("names %r, expected %r" % ([i.filename for i in got], [entry_name(i) for i in wanted]))
         for want, info in zip(wanted, got):
             expected = reference.read(want)
-            if is_manifest(want.filename):
+            if is_manifest(entry_name(want)):
                 expected = rewrite_manifest(expected, new_name)
-                if any(line.startswith(b"MIDlet-Name:") for line in reference.read(want).split(b"\n")):
-                    if b"MIDlet-Name: " + new_name.encode("utf-8") + b"\r\n" not in copy.read(info):
-                        problems.append("%s has no MIDlet-Name: %s line" % (info.filename, new_name))
+                if any(line.startswith(b"MIDlet-Name:") for line in physical_lines(reference.read(want))):
+                    if midlet_names(copy.read(info)) != [new_name.encode("utf-8")] * len(midlet_names(expected)):
+                        problems.append("%s has no MIDlet-Name: %s" % (info.filename, new_name))
             if copy.read(info) != expected:
                 problems.append("contents of %s differ" % info.filename)
             ascii_name = all(ord(c) < 0x80 for c in info.filename)

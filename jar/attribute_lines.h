@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace jar {
+
+// One line of a manifest or a JAD and the line end behind it: "\r\n", "\n",
+// "\r", or nothing for a last line without one.
+struct AttributeLine {
+  std::string_view text;
+  std::string_view end;
+};
+
+// The lines of a manifest or a JAD. CR LF, LF and CR alone all end a line, as
+// in the JAR format; a last line without a line end counts when not empty.
+std::vector<AttributeLine> attribute_lines(std::string_view text);
+
+// Whether a line continues the attribute above it: it begins with a space.
+bool is_continuation(std::string_view line);
+
+// The line after the attribute that begins at lines[first] and its
+// continuation lines.
+std::size_t attribute_end(const std::vector<AttributeLine>& lines, std::size_t first);
+
+// The value of the attribute on lines [first, end): everything after the
+// first `name_length` bytes, continuation lines joined without their space.
+std::string attribute_value(const std::vector<AttributeLine>& lines, std::size_t first,
+                            std::size_t end, std::size_t name_length);
+
+// Appends an attribute ("<name>: <value>") in lines of at most 72 bytes, each
+// further line behind a space and none cut inside a UTF-8 character. `between`
+// follows every line but the last, `after` the last.
+void append_folded(std::string& out, std::string_view attribute, std::string_view between,
+                   std::string_view after);
+
+}  // namespace jar
