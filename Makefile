@@ -57,7 +57,7 @@ package: deps build
 	@cd $(BUILD) && cpack
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(WINDOWS_BUILD) $(FLTK14_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(WINDOWS_BUILD) $(FLTK13_BUILD)
 
 # Reliability checks: the tests under the sanitizers, and the archive reader fuzzed.
 ASAN_BUILD ?= build-asan
@@ -76,10 +76,10 @@ fuzz:
 
 # Windows: both programs cross-built with MinGW-w64 into $(WINDOWS_BUILD), packed
 # as a zip and an installer; windows-check tests them under wine and builds the
-# window against FLTK 1.4.5 on Linux too. The vendored release sources are taken
+# window against Debian's FLTK 1.3 on Linux too. The vendored release sources are taken
 # from ../shared/vendor when it is there, else downloaded.
 WINDOWS_BUILD ?= build-windows
-FLTK14_BUILD ?= build-fltk14
+FLTK13_BUILD ?= build-fltk13
 VENDOR_DIR ?= $(wildcard ../shared/vendor)
 WINDOWS_FLAGS = -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	$(if $(VENDOR_DIR),-DJARCLONE_VENDOR_DIR=$(abspath $(VENDOR_DIR)))
@@ -90,7 +90,7 @@ windows:
 	@cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target windows_packages
 
 windows-check: windows
-	@JOBS=$(JOBS) scripts/windows-check $(WINDOWS_BUILD) $(FLTK14_BUILD) $(CMAKE_FLAGS)
+	@JOBS=$(JOBS) scripts/windows-check $(WINDOWS_BUILD) $(FLTK13_BUILD) $(CMAKE_FLAGS)
 
 # `make run` and `make test` on a newly bootstrapped Debian 12 from a clone of HEAD.
 .PHONY: fresh-check

@@ -3,10 +3,18 @@
 # is not set, downloaded from each project at the pinned commit of the release
 # tag and checked by the digest of the unpacked tree (cmake/tree_digest.cmake).
 # Each is unpacked once per build folder.
+include_guard(GLOBAL)
 include(${CMAKE_CURRENT_LIST_DIR}/tree_digest.cmake)
 
-set(JARCLONE_VENDOR_DIR "" CACHE PATH
+# A checkout beside ../shared/vendor takes the archives from there.
+set(jarclone_vendor_default "")
+if(EXISTS ${CMAKE_SOURCE_DIR}/../shared/vendor/SHA256SUMS)
+  get_filename_component(jarclone_vendor_default ${CMAKE_SOURCE_DIR}/../shared/vendor ABSOLUTE)
+endif()
+set(JARCLONE_VENDOR_DIR "${jarclone_vendor_default}" CACHE PATH
   "Folder with the release archives and their SHA256SUMS; empty: download them")
+set(JARCLONE_RELEASE_MIRROR "" CACHE STRING
+  "Where to download the release archives, by their file names, instead of each project (https://..., file://...)")
 
 set(jarclone_release_fltk_file fltk-1.4.5.tar.gz)
 set(jarclone_release_fltk_url
@@ -45,8 +53,15 @@ endfunction()
 
 # Unpacks release <name> into <build>/_deps/<name>-src and sets <variable> to
 # that folder. Does nothing when the same archive was unpacked there before.
+# With OPTIONAL a failed download is no error: <variable> is then empty and
+# <variable>_WHY says why.
 function(jarclone_release_source name variable)
+  cmake_parse_arguments(PARSE_ARGV 2 arg OPTIONAL "" "")
   set(file ${jarclone_release_${name}_file})
+  set(url ${jarclone_release_${name}_url})
+  if(JARCLONE_RELEASE_MIRROR)
+    set(url ${JARCLONE_RELEASE_MIRROR}/${file})
+  endif()
   set(deps ${CMAKE_BINARY_DIR}/_deps)
   set(source ${deps}/${name}-src)
   set(stamp ${deps}/${name}-src.stamp)
@@ -64,7 +79,7 @@ function(jarclone_release_source name variable)
     set(origin "${file} ${actual}")
   else()
     set(archive ${deps}/download/${file})
-    set(origin "${jarclone_release_${name}_url}")
+    set(origin "${url}")
   endif()
   if(EXISTS ${stamp} AND EXISTS ${source})
     file(READ ${stamp} unpacked)
@@ -75,11 +90,18 @@ function(jarclone_release_source name variable)
   endif()
 
   if(NOT JARCLONE_VENDOR_DIR)
-    message(STATUS "Downloading ${jarclone_release_${name}_url}")
-    file(DOWNLOAD ${jarclone_release_${name}_url} ${archive} STATUS status TLS_VERIFY ON)
+    message(STATUS "Downloading ${url}")
+    # A stalled connection ends the attempt rather than the build.
+    file(DOWNLOAD ${url} ${archive} STATUS status TLS_VERIFY ON INACTIVITY_TIMEOUT 60)
     list(GET status 0 code)
     if(NOT code EQUAL 0)
       list(GET status 1 why)
+      file(REMOVE ${archive})
+      if(arg_OPTIONAL)
+        set(${variable} "" PARENT_SCOPE)
+        set(${variable}_WHY "cannot download ${url}: ${why}" PARENT_SCOPE)
+        return()
+      endif()
       message(FATAL_ERROR "Cannot download ${file}: ${why}. Give the folder that holds it "
                           "with -DJARCLONE_VENDOR_DIR=...")
     endif()
@@ -95,7 +117,8 @@ function(jarclone_release_source name variable)
   if(NOT JARCLONE_VENDOR_DIR)
     jarclone_tree_digest(${top} digest)
     if(NOT digest STREQUAL jarclone_release_${name}_tree)
-      message(FATAL_ERROR "${jarclone_release_${name}_url}: the unpacked tree has digest "
+      file(REMOVE_RECURSE ${scratch})
+      message(FATAL_ERROR "${url}: the unpacked tree has digest "
                           "${digest}, not the pinned ${jarclone_release_${name}_tree}")
     endif()
   endif()

@@ -1,12 +1,15 @@
 // The built program itself under Xvfb: its idle CPU use, and one whole batch
 // typed and clicked with xdotool.
 
+#include <FL/Enumerations.H>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -83,9 +86,11 @@ TEST(WindowProgram, IdleWindowUsesUnderOnePercentOfACore) {
   EXPECT_EQ(program.wait_exit(20.0), 0);
 }
 
-// Clicks into the input at row `y` of the window and replaces its text.
-void type_into(const std::string& window, int y, const std::string& text) {
-  ASSERT_TRUE(xdotool("mousemove --window " + window + " 100 " + std::to_string(y) + " click 1"));
+// Clicks into the input at row `y` of the window, in the toolkit's units drawn
+// at `scale` screen pixels each, and replaces its text.
+void type_into(const std::string& window, int y, const std::string& text, int scale = 1) {
+  ASSERT_TRUE(xdotool("mousemove --window " + window + " " + std::to_string(100 * scale) + " " +
+                      std::to_string(y * scale) + " click 1"));
   ASSERT_TRUE(xdotool("key End"));
   ASSERT_TRUE(xdotool("key --repeat 12 --delay 10 BackSpace"));
   ASSERT_TRUE(xdotool("type --delay 20 '" + text + "'"));
@@ -152,6 +157,114 @@ TEST(WindowProgram, EscapeDuringABatchLeavesOnlyWholeCopies) {
       EXPECT_TRUE(batch_fixtures::unzip_tests_ok(out / name)) << name;
     }
   }
+}
+
+// The toolkit's scaling factor for the programs started while it lives.
+class ScalingFactor {
+ public:
+  explicit ScalingFactor(const char* factor) { ::setenv("FLTK_SCALING_FACTOR", factor, 1); }
+  ~ScalingFactor() { ::unsetenv("FLTK_SCALING_FACTOR"); }
+  ScalingFactor(const ScalingFactor&) = delete;
+  ScalingFactor& operator=(const ScalingFactor&) = delete;
+};
+
+struct Extent {
+  int w = 0;
+  int h = 0;
+};
+
+// Two numbers as a command printed them, or zeros.
+Extent read_extent(const std::string& text) {
+  Extent extent;
+  std::istringstream(text) >> extent.w >> extent.h;
+  return extent;
+}
+
+// The window's size on screen in pixels.
+Extent window_size(const std::string& window) {
+  std::string shell = shell_output("xdotool getwindowgeometry --shell " + window);
+  auto value = [&](const std::string& key) {
+    std::size_t at = shell.find(key + "=");
+    return at == std::string::npos ? 0 : std::atoi(shell.c_str() + at + key.size() + 1);
+  };
+  return Extent{value("WIDTH"), value("HEIGHT")};
+}
+
+// What is drawn inside one box of the window, in pixels: the box (in the
+// toolkit's units, `scale` pixels each) cut from a capture of the window, its
+// background trimmed away.
+Extent ink_extent(const std::string& window, int scale, int x, int y, int w, int h) {
+  std::string crop = std::to_string(w * scale) + "x" + std::to_string(h * scale) + "+" +
+                     std::to_string(x * scale) + "+" + std::to_string(y * scale);
+  return read_extent(shell_output("import -window " + window + " png:- | convert - -crop " + crop +
+                                  " +repage -fuzz 15% -trim -format '%w %h' info:"));
+}
+
+struct DrawnWindow {
+  Extent window;
+  Extent contact_line;
+  Extent status_line;
+};
+
+// The window as the program draws it at one scaling factor; Escape closes it.
+DrawnWindow drawn_at(const char* factor, int scale) {
+  ScratchDir dir;
+  ScalingFactor scaling(factor);
+  ChildProcess program(kProgram, dir.path());
+  std::string window = find_window(program);
+  DrawnWindow drawn;
+  if (window.empty()) return drawn;
+  sleep_for(1.0);
+  drawn.window = window_size(window);
+  // The contact line at (10, 0, 180, 25) and the status line at (10, 152, 180, 20).
+  drawn.contact_line = ink_extent(window, scale, 10, 0, 180, 25);
+  drawn.status_line = ink_extent(window, scale, 10, 152, 180, 20);
+  xdotool("key Escape");
+  EXPECT_EQ(program.wait_exit(20.0), 0) << "at scale " << factor;
+  return drawn;
+}
+
+void expect_twice(const Extent& one, const Extent& two, const char* what) {
+  ASSERT_GT(one.w, 0) << what << " shows nothing at scale 1";
+  ASSERT_GT(one.h, 0) << what << " shows nothing at scale 1";
+  double wide = static_cast<double>(two.w) / one.w;
+  double high = static_cast<double>(two.h) / one.h;
+  // Hinted glyphs at twice the size are not exactly twice as wide.
+  EXPECT_TRUE(wide > 1.8 && wide < 2.2) << what << ": " << one.w << " then " << two.w << " wide";
+  EXPECT_TRUE(high > 1.8 && high < 2.2) << what << ": " << one.h << " then " << two.h << " high";
+}
+
+TEST(WindowProgram, AtScaleTwoTheWindowAndItsTextsAreTwiceTheSizeAndWork) {
+  REQUIRE_XDOTOOL();
+#if FL_API_VERSION < 10400
+  GTEST_SKIP() << "FLTK " << FL_MAJOR_VERSION << "." << FL_MINOR_VERSION << " knows no scaling";
+#endif
+  if (!have_program("import") || !have_program("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+  DrawnWindow one = drawn_at("1", 1);
+  DrawnWindow two = drawn_at("2", 2);
+  EXPECT_EQ(one.window.w, 200);
+  EXPECT_EQ(one.window.h, 210);
+  EXPECT_EQ(two.window.w, 400);
+  EXPECT_EQ(two.window.h, 420);
+  expect_twice(one.contact_line, two.contact_line, "the contact line");
+  expect_twice(one.status_line, two.status_line, "the status line");
+
+  // Typing, the button and Escape at scale 2, each at twice its place.
+  ScratchDir dir;
+  write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
+  ScalingFactor scaling("2");
+  ChildProcess program(kProgram, dir.path());
+  std::string window = find_window(program);
+  ASSERT_FALSE(window.empty()) << "the window did not appear";
+  ASSERT_NO_FATAL_FAILURE(type_into(window, 56, "game", 2));
+  ASSERT_NO_FATAL_FAILURE(type_into(window, 140, "2", 2));
+  ASSERT_TRUE(xdotool("mousemove --window " + window + " 200 374 click 1"));
+  fs::path out = dir.path() / "velkaro";
+  const std::set<std::string> copies{"game-1.jar", "game-2.jar"};
+  EXPECT_TRUE(wait_for([&] { return fs::is_directory(out) && names_in(out) == copies; }, 60.0))
+      << "copies did not appear";
+  ASSERT_TRUE(xdotool("mousemove --window " + window + " 200 280 key Escape"));
+  EXPECT_EQ(program.wait_exit(20.0), 0);
 }
 
 }  // namespace
