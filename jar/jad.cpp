@@ -151,6 +151,9 @@ std::vector<std::uint8_t> rewrite_jad(std::span<const std::uint8_t> jad, const J
     out += line;
     out += lines[i].end;
   }
+  // Java's manifest reader skips a last line without a line end, where a
+  // handset reads it: ended, both read the same name as the manifest's.
+  if (!lines.empty() && lines.back().end.empty()) out += line_end;
   return std::vector<std::uint8_t>(out.begin(), out.end());
 }
 

@@ -37,8 +37,9 @@ struct JadEdit {
 // as the manifest's (relabel_value); their attribute name, the blanks around
 // the value and the line end stay. Every other byte of the file stays, in its
 // own encoding (new values are UTF-8, the JAD's default) and with its own
-// line ends (CR LF, LF or CR alone). A replaced or dropped attribute takes
-// its continuation lines (lines that begin with a space) with it.
+// line ends (CR LF, LF or CR alone); a last line without a line end gets the
+// JAD's own. A replaced or dropped attribute takes its continuation lines
+// (lines that begin with a space) with it.
 std::vector<std::uint8_t> rewrite_jad(std::span<const std::uint8_t> jad, const JadEdit& edit);
 
 // Whether a JAD signs its JAR: it has a MIDlet-Jar-RSA-SHA1 or a

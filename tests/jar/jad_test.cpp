@@ -42,8 +42,10 @@ TEST(Jad, Rewrite) {
        "MIDlet-Jar-URL: game.jar\r\nMIDlet-Jar-Size: 99\r\nMIDlet-1: Game, /i.png, Game\r\n",
        "MIDlet-Name: game-2\r\nMIDlet-Vendor: Me\r\nMIDlet-Version: 1.0\r\n"
        "MIDlet-Jar-URL: game-2.jar\r\nMIDlet-Jar-Size: 12345\r\nMIDlet-1: Game, /i.png, Game\r\n"},
-      {"LF kept, no line end after the last line",
-       "MIDlet-Jar-Size: 99\nMIDlet-Name: Game", "MIDlet-Jar-Size: 12345\nMIDlet-Name: game-2"},
+      {"LF kept, a last line without a line end gets the file's",
+       "MIDlet-Jar-Size: 99\nMIDlet-Name: Game", "MIDlet-Jar-Size: 12345\nMIDlet-Name: game-2\n"},
+      {"a last line kept as it is gets the file's line end too",
+       "MIDlet-Name: G\rMIDlet-Vendor: V", "MIDlet-Name: game-2\rMIDlet-Vendor: V\r"},
       {"mixed line ends kept line by line", "A: 1\r\nMIDlet-Name: G\nB: 2\r\n",
        "A: 1\r\nMIDlet-Name: game-2\nB: 2\r\n"},
       {"blanks around a value kept, the name written as in the manifest",
@@ -98,10 +100,10 @@ TEST(Jad, LongNamesAreFoldedAsInTheManifest) {
     EXPECT_EQ(rewrite_named("A: 1" + end + "MIDlet-Name: G" + end + " tail" + end + "B: 2" + end),
               "A: 1" + end + expected + end + "B: 2" + end);
   }
-  // A last line without an end gets none; its fold takes the file's line end.
+  // A last line without an end, and its fold, take the file's line end.
   std::string expected = folded;
   expected.replace(expected.find('@'), 1, "\n");
-  EXPECT_EQ(rewrite_named("A: 1\nMIDlet-Name: G"), "A: 1\n" + expected);
+  EXPECT_EQ(rewrite_named("A: 1\nMIDlet-Name: G"), "A: 1\n" + expected + "\n");
 }
 
 TEST(Jad, SignatureAttributes) {

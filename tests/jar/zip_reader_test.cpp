@@ -383,6 +383,7 @@ TEST(ZipReader, NamesByFlagBit11) {
       {"an overlong form is code page 437", "\xC0\xAF", 0, "└»"},
       {"a surrogate is code page 437", "\xED\xA0\x80", 0, "φáÇ"},
       {"a cut sequence is code page 437", "a\xE2\x82", 0, "aΓé"},
+      {"a code point above U+10FFFF is code page 437", "\xF4\x90\x80\x80", 0, "⌠ÉÇÇ"},
       {"UTF-8", "caf\xC3\xA9/\xE2\x82\xAC", zip_builder::kFlagUtf8, "café/€"},
       {"UTF-8 with an ill-formed byte", "caf\xC3\xA9\xFF.txt", zip_builder::kFlagUtf8,
        "café\uFFFD.txt"},

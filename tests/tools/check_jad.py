@@ -99,7 +99,9 @@ def check_jad(source_jad, copy_jad, jar_path, name, url, labels, problems):
         problems.append("%s: %d lines, the source has %d" % (what, len(copy_lines), len(source_lines)))
         return
     for (old, old_end), (new, new_end) in zip(source_lines, copy_lines):
-        if old_end != new_end:
+        # A last line without a line end gets one, for readers that skip it.
+        ended_by_copy = old_end == b"" and new_end != b""
+        if old_end != new_end and not ended_by_copy:
             problems.append("%s: line end %r where the source has %r" % (what, new_end, old_end))
         old_name = old.lstrip(b"\xef\xbb\xbf").partition(b":")[0]
         rewritten = old_name in REWRITTEN or (labels == "label" and MIDLET.match(old_name))

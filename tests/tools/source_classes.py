@@ -100,6 +100,13 @@ def make(folder):
     row("line-ends", LONG_STEM,
         [(b"META-INF/MANIFEST.MF", b"\r".join([b"Manifest-Version: 1.0"] + folded + [b"", b""])), game],
         jad_for(folded, b"\r"))
+    # Mixed line ends, and a MIDlet-Name folded on the last lines without a
+    # line end, which Java's reader skips while a handset reads it.
+    unended = [b"MIDlet-Vendor: V", b"MIDlet-Version: 1.0", b"MIDlet-1: Game, , Game",
+               b"MIDlet-Jar-URL: game.jar", b"MIDlet-Jar-Size: 1", b"MIDlet-Name: A Game", b"  Folded"]
+    row("unended", "game",
+        [(b"META-INF/MANIFEST.MF", b"Manifest-Version: 1.0\r" + b"\n".join(unended[:3] + unended[5:])), game],
+        b"\r\n".join(unended[:2]) + b"\r" + b"\n".join(unended[2:]))
     # A suite signed in its JAD, as MIDP 2.0 signs it.
     permitted = [b"MIDlet-Name: Game", b"MIDlet-Vendor: V", b"MIDlet-Version: 1.0",
                  b"MIDlet-Permissions: javax.microedition.io.Connector.http", b"MIDlet-1: Game, , Game"]
@@ -119,6 +126,20 @@ def make(folder):
                         "-dname", "CN=Game", "-validity", "2"], check=True, capture_output=True)
         subprocess.run(["jarsigner", "-keystore", keystore, "-storepass", "secret",
                         os.path.join(folder, "jarsigner", "game.jar"), "game"], check=True, capture_output=True)
+        # Two more signers, EC and DSA, their files named in lower case.
+        shutil.copy(os.path.join(folder, "jarsigner", "game.jar"), os.path.join(folder, "signed.jar"))
+        for alias, algorithm in (("ec", "EC"), ("dsa", "DSA")):
+            subprocess.run(["keytool", "-genkeypair", "-keystore", keystore, "-storepass", "secret",
+                            "-keypass", "secret", "-alias", alias, "-keyalg", algorithm,
+                            "-dname", "CN=" + alias, "-validity", "2"], check=True, capture_output=True)
+            subprocess.run(["jarsigner", "-keystore", keystore, "-storepass", "secret",
+                            os.path.join(folder, "signed.jar"), alias], check=True, capture_output=True)
+        with zipfile.ZipFile(os.path.join(folder, "signed.jar")) as signed:
+            entries = [(i.filename.lower().encode() if i.filename.startswith("META-INF/") and
+                        i.filename.upper().endswith((".SF", ".EC", ".DSA")) else i.filename.encode(),
+                        signed.read(i)) for i in signed.infolist()]
+        os.remove(os.path.join(folder, "signed.jar"))
+        row("signers", "game", entries, unsigned=True)
         os.remove(keystore)
         subprocess.run(["javac", "-d", os.path.join(folder, "java"), os.path.join(HERE, "ReadCopy.java")],
                        check=True)
