@@ -28,6 +28,7 @@
 #include "os_codes.h"
 #include "platform/fault_injection.h"
 #include "platform/file.h"
+#include "platform/folder.h"
 #include "platform/os_error.h"
 #include "posix_only.h"
 #include "support/batch_fixtures.h"
@@ -157,7 +158,8 @@ enum class Way { Unnamed, Named };
 // The ways this system has; Windows makes no file without a name.
 std::vector<Way> ways() {
   ScratchDir probe;
-  auto unnamed = platform::File::create_unnamed(probe.path().string());
+  auto folder = platform::Folder::open(probe.path().string());
+  auto unnamed = folder ? folder->create_unnamed() : Result<platform::File, platform::OsError>(folder.error());
   if (!unnamed && platform::is_unsupported(unnamed.error())) return {Way::Named};
   return {Way::Unnamed, Way::Named};
 }

@@ -33,6 +33,12 @@ using batch_fixtures::ScopedCwd;
 using zip_builder::Archive;
 using zip_builder::Bytes;
 
+// Whether the file in the scratch folder counts as one of ours.
+bool is_ours(const ScratchDir& dir, const std::string& name, const std::optional<platform::FileId>& source) {
+  auto folder = platform::Folder::open(dir.path().string());
+  return folder && batch::is_our_file(*folder, name, source);
+}
+
 struct LayoutCase {
   const char* what;
   std::function<void(Archive&)> change;  // applied after layout()
@@ -99,7 +105,7 @@ TEST(EarlierOutput, RecognisesOnlyOurWritersLayout) {
     Archive archive = batch_fixtures::our_layout_archive();
     c.change(archive);
     write_file(dir.path() / "game-1.jar", archive.bytes());
-    EXPECT_EQ(batch::is_earlier_output(dir / "game-1.jar", std::nullopt), c.ours) << c.what;
+    EXPECT_EQ(is_ours(dir, "game-1.jar", std::nullopt), c.ours) << c.what;
   }
 }
 
@@ -116,7 +122,7 @@ TEST(EarlierOutput, DirectoryBeyondTheFirstReadIsCheckedToo) {
   Bytes ours(archive->begin(), archive->end());
   ASSERT_GT(ours.size(), 2 * 65536u);
   write_file(dir.path() / "game-1.jar", ours);
-  EXPECT_TRUE(batch::is_earlier_output(dir / "game-1.jar", std::nullopt));
+  EXPECT_TRUE(is_ours(dir, "game-1.jar", std::nullopt));
 
   // The first central header lies before the last 64 KiB; make it claim DOS.
   Bytes changed = ours;
@@ -126,7 +132,7 @@ TEST(EarlierOutput, DirectoryBeyondTheFirstReadIsCheckedToo) {
   ASSERT_GT(changed.end() - first_central, 65536);
   first_central[5] = 0;  // version made by: host 0
   write_file(dir.path() / "game-2.jar", changed);
-  EXPECT_FALSE(batch::is_earlier_output(dir / "game-2.jar", std::nullopt));
+  EXPECT_FALSE(is_ours(dir, "game-2.jar", std::nullopt));
 }
 
 // 70,000 entries: a directory of several megabytes, read in many windows,
@@ -142,7 +148,7 @@ TEST(EarlierOutput, ALongDirectoryWithAZip64EndRecordIsOurs) {
   ASSERT_TRUE(archive.ok());
   Bytes ours(archive->begin(), archive->end());
   write_file(dir.path() / "game-1.jar", ours);
-  EXPECT_TRUE(batch::is_earlier_output(dir / "game-1.jar", std::nullopt));
+  EXPECT_TRUE(is_ours(dir, "game-1.jar", std::nullopt));
 
   // The last central header lies past 3 MiB of directory; make it claim DOS.
   Bytes changed = ours;
@@ -154,15 +160,38 @@ TEST(EarlierOutput, ALongDirectoryWithAZip64EndRecordIsOurs) {
             3 << 20);
   last_central[5] = 0;  // version made by: host 0
   write_file(dir.path() / "game-2.jar", changed);
-  EXPECT_FALSE(batch::is_earlier_output(dir / "game-2.jar", std::nullopt));
+  EXPECT_FALSE(is_ours(dir, "game-2.jar", std::nullopt));
 }
 
-TEST(EarlierOutput, NameMustEndInLowerCaseJar) {
+// Only this source's copies are its earlier output, whatever else of ours
+// lies there: a copy of another game under any name is kept, and a hidden
+// name is ours only in the writer's temporary form.
+TEST(EarlierOutput, OnlyThisSourcesCopyNamesAndOurTemporaryNames) {
+  struct Case {
+    const char* name;
+    bool copy;       // of the source "game.jar"
+    bool temporary;  // a killed batch's whole copy
+  };
+  const Case cases[] = {
+      {"game-1.jar", true, false},        {"game-12345678901.jar", true, false},
+      {"game-1.JAR", false, false},       {"game-1.jar.bak", false, false},
+      {"game-1.zip", false, false},       {"game-1", false, false},
+      {"game-01.jar", false, false},      {"game-0.jar", false, false},
+      {"game-x.jar", false, false},       {"other-1.jar", false, false},
+      {"game-2-1.jar", false, false},     {"my.game-1.jar", false, false},
+      {"gamex-1.jar", false, false},      {"game.jar", false, false},
+      {".0a1b2c3d", false, true},         {".0A1B2C3D", false, false},
+      {".0a1b2c3", false, false},         {".0a1b2c3d4", false, false},
+      {".0a1b2c3g", false, false},        {"x0a1b2c3d", false, false},
+  };
   ScratchDir dir;
   Bytes ours = batch_fixtures::our_layout_archive().bytes();
-  for (const char* name : {"game-1.JAR", "game-1.jar.bak", "game-1.zip", "game-1"}) {
-    write_file(dir.path() / name, ours);
-    EXPECT_FALSE(batch::is_earlier_output(dir / name, std::nullopt)) << name;
+  for (const Case& c : cases) write_file(dir.path() / c.name, ours);
+  auto folder = platform::Folder::open(dir.path().string());
+  ASSERT_TRUE(folder);
+  for (const Case& c : cases) {
+    EXPECT_EQ(batch::is_earlier_output(*folder, c.name, "game", std::nullopt), c.copy) << c.name;
+    EXPECT_EQ(batch::is_leftover_temporary(*folder, c.name, std::nullopt), c.temporary) << c.name;
   }
 }
 
@@ -172,9 +201,9 @@ TEST(EarlierOutput, TheSourceIsNeverEarlierOutputWhateverItsName) {
   fs::create_hard_link(dir.path() / "game.jar", dir.path() / "other-name.jar");
   auto source = platform::file_id(dir / "game.jar");
   ASSERT_TRUE(source);
-  EXPECT_FALSE(batch::is_earlier_output(dir / "game.jar", *source));
-  EXPECT_FALSE(batch::is_earlier_output(dir / "other-name.jar", *source));
-  EXPECT_TRUE(batch::is_earlier_output(dir / "game.jar", std::nullopt));
+  EXPECT_FALSE(is_ours(dir, "game.jar", *source));
+  EXPECT_FALSE(is_ours(dir, "other-name.jar", *source));
+  EXPECT_TRUE(is_ours(dir, "game.jar", std::nullopt));
 }
 
 TEST(EarlierOutput, ShortAndEmptyFilesAreNotOurs) {
@@ -184,7 +213,7 @@ TEST(EarlierOutput, ShortAndEmptyFilesAreNotOurs) {
   write_file(dir.path() / "tail.jar", Bytes(ours.end() - 21, ours.end()));
   write_file(dir.path() / "cut.jar", Bytes(ours.begin(), ours.end() - 1));
   for (const char* name : {"empty.jar", "tail.jar", "cut.jar"}) {
-    EXPECT_FALSE(batch::is_earlier_output(dir / name, std::nullopt)) << name;
+    EXPECT_FALSE(is_ours(dir, name, std::nullopt)) << name;
   }
 }
 
@@ -193,8 +222,8 @@ TEST(EarlierOutput, ALinkIsNeverOursWhateverItPointsTo) {
   ScratchDir dir;
   write_file(dir.path() / "old-1.jar", batch_fixtures::our_layout_archive().bytes());
   fs::create_symlink("old-1.jar", dir.path() / "game-1.jar");
-  EXPECT_TRUE(batch::is_earlier_output(dir / "old-1.jar", std::nullopt));
-  EXPECT_FALSE(batch::is_earlier_output(dir / "game-1.jar", std::nullopt));
+  EXPECT_TRUE(is_ours(dir, "old-1.jar", std::nullopt));
+  EXPECT_FALSE(is_ours(dir, "game-1.jar", std::nullopt));
 }
 
 // The ZIP64 fixture holds exactly the bytes our writer's record functions put
@@ -294,7 +323,7 @@ TEST(EarlierOutput, RecognisesOurZip64LayoutExactly) {
     batch_fixtures::Zip64Copy copy;
     c.change(copy);
     copy.write(dir.path() / "game-1.jar");
-    EXPECT_EQ(batch::is_earlier_output(dir / "game-1.jar", std::nullopt), c.ours);
+    EXPECT_EQ(is_ours(dir, "game-1.jar", std::nullopt), c.ours);
   }
 }
 
@@ -304,7 +333,7 @@ std::string source_in(const ScratchDir& dir) {
   return dir / "game.jar";
 }
 
-std::string text_of(const Result<platform::FolderLock, batch::FolderError>& prepared) {
+std::string text_of(const Result<std::optional<platform::Folder>, batch::FolderError>& prepared) {
   return prepared ? "" : prepared.error().error.text();
 }
 
@@ -351,12 +380,18 @@ TEST(PrepareOutputFolder, DeletesEarlierOutputAndKeepsEverythingElse) {
 #endif
   // The source lies in the output folder too, under a name like a copy's.
   write_file(out / "game-9.jar", ours);
+  // A whole copy under the writer's temporary name, left by a killed batch,
+  // and a half one.
+  write_file(out / ".0a1b2c3d", ours);
+  write_file(out / ".1a1b2c3d", Bytes(ours.begin(), ours.begin() + 40));
 
   auto prepared = batch::prepare_output_folder(out.string(), (out / "game-9.jar").string(), 3);
   ASSERT_TRUE(prepared) << text_of(prepared);
+  // Copies of other sources are kept, whatever their names.
   std::set<std::string> kept{"notes.txt",  "bought.jar",    "broken.jar", "game-3.JAR",
                              "sub",        "folder.jar",    "game-4.jar.partial-0a1b2c3d",
-                             "game-5.jar.partial-0a1b2c3d", "game-9.jar"};
+                             "game-5.jar.partial-0a1b2c3d", "game-9.jar", "other-7.jar",
+                             ".1a1b2c3d"};
 #ifndef _WIN32
   kept.insert({"linked-1.jar", "linked-2.jar"});
 #endif

@@ -275,9 +275,9 @@ using Fixture = std::function<std::shared_ptr<void>(const fs::path& dir)>;
 
 // Stands for another batch that works in the folder: it holds the folder's lock.
 std::shared_ptr<void> folder_held(const fs::path& folder) {
-  auto lock = platform::FolderLock::acquire(folder.string());
+  auto lock = batch_fixtures::held_folder(folder.string());
   if (!lock) throw std::runtime_error("cannot lock " + folder.string());
-  return std::make_shared<platform::FolderLock>(std::move(lock).value());
+  return std::make_shared<platform::Folder>(std::move(lock).value());
 }
 
 // Symbolic links are for POSIX systems: Windows makes them only with a
@@ -544,7 +544,7 @@ TEST(RunBatch, TheFolderIsFreeAgainWhenTheBatchEnds) {
     harness.wait();
     EXPECT_EQ(harness.outcome, outcome) << harness.status_text->get();
   }
-  EXPECT_TRUE(platform::FolderLock::acquire("out"));
+  EXPECT_TRUE(batch_fixtures::held_folder("out"));
 }
 
 }  // namespace

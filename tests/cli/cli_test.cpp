@@ -156,7 +156,7 @@ TEST(Cli, AFolderInUseByAnotherBatchEndsTheRunAtOnce) {
   ASSERT_EQ(run_cli({"game", "out", "2"}, dir.path()).exit_status, 0);
   const auto before = batch_fixtures::tree_of(dir.path());
   {
-    auto held = platform::FolderLock::acquire((dir.path() / "out").string());
+    auto held = batch_fixtures::held_folder((dir.path() / "out").string());
     ASSERT_TRUE(held);
     run_program::Outcome outcome = run_cli({"game", "out", "3"}, dir.path());
     EXPECT_EQ(outcome.exit_status, 1);
