@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -360,8 +361,12 @@ TEST(PrepareOutputFolder, DeletesEarlierOutputAndKeepsEverythingElse) {
   ScratchDir dir;
   Bytes ours = batch_fixtures::our_layout_archive().bytes();
   fs::path out = dir.path() / "out";
+  // The source is game-9.jar: its copies are game-9-<k>.jar, of any k.
+  write_file(out / "game-9-1.jar", ours);
+  write_file(out / "game-9-2.jar", ours);
+  write_file(out / "game-9-17.jar", ours);
+  // Copies of other sources stay, whatever their names.
   write_file(out / "game-1.jar", ours);
-  write_file(out / "game-2.jar", ours);
   write_file(out / "other-7.jar", ours);
   write_file(out / "notes.txt", "keep me");
   write_file(out / "bought.jar", batch_fixtures::small_jar());
@@ -387,11 +392,10 @@ TEST(PrepareOutputFolder, DeletesEarlierOutputAndKeepsEverythingElse) {
 
   auto prepared = batch::prepare_output_folder(out.string(), (out / "game-9.jar").string(), 3);
   ASSERT_TRUE(prepared) << text_of(prepared);
-  // Copies of other sources are kept, whatever their names.
   std::set<std::string> kept{"notes.txt",  "bought.jar",    "broken.jar", "game-3.JAR",
                              "sub",        "folder.jar",    "game-4.jar.partial-0a1b2c3d",
                              "game-5.jar.partial-0a1b2c3d", "game-9.jar", "other-7.jar",
-                             ".1a1b2c3d"};
+                             "game-1.jar", ".1a1b2c3d"};
 #ifndef _WIN32
   kept.insert({"linked-1.jar", "linked-2.jar"});
 #endif
@@ -467,6 +471,70 @@ TEST(PrepareOutputFolder, UndeletableEarlierOutputStopsTheStep) {
   EXPECT_EQ(text_of(prepared), std::string(std::strerror(EACCES)) + " (os error 13)");
   EXPECT_TRUE(fs::exists(out / "game-1.jar"));
 #endif
+}
+
+// A stop asked for while earlier output is cleared ends the step between
+// two deletions: what was not yet deleted stays, and nothing is written.
+TEST(PrepareOutputFolder, AStopEndsClearingBetweenDeletions) {
+  ScratchDir dir;
+  Bytes ours = batch_fixtures::our_layout_archive().bytes();
+  fs::path out = dir.path() / "out";
+  for (int k = 1; k <= 20; ++k) write_file(out / ("game-" + std::to_string(k) + ".jar"), ours);
+  int asked = 0;
+  auto prepared = batch::prepare_output_folder(out.string(), source_in(dir), 3, false, [&] { return ++asked > 5; });
+  ASSERT_TRUE(prepared) << text_of(prepared);
+  EXPECT_FALSE(*prepared);
+  EXPECT_EQ(asked, 6);
+  EXPECT_EQ(names_in(out).size(), 15u);
+}
+
+// What stands where a copy goes and could not be replaced ends the step
+// before anything is deleted; so does a name past the file system's limit.
+TEST(PrepareOutputFolder, WhatCannotTakeACopyIsRefusedBeforeAnythingIsDeleted) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& out)> fixture;
+    std::uint64_t count;
+    bool jads;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"a folder at copy 2", [](const fs::path& out) { fs::create_directory(out / "game-2.jar"); }, 2, false,
+       "game-2.jar is a folder; a copy goes under that name"},
+      {"a folder at copy 2's JAD", [](const fs::path& out) { fs::create_directory(out / "game-2.jad"); }, 3, true,
+       "game-2.jad is a folder; a copy goes under that name"},
+#ifndef _WIN32
+      {"a FIFO at copy 3", [](const fs::path& out) { ASSERT_EQ(::mkfifo((out / "game-3.jar").c_str(), 0600), 0); },
+       3, false, "game-3.jar is not a regular file; a copy goes under that name"},
+      {"a FIFO at copy 1's JAD",
+       [](const fs::path& out) { ASSERT_EQ(::mkfifo((out / "game-1.jad").c_str(), 0600), 0); }, 1, true,
+       "game-1.jad is not a regular file; a copy goes under that name"},
+#endif
+      {"the longest name one byte too long", [](const fs::path&) {}, 100, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    fs::path out = dir.path() / "out";
+    write_file(out / "game-1.jar", batch_fixtures::our_layout_archive().bytes());
+    c.fixture(out);
+    std::string source = source_in(dir);
+    std::string text = c.text;
+    if (text.empty()) {
+      // "-99.jar" fits the longest name exactly, "-100.jar" does not.
+      const std::string stem(static_cast<std::size_t>(longest_name_in(out)) - 7, 's');
+      fs::rename(source, dir.path() / (stem + ".jar"));
+      source = dir / (stem + ".jar");
+      text = "copy name " + stem + "-100.jar is longer than the folder's file system allows";
+      ASSERT_TRUE(batch::prepare_output_folder(out.string(), source, 99));
+    }
+    const std::set<std::string> before = names_in(out);
+    auto prepared = batch::prepare_output_folder(out.string(), source, c.count, c.jads);
+    ASSERT_FALSE(prepared);
+    EXPECT_EQ(prepared.error().kind, batch::FolderError::Kind::Folder);
+    EXPECT_EQ(text_of(prepared), text);
+    EXPECT_EQ(names_in(out), before);
+  }
 }
 
 }  // namespace
