@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <initializer_list>
 
 #include "platform/standard_streams.h"
 

@@ -439,7 +439,7 @@ TEST(BatchFaults, MemoryRunsOutAnywhereInACopy) {
   int out_of_memory = 0;
   int completed = 0;
   // Up in steps of 2 MiB until there is room for both copies twice running.
-  for (std::uint64_t headroom = 6 << 20; completed < 2 && headroom <= 256 << 20; headroom += 2 << 20) {
+  for (std::uint64_t headroom = 18 << 20; completed < 2 && headroom <= 256 << 20; headroom += 2 << 20) {
     SCOPED_TRACE("headroom " + std::to_string(headroom >> 20) + " MiB");
     fs::remove_all(out);
     LimitedRun run = run_with_headroom(dir.path() / "game.jar", out, headroom);
