@@ -147,7 +147,8 @@ Result<CopiesEnd> write_all(const SourceJar& source, const platform::Folder& fol
     const ByteBuffer& archive = builder.archive;
     std::optional<std::vector<std::uint8_t>> copy_jad;
     if (options.jad) {
-      const JadEdit jad_edit{edit.copy_name, edit.copy_name + ".jar", archive.size(), options.label};
+      const std::string jar_file_name = edit.copy_name + ".jar";
+      const JadEdit jad_edit{edit.copy_name, jar_file_name, archive.size(), options.label};
       copy_jad = rewrite_jad(jad, jad_edit);
     }
     Result<Ok> written = put_copy(source, folder, edit.copy_name, archive, copy_jad);
