@@ -460,11 +460,11 @@ TEST(RunBatch, ClearingTakesOnlyOurCopiesAndNeverTheSource) {
          write_file(dir / "out/.0a1b2c3d", ours);
          write_file(dir / "out/.9f8e7d6c", ours);
          write_file(dir / "out/.0a1b2c3e", batch_fixtures::small_jar());
-         write_file(dir / "out/.0A1B2C3D", ours);
+         write_file(dir / "out/.0a1b2c3g", ours);
          write_file(dir / "out/.hidden.jar", ours);
          return nullptr;
        },
-       "2", {".0a1b2c3e", ".0A1B2C3D", ".hidden.jar", "game-1.jar", "game-2.jar"}},
+       "2", {".0a1b2c3e", ".0a1b2c3g", ".hidden.jar", "game-1.jar", "game-2.jar"}},
 #ifndef _WIN32
       {"a link named as a copy, pointing at the source, is replaced; the source stays",
        [](const fs::path& dir) {

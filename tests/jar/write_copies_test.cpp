@@ -129,11 +129,14 @@ TEST(WriteCopies, ASourceThatChangesEndsTheBatchBeforeTheNextCopyIsNamed) {
   const ChangeCase cases[] = {
       {"overwritten in place, as long", [](const fs::path& p) { write_file(p, game_jar("other game")); }},
       {"overwritten in place, cut short", [](const fs::path& p) { write_file(p, bytes_of("PK\3\4 short")); }},
+#ifndef _WIN32
+      // Windows refuses to rename over a file that a handle still holds.
       {"another file renamed over it",
        [](const fs::path& p) {
          write_file(p.parent_path() / "new.jar", game_jar("first game"));
          fs::rename(p.parent_path() / "new.jar", p);
        }},
+#endif
       {"its time set", [](const fs::path& p) {
          fs::last_write_time(p, fs::last_write_time(p) - std::chrono::seconds(5));
        }},
