@@ -12,6 +12,7 @@
 #include "batch/parse_count.h"
 #include "batch/prepare_output_folder.h"
 #include "jar/jad.h"
+#include "jar/source_jar.h"
 #include "jar/utf8.h"
 #include "jar/write_copies.h"
 #include "platform/thread.h"
@@ -39,6 +40,8 @@ BatchOutcome write_batch(const BatchRequest& request) {
     return BatchOutcome::Failed;
   }
   set_status(status, "Đã tìm thấy file: " + as_text(*source));
+  // The batch copies the file found now, and no other that may take its name.
+  jar::Result<jar::SourceJar> found = jar::SourceJar::note(*source);
 
   std::optional<std::uint64_t> count = parse_count(request.count_text);
   if (!count) {
@@ -64,25 +67,32 @@ BatchOutcome write_batch(const BatchRequest& request) {
     }
     jad = std::move(read).value();
   }
-  // The folder stays locked against other batches until the last copy is in.
-  auto folder = prepare_output_folder(request.output_folder, *source, *count, request.options.jad);
+  if (!found) {
+    set_status(status, "Lỗi: " + found.error().text());
+    return BatchOutcome::Failed;
+  }
+  auto stop_requested = [&request] { return request.stop.stop_requested(); };
+  // The folder stays open and locked against other batches until the last
+  // copy is in; every copy goes into it, whatever becomes of its path.
+  auto folder = prepare_output_folder(request.output_folder, *source, *count, request.options.jad, stop_requested);
   if (!folder) {
     const FolderError& error = folder.error();
     const char* prefix = error.kind == FolderError::Kind::Folder ? "Lỗi thư mục: " : "Lỗi: ";
     set_status(status, prefix + error.error.text());
     return BatchOutcome::Failed;
   }
+  if (!*folder) return BatchOutcome::Stopped;
 
   jar::CopyHooks hooks;
   hooks.copy_written = [&](std::uint64_t k, std::uint64_t) {
     set_status(status, "Đang tạo " + std::to_string(k) + "/" + total);
   };
-  hooks.stop_requested = [&request] { return request.stop.stop_requested(); };
+  hooks.stop_requested = stop_requested;
   bool signature_left_out = false;
   hooks.signature_left_out = [&signature_left_out] { signature_left_out = true; };
   // A helper thread compresses entries ahead when a second core is there for it.
   EntryPipeline pipeline(platform::usable_cores() > 1);
-  auto written = jar::write_copies(*source, request.output_folder, *count, hooks, &pipeline,
+  auto written = jar::write_copies(*found, **folder, *count, hooks, &pipeline,
                                    request.options, jad);
   if (written && *written == jar::CopiesEnd::Stopped) return BatchOutcome::Stopped;
   if (signature_left_out && status.echo) status.echo(kUnsignedNote);

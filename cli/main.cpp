@@ -5,6 +5,8 @@
 #include "cli/options.h"
 #include "cli/run_cli_batch.h"
 #include "platform/console.h"
+#include "platform/os_error.h"
+#include "platform/standard_streams.h"
 
 namespace {
 
@@ -40,7 +42,7 @@ constexpr const char* kHelp =
     "terminal the copies written so far share one line, drawn again in place with\n"
     "a bar, copies per second and the time left.\n"
     "Exit status: 0 when all copies were written, 1 when the run ended with\n"
-    "an error, 2 when the command line is wrong or FILE_NAME or COUNT is empty,\n"
+    "an error or standard output could not be written, 2 when the command line is wrong or FILE_NAME or COUNT is empty,\n"
     "128 + N when signal N stopped it (130 for Ctrl-C, 141 when standard output\n"
     "was closed); the copies written until then stay, the one being made leaves\n"
     "no file.\n"
@@ -55,9 +57,23 @@ int usage_error(const char* why) {
   return 2;
 }
 
+// The help and the version as GNU tools end them: text that did not reach
+// standard output is an error.
+int printed(const char* text) {
+  platform::write_text(stdout, text);
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  const platform::OsError error = platform::last_os_error();
+  if (platform::is_broken_pipe(error)) return 0;
+  platform::write_text(stderr, "jarclone-cli: cannot write standard output: " +
+                                   platform::os_error_text(error.code) + "\n");
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything is opened: closed streams would be given to it.
+  platform::open_standard_streams();
   // The arguments as UTF-8, whatever the system's code page.
   const std::vector<std::string> args = platform::command_line_arguments(argc, argv);
   std::vector<const char*> utf8_argv{"jarclone-cli"};
@@ -66,12 +82,10 @@ int main(int argc, char** argv) {
       cli::parse_options(static_cast<int>(utf8_argv.size()), utf8_argv.data());
   if (!options) return usage_error(options.error().why.c_str());
   if (options->action == cli::Options::Action::Help) {
-    platform::write_text(stdout, kHelp);
-    return 0;
+    return printed(kHelp);
   }
   if (options->action == cli::Options::Action::Version) {
-    platform::write_text(stdout, "jarclone-cli " JARCLONE_VERSION "\n");
-    return 0;
+    return printed("jarclone-cli " JARCLONE_VERSION "\n");
   }
   // The three texts are the window's three input texts, used exactly as given.
   int status = cli::run_cli_batch(options->inputs, options->plain);

@@ -103,7 +103,8 @@ std::string right_aligned(const std::string& text, std::size_t width) {
 
 // The fullest layout that fits `room` columns: the count, the bar, the rate
 // and the time left; without the rate; without the bar; the count and the
-// time left; else the count alone, cut if it must be. The count takes the room of
+// time left; the count alone; "k/N" without the words; else k alone. A
+// number is never cut: k stands whole even where it does not fit. The count takes the room of
 // "N/N" and the rate that of "999 file/s", so that the bar keeps its place
 // and its length while the numbers change.
 std::string layout(Count count, std::optional<double> rate, std::size_t room) {
@@ -137,7 +138,10 @@ std::string layout(Count count, std::optional<double> rate, std::size_t room) {
     if (choice.time_left) line += " " + left;
     return line;
   }
-  return std::string(fit_width(counted, room));
+  const std::string numbers = k + "/" + n;
+  if (display_width(counted) <= room) return counted;
+  if (numbers.size() <= room) return numbers;
+  return k;
 }
 
 }  // namespace

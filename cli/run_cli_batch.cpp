@@ -5,6 +5,8 @@
 #include <string>
 
 #include "cli/status_printer.h"
+#include "platform/console.h"
+#include "platform/os_error.h"
 #include "platform/stop_signals.h"
 #include "platform/terminal.h"
 
@@ -13,7 +15,8 @@ namespace cli {
 int run_cli_batch(const batch::BatchInputs& inputs, bool plain) {
   const bool stops_caught = platform::catch_stop_signals();
   // Declared first, so that it outlives the worker that prints through it.
-  StatusPrinter printer(!plain && platform::stdout_is_terminal());
+  const bool terminal = platform::stdout_is_terminal();
+  StatusPrinter printer(!plain && terminal, terminal);
   // Nobody reads the status text back here: the echo prints every message,
   // so none is lost to a later one.
   auto [producer, consumer] = batch::RefreshQueue::create();
@@ -34,6 +37,13 @@ int run_cli_batch(const batch::BatchInputs& inputs, bool plain) {
   action.wait();
   printer.finish();
   if (outcome == batch::BatchOutcome::Stopped) return stop_status;
+  // As GNU tools do: the run goes to its end, then says that its output is
+  // incomplete.
+  if (std::optional<platform::OsError> error = printer.write_error()) {
+    platform::write_text(stderr, "jarclone-cli: cannot write standard output: " +
+                                     platform::os_error_text(error->code) + "\n");
+    return 1;
+  }
   return outcome == batch::BatchOutcome::Done ? 0 : 1;
 }
 

@@ -10,6 +10,9 @@ namespace cli {
 // line drawn again in place (ProgressLine).
 // 0 when every copy was written, 1 when the batch ended with any other
 // message, 2 when the action refused the inputs (empty name or count).
+// Standard output that cannot be written (a full disk) does not stop the
+// batch; at its end the failure is told on standard error and the status is 1.
+// On a terminal, control characters in the messages are shown escaped.
 // SIGINT, SIGTERM, SIGHUP or a closed standard output stop the batch as
 // closing the window does; the status is then 128 + the signal's number
 // (141, as for SIGPIPE, for the closed output).

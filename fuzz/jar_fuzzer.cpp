@@ -17,6 +17,7 @@
 #include "jar/manifest.h"
 #include "jar/signature_files.h"
 #include "jar/write_copies.h"
+#include "platform/folder.h"
 #include "jar/zip_reader.h"
 #include "platform/file.h"
 #include "platform/fs.h"
@@ -147,7 +148,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   write_source(data, size);
   if (records_big_entry()) return -1;
   jar::CopyHooks hooks{[](std::uint64_t, std::uint64_t) {}, [] { return false; }};
-  jar::Result<jar::CopiesEnd> written = jar::write_copies(source_path, output_folder, 1, hooks);
+  auto folder = platform::Folder::open(output_folder);
+  if (!folder) fail("cannot open output folder");
+  jar::Result<jar::SourceJar> source = jar::SourceJar::note(source_path);
+  if (!source) fail("cannot note source");
+  jar::Result<jar::CopiesEnd> written = jar::write_copies(*source, *folder, 1, hooks);
   if (written) {
     check_copy();
   } else {

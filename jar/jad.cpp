@@ -97,6 +97,9 @@ Result<std::vector<std::uint8_t>> read_jad(const std::string& path) {
   if (!file) return cannot_read(file.error().code);
   auto size = file->size();
   if (!size) return cannot_read(size.error().code);
+  if (size.value() > kLargestJad) {
+    return Error(Refusal{"JAD file " + as_text(path) + " is larger than 1 MiB; a JAD holds a few lines"});
+  }
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size.value()));
   auto read = file->read_at(0, bytes);
   if (!read) return cannot_read(read.error().code);

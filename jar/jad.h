@@ -15,10 +15,14 @@ namespace jar {
 // "game.jad"; a name whose only "." leads keeps it: ".jar" gives ".jar.jad").
 std::string jad_path_of(const std::string& jar_path);
 
+// Far above any real JAD, which describes a suite in a few hundred bytes: a
+// larger file is not read as one.
+constexpr std::uint64_t kLargestJad = std::uint64_t{1} << 20;
+
 // The whole JAD file at `path`, read before a batch touches anything. A path
-// that names no regular file, a file that cannot be read and a UTF-16 file
-// (whose attributes this tool cannot rewrite) fail with a text that names
-// the path.
+// that names no regular file, a file that cannot be read, one above
+// kLargestJad and a UTF-16 file (whose attributes this tool cannot rewrite)
+// fail with a text that names the path.
 Result<std::vector<std::uint8_t>> read_jad(const std::string& path);
 
 // What a copy's JAD says about the copy.

@@ -1,40 +1,35 @@
 #include "jar/output_file.h"
 
 #include <cstdio>
-#include <optional>
 #include <random>
-#include <string_view>
-
-#include "platform/file.h"
-#include "platform/fs.h"
+#include <utility>
 
 namespace jar {
 namespace {
 
 // Attempts at a free temporary name before the last EEXIST is reported.
 constexpr int kNameAttempts = 64;
-constexpr std::size_t kSuffixDigits = 8;
 
 Error system_error(const platform::OsError& error) { return Error(OsFailure{error.code}); }
 
-// A hidden name of nine bytes in the folder. Every POSIX file system holds
-// names of 14 bytes, so it fits wherever the copy's own name does, however
-// long that is; and it does not end in ".jar", so nothing takes it for a copy.
-std::string temp_path(const std::string& folder, std::random_device& random) {
-  char name[kSuffixDigits + 2];
+// A hidden name of nine bytes. Every POSIX file system holds names of 14
+// bytes, so it fits wherever the copy's own name does, however long that is;
+// and it does not end in ".jar", so nothing takes it for a copy.
+std::string temp_name(std::random_device& random) {
+  char name[16];
   std::snprintf(name, sizeof name, ".%08x", static_cast<unsigned>(random()));
-  return platform::join_path(folder, name);
+  return name;
 }
 
 // Tries fresh temporary names until `make` does not find one taken; gives the
 // name made.
 template <class Make>
-Result<std::string> under_temp_name(const std::string& folder, Make make) {
+Result<std::string> under_temp_name(Make make) {
   std::random_device random;
   for (int attempt = 1;; ++attempt) {
-    std::string path = temp_path(folder, random);
-    ::Result<Ok, platform::OsError> made = make(path);
-    if (made) return path;
+    std::string name = temp_name(random);
+    ::Result<Ok, platform::OsError> made = make(name);
+    if (made) return name;
     if (!platform::is_already_exists(made.error()) || attempt == kNameAttempts) {
       return system_error(made.error());
     }
@@ -54,64 +49,74 @@ Result<Ok> fill(platform::File& file, std::span<const std::uint8_t> bytes) {
   return Ok{};
 }
 
-// Moves the finished file from its temporary name over `path`; on failure the
-// temporary name is removed.
-Result<Ok> move_into_place(const std::string& temp, const std::string& path) {
-  auto renamed = platform::rename_file(temp, path);
-  if (renamed) return Ok{};
-  // The first failure is the one to report; a failed removal adds nothing to it.
-  (void)platform::remove_file(temp);
-  return system_error(renamed.error());
+}  // namespace
+
+StagedFile::StagedFile(const platform::Folder& folder, std::optional<platform::File> unnamed,
+                       std::optional<std::string> temp)
+    : folder_(&folder), unnamed_(std::move(unnamed)), temp_(std::move(temp)) {}
+
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : folder_(other.folder_), unnamed_(std::move(other.unnamed_)), temp_(std::move(other.temp_)) {
+  other.unnamed_.reset();
+  other.temp_.reset();
 }
 
-// The file has no name while it is written: a failure, or the process's end,
-// leaves nothing behind. Complete, it is linked to a temporary name, because a
-// link cannot replace the file a copy may find at its own name.
-Result<Ok> write_unnamed(platform::File file, const std::string& folder, const std::string& path,
-                         std::span<const std::uint8_t> bytes) {
-  Result<Ok> filled = fill(file, bytes);
-  if (!filled) return filled;
-  Result<std::string> temp =
-      under_temp_name(folder, [&file](const std::string& name) { return file.link(name); });
-  if (!temp) return temp.error();
-  auto closed = file.close();
-  if (!closed) {
-    (void)platform::remove_file(*temp);
-    return system_error(closed.error());
+StagedFile::~StagedFile() {
+  // The first failure is the one reported; a failed removal adds nothing to it.
+  if (temp_) (void)folder_->remove(*temp_);
+}
+
+Result<StagedFile> StagedFile::write(const platform::Folder& folder, std::span<const std::uint8_t> bytes) {
+  // Without a name while it is written, a failure or the process's end
+  // leaves nothing behind.
+  auto unnamed = folder.create_unnamed();
+  if (unnamed) {
+    Result<Ok> filled = fill(*unnamed, bytes);
+    if (!filled) return filled.error();
+    return StagedFile(folder, std::move(unnamed).value(), std::nullopt);
   }
-  return move_into_place(*temp, path);
-}
-
-// Where the file system cannot make a file without a name, the file is
-// written under its temporary name, removed on every failure.
-Result<Ok> write_named(const std::string& folder, const std::string& path,
-                       std::span<const std::uint8_t> bytes) {
+  if (!platform::is_unsupported(unnamed.error())) return system_error(unnamed.error());
+  // Where the file system cannot make a file without a name, the file is
+  // written under its temporary name, removed on every failure.
   std::optional<platform::File> file;
-  Result<std::string> temp = under_temp_name(folder, [&file](const std::string& name) {
-    auto created = platform::File::create_new(name);
+  Result<std::string> temp = under_temp_name([&](const std::string& name) {
+    auto created = folder.create_new(name);
     if (!created) return ::Result<Ok, platform::OsError>(created.error());
     file.emplace(std::move(created).value());
     return ::Result<Ok, platform::OsError>(Ok{});
   });
   if (!temp) return temp.error();
+  StagedFile staged(folder, std::nullopt, *temp);
   Result<Ok> filled = fill(*file, bytes);
-  if (filled) {
-    auto closed = file->close();
-    if (closed) return move_into_place(*temp, path);
-    filled = system_error(closed.error());
-  }
-  (void)platform::remove_file(*temp);
-  return filled;
+  if (!filled) return filled.error();
+  auto closed = file->close();
+  if (!closed) return system_error(closed.error());
+  return staged;
 }
 
-}  // namespace
+Result<Ok> StagedFile::name(const std::string& name) {
+  if (unnamed_) {
+    // A link cannot replace the file a copy may find at its own name: the
+    // file goes to a temporary name first, and is renamed from there.
+    Result<std::string> temp = under_temp_name(
+        [this](const std::string& candidate) { return folder_->link(*unnamed_, candidate); });
+    if (!temp) return temp.error();
+    temp_ = *temp;
+    auto closed = unnamed_->close();
+    unnamed_.reset();
+    if (!closed) return system_error(closed.error());
+  }
+  auto renamed = folder_->rename(*temp_, name);
+  if (!renamed) return system_error(renamed.error());
+  temp_.reset();
+  return Ok{};
+}
 
-Result<Ok> write_output_file(const std::string& path, std::span<const std::uint8_t> bytes) {
-  const std::string folder = platform::folder_of(path);
-  auto unnamed = platform::File::create_unnamed(folder);
-  if (unnamed) return write_unnamed(std::move(unnamed).value(), folder, path, bytes);
-  if (!platform::is_unsupported(unnamed.error())) return system_error(unnamed.error());
-  return write_named(folder, path, bytes);
+Result<Ok> write_output_file(const platform::Folder& folder, const std::string& name,
+                             std::span<const std::uint8_t> bytes) {
+  Result<StagedFile> staged = StagedFile::write(folder, bytes);
+  if (!staged) return staged.error();
+  return staged->name(name);
 }
 
 }  // namespace jar

@@ -67,15 +67,19 @@ enum class Built {
 // Builds copy `edit.copy_name` of the source archive in memory, into
 // builder.archive, and says whether it left signature files out. The source
 // is opened and read afresh; it is closed when the reader goes.
-Result<Built> build_copy(const std::string& source_path, const ManifestEdit& edit,
+Result<Built> build_copy(const SourceJar& source, const ManifestEdit& edit,
                              Builder& builder, EntriesAhead* ahead, const CopyHooks& hooks,
                              bool& signature_left_out) {
-  auto file = platform::File::open_read(source_path);
+  auto file = platform::File::open_read(source.path);
   if (!file) return Error(OsFailure{file.error().code});
   // The name may stand for something else by now; only a regular file is read.
   auto regular = file->is_regular();
   if (!regular) return Error(OsFailure{regular.error().code});
   if (!*regular) return Error(Refusal{"the source is not a regular file"});
+  auto opened = file->stamp();
+  if (!opened) return Error(OsFailure{opened.error().code});
+  Result<Ok> same = source.is(*opened);
+  if (!same) return same.error();
   Result<ZipReader> reader = ZipReader::open(std::move(file).value());
   if (!reader) return reader.error();
 
@@ -112,11 +116,36 @@ Result<Built> build_copy(const std::string& source_path, const ManifestEdit& edi
   return Built::Whole;
 }
 
+// Puts a built copy into the folder: its JAR and, with a JAD, its JAD, both
+// written in full before either is named, and named only while the source is
+// still the one noted. A JAD that cannot take its name takes the JAR's away.
+Result<Ok> put_copy(const SourceJar& source, const platform::Folder& folder, const std::string& copy,
+                    std::span<const std::uint8_t> archive,
+                    const std::optional<std::vector<std::uint8_t>>& jad) {
+  const std::string jar_name = copy + ".jar";
+  Result<StagedFile> staged_jar = StagedFile::write(folder, archive);
+  if (!staged_jar) return staged_jar.error();
+  std::optional<StagedFile> staged_jad;
+  if (jad) {
+    Result<StagedFile> staged = StagedFile::write(folder, *jad);
+    if (!staged) return staged.error();
+    staged_jad.emplace(std::move(staged).value());
+  }
+  Result<Ok> same = source.unchanged();
+  if (!same) return same;
+  Result<Ok> named = staged_jar->name(jar_name);
+  if (!named || !staged_jad) return named;
+  named = staged_jad->name(copy + ".jad");
+  // The JAR alone is no copy; the first failure is the one to report.
+  if (!named) (void)folder.remove(jar_name);
+  return named;
+}
+
 // The copies one after the other; memory that cannot be had throws.
-Result<CopiesEnd> write_all(const std::string& source_path, const std::string& output_folder,
+Result<CopiesEnd> write_all(const SourceJar& source, const platform::Folder& folder,
                             std::uint64_t count, const CopyHooks& hooks, EntriesAhead* ahead,
                             const CopyOptions& options, std::span<const std::uint8_t> jad) {
-  const std::string stem = source_stem(source_path);
+  const std::string stem = source_stem(source.path);
   const bool jad_signed = options.jad && has_signature_attribute(jad);
   Builder builder;
   for (std::uint64_t done = 0; done < count; ++done) {
@@ -124,20 +153,18 @@ Result<CopiesEnd> write_all(const std::string& source_path, const std::string& o
     if (stop_requested(hooks)) return CopiesEnd::Stopped;
     const ManifestEdit edit{copy_name(stem, k), options.label};
     bool signature_left_out = false;
-    Result<Built> built = build_copy(source_path, edit, builder, ahead, hooks, signature_left_out);
+    Result<Built> built = build_copy(source, edit, builder, ahead, hooks, signature_left_out);
     if (!built) return built.error();
     if (*built == Built::Stopped) return CopiesEnd::Stopped;
     const ByteBuffer& archive = builder.archive;
-    const std::string path = copy_path(output_folder, edit.copy_name);
-    Result<Ok> written = write_output_file(path, archive);
-    if (!written) return written.error();
-    // No stop between the two files: a copy's JAR and JAD belong together.
+    std::optional<std::vector<std::uint8_t>> copy_jad;
     if (options.jad) {
       const std::string jar_file_name = edit.copy_name + ".jar";
       const JadEdit jad_edit{edit.copy_name, jar_file_name, archive.size(), options.label};
-      written = write_output_file(jad_path_of(path), rewrite_jad(jad, jad_edit));
-      if (!written) return written.error();
+      copy_jad = rewrite_jad(jad, jad_edit);
     }
+    Result<Ok> written = put_copy(source, folder, edit.copy_name, archive, copy_jad);
+    if (!written) return written.error();
     if (archive.capacity() >= kKeepArchiveBelow) builder.archive = ByteBuffer();
     if ((signature_left_out || jad_signed) && hooks.signature_left_out) hooks.signature_left_out();
     if (hooks.copy_written) hooks.copy_written(k, count);
@@ -148,7 +175,7 @@ Result<CopiesEnd> write_all(const std::string& source_path, const std::string& o
 
 }  // namespace
 
-Result<CopiesEnd> write_copies(const std::string& source_path, const std::string& output_folder,
+Result<CopiesEnd> write_copies(const SourceJar& source, const platform::Folder& folder,
                                std::uint64_t count, const CopyHooks& hooks, EntriesAhead* ahead,
                                const CopyOptions& options, std::span<const std::uint8_t> jad) {
   // The one place where running out of memory becomes an error: any
@@ -156,7 +183,7 @@ Result<CopiesEnd> write_copies(const std::string& source_path, const std::string
   // compressor, the archive buffer's growth), and the copy in work is dropped
   // as on any other failure.
   try {
-    return write_all(source_path, output_folder, count, hooks, ahead, options, jad);
+    return write_all(source, folder, count, hooks, ahead, options, jad);
   } catch (const std::bad_alloc&) {
     return Error(OutOfMemory{});
   }

@@ -8,6 +8,8 @@
 #include "jar/copy_options.h"
 #include "jar/entries_ahead.h"
 #include "jar/error.h"
+#include "jar/source_jar.h"
+#include "platform/folder.h"
 
 namespace jar {
 
@@ -30,10 +32,13 @@ enum class CopiesEnd {
   Stopped,     // stop_requested said so; the copies before stay
 };
 
-// Writes copies 1..count of the source JAR into output_folder as
+// Writes copies 1..count of the source JAR into the open folder as
 // "<stem>-<k>.jar", each with its manifest's MIDlet-Name set to "<stem>-<k>".
 // The first failure ends the call; copies already written stay. Memory that
-// cannot be had, anywhere in a copy, is such a failure: "out of memory".
+// cannot be had, anywhere in a copy, is such a failure: "out of memory". So
+// is a source that is no longer the file noted when it was found: it is
+// checked when it is opened and again before each copy takes its name, so
+// that the copies of a batch are all copies of one source.
 // A stop is no failure: the call ends with CopiesEnd::Stopped.
 //
 // `ahead`, when given, makes entries ahead of the calling thread (on other
@@ -42,9 +47,11 @@ enum class CopiesEnd {
 //
 // With options.label the manifest's MIDlet-<n> labels become the copy's name
 // too. With options.jad, `jad` is the source's JAD, read before the batch:
-// each copy gets "<stem>-<k>.jad" made from it (rewrite_jad), written in the
-// same safe way right after its JAR, before the copy counts as written.
-Result<CopiesEnd> write_copies(const std::string& source_path, const std::string& output_folder,
+// each copy gets "<stem>-<k>.jad" made from it (rewrite_jad). The JAR and
+// the JAD are both written in full before either takes its name, and a JAD
+// that cannot take its name takes the JAR's away again: a copy is both files
+// or neither.
+Result<CopiesEnd> write_copies(const SourceJar& source, const platform::Folder& folder,
                                std::uint64_t count, const CopyHooks& hooks,
                                EntriesAhead* ahead = nullptr, const CopyOptions& options = {},
                                std::span<const std::uint8_t> jad = {});

@@ -124,10 +124,8 @@ class DirectoryWindow {
 
 }  // namespace
 
-bool has_writer_layout(const std::string& path) {
-  auto opened = platform::File::open_read(path);
-  if (!opened) return false;
-  ArchiveFile file(std::move(opened).value());
+bool has_writer_layout(platform::File opened) {
+  ArchiveFile file(std::move(opened));
   auto file_size = file.size();
   if (!file_size) return false;
   auto tail = file.read_tail(*file_size, kTailBytes);

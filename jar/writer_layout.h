@@ -1,6 +1,6 @@
 #pragma once
 
-#include <string>
+#include "platform/file.h"
 
 namespace jar {
 
@@ -12,6 +12,6 @@ namespace jar {
 // byte, with the directory right after the last one's data; and the end
 // record, without comment, as the file's last bytes. The local headers and
 // data themselves are not read. False for a file that cannot be read.
-bool has_writer_layout(const std::string& path);
+bool has_writer_layout(platform::File file);
 
 }  // namespace jar

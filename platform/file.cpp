@@ -9,21 +9,16 @@
 #include <unistd.h>
 
 #include "platform/fault_injection.h"
+#include "platform/stat_info.h"
 
 namespace platform {
-namespace {
+Result<File, OsError> File::open_read(const std::string& path) { return open_read_at(AT_FDCWD, path); }
 
-// The name under which the system shows an open file of this process; linking
-// it gives a file without a name one.
-std::string proc_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
-
-}  // namespace
-
-Result<File, OsError> File::open_read(const std::string& path) {
+Result<File, OsError> File::open_read_at(int folder_fd, const std::string& name) {
   if (auto fault = due_fault(FaultPoint::OpenRead)) return OsError{*fault};
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    fd = ::openat(folder_fd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return last_os_error();
   File file(fd);
@@ -41,30 +36,6 @@ Result<File, OsError> File::create_new(const std::string& path) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return last_os_error();
   return File(fd);
-}
-
-Result<File, OsError> File::create_unnamed(const std::string& folder) {
-  if (auto fault = due_fault(FaultPoint::CreateUnnamed)) return OsError{*fault};
-  if (auto fault = due_fault(FaultPoint::Create)) return OsError{*fault};
-#ifdef O_TMPFILE
-  int fd;
-  do {
-    fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    // EISDIR from a kernel older than O_TMPFILE, EOPNOTSUPP or EINVAL from a
-    // file system without it.
-    if (errno == EISDIR || errno == EOPNOTSUPP || errno == EINVAL) return OsError{EOPNOTSUPP};
-    return last_os_error();
-  }
-  File file(fd);
-  // Without /proc the file could never be given its name.
-  struct stat info;
-  if (::stat(proc_path(fd).c_str(), &info) != 0) return OsError{EOPNOTSUPP};
-  return file;
-#else
-  return OsError{EOPNOTSUPP};
-#endif
 }
 
 File::File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
@@ -86,6 +57,12 @@ Result<std::uint64_t, OsError> File::size() const {
   struct stat info;
   if (::fstat(fd_, &info) != 0) return last_os_error();
   return static_cast<std::uint64_t>(info.st_size);
+}
+
+Result<FileStamp, OsError> File::stamp() const {
+  struct stat info;
+  if (::fstat(fd_, &info) != 0) return last_os_error();
+  return stamp_of(info);
 }
 
 Result<bool, OsError> File::is_regular() const {
@@ -123,14 +100,6 @@ Result<std::size_t, OsError> File::write(std::span<const std::uint8_t> bytes) {
 Result<Ok, OsError> File::sync() {
   if (auto fault = due_fault(FaultPoint::Sync)) return OsError{*fault};
   if (::fsync(fd_) != 0) return last_os_error();
-  return Ok{};
-}
-
-Result<Ok, OsError> File::link(const std::string& path) const {
-  if (auto fault = due_fault(FaultPoint::Link)) return OsError{*fault};
-  if (::linkat(AT_FDCWD, proc_path(fd_).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-    return last_os_error();
-  }
   return Ok{};
 }
 

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "platform/fs.h"
 #include "platform/os_error.h"
 #include "platform/result.h"
 
@@ -18,11 +19,6 @@ class File {
   static Result<File, OsError> open_read(const std::string& path);
   // Creates a new file that must not exist yet, for writing.
   static Result<File, OsError> create_new(const std::string& path);
-  // Creates a file in `folder` for writing that has no name: closed before
-  // link() gives it one, it is gone with everything written to it. Where the
-  // file system cannot make such a file, and always on Windows, fails with an
-  // error that is_unsupported() recognises.
-  static Result<File, OsError> create_unnamed(const std::string& folder);
 
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
@@ -31,6 +27,8 @@ class File {
   ~File();
 
   Result<std::uint64_t, OsError> size() const;
+  // The open file's identity and change stamp.
+  Result<FileStamp, OsError> stamp() const;
   // Whether the open file is a regular file (not a folder, FIFO or device).
   Result<bool, OsError> is_regular() const;
   // Reads at an absolute position until the span is full or the file ends;
@@ -41,17 +39,17 @@ class File {
   Result<std::size_t, OsError> write(std::span<const std::uint8_t> bytes);
   // Flushes the file's data to the device.
   Result<Ok, OsError> sync();
-  // Gives a file made by create_unnamed the name `path`, in its folder; fails
-  // with an error that is_already_exists() recognises when the name is taken.
-  Result<Ok, OsError> link(const std::string& path) const;
   Result<Ok, OsError> close();
 
  private:
+  friend class Folder;
 #ifdef _WIN32
   explicit File(void* handle) : handle_(handle) {}
   void* handle_ = nullptr;  // a HANDLE of CreateFileW; null when closed
 #else
   explicit File(int fd) : fd_(fd) {}
+  // open_read for a name in the folder open as `folder_fd`.
+  static Result<File, OsError> open_read_at(int folder_fd, const std::string& name);
   int fd_ = -1;
 #endif
 };

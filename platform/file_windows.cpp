@@ -44,12 +44,6 @@ Result<File, OsError> File::create_new(const std::string& path) {
   return File(*handle);
 }
 
-// Windows makes no file without a name; copies take the temporary name.
-Result<File, OsError> File::create_unnamed(const std::string&) {
-  if (auto fault = due_fault(FaultPoint::CreateUnnamed)) return OsError{*fault};
-  return OsError{ERROR_NOT_SUPPORTED};
-}
-
 File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
 
 File& File::operator=(File&& other) noexcept {
@@ -69,6 +63,19 @@ Result<std::uint64_t, OsError> File::size() const {
   LARGE_INTEGER size;
   if (!GetFileSizeEx(handle_, &size)) return last_os_error();
   return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+Result<FileStamp, OsError> File::stamp() const {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle_, &info)) return last_os_error();
+  // The change time moves with every write and every change of the file's
+  // attributes, like ctime.
+  FILE_BASIC_INFO times;
+  if (!GetFileInformationByHandleEx(handle_, FileBasicInfo, &times, sizeof times)) return last_os_error();
+  const FileId id{info.dwVolumeSerialNumber,
+                  (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  const std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  return FileStamp{id, size, times.LastWriteTime.QuadPart, times.ChangeTime.QuadPart};
 }
 
 Result<bool, OsError> File::is_regular() const {
@@ -117,12 +124,6 @@ Result<Ok, OsError> File::sync() {
   if (auto fault = due_fault(FaultPoint::Sync)) return OsError{*fault};
   if (!FlushFileBuffers(handle_)) return last_os_error();
   return Ok{};
-}
-
-// Only a file of create_unnamed would need a name given, and there is none.
-Result<Ok, OsError> File::link(const std::string&) const {
-  if (auto fault = due_fault(FaultPoint::Link)) return OsError{*fault};
-  return OsError{ERROR_NOT_SUPPORTED};
 }
 
 Result<Ok, OsError> File::close() {

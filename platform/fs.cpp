@@ -3,12 +3,10 @@
 #include <cerrno>
 #include <dirent.h>
 #include <memory>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/fault_injection.h"
+#include "platform/stat_info.h"
 
 namespace platform {
 
@@ -42,10 +40,6 @@ bool is_regular_file(const std::string& path) {
 
 namespace {
 
-FileId id_of(const struct stat& info) {
-  return FileId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
-}
-
 // What stands at a path that must be a folder: a folder is fine; anything
 // else is "Not a directory", and nothing at all (a link to nothing included)
 // is the error that stat gives.
@@ -62,6 +56,12 @@ Result<FileId, OsError> file_id(const std::string& path) {
   struct stat info;
   if (::stat(path.c_str(), &info) != 0) return last_os_error();
   return id_of(info);
+}
+
+Result<FileStamp, OsError> file_stamp(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return last_os_error();
+  return stamp_of(info);
 }
 
 Result<std::vector<std::string>, OsError> list_dir(const std::string& path) {
@@ -109,12 +109,6 @@ Result<Ok, OsError> create_dirs(const std::string& path) {
   return folder_stands_at(path);
 }
 
-Result<Ok, OsError> rename_file(const std::string& from, const std::string& to) {
-  if (auto fault = due_fault(FaultPoint::Rename)) return OsError{*fault};
-  if (::rename(from.c_str(), to.c_str()) != 0) return last_os_error();
-  return Ok{};
-}
-
 std::string folder_of(const std::string& path) {
   std::size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -125,40 +119,7 @@ std::string folder_of(const std::string& path) {
 Result<EntryStatus, OsError> entry_status(const std::string& path) {
   struct stat info;
   if (::lstat(path.c_str(), &info) != 0) return last_os_error();
-  EntryKind kind = S_ISREG(info.st_mode)   ? EntryKind::RegularFile
-                   : S_ISDIR(info.st_mode) ? EntryKind::Folder
-                   : S_ISLNK(info.st_mode) ? EntryKind::SymbolicLink
-                                           : EntryKind::Other;
-  return EntryStatus{kind, id_of(info)};
+  return status_of(info);
 }
-
-Result<FolderLock, OsError> FolderLock::acquire(const std::string& path) {
-  const char* name = path.empty() ? "." : path.c_str();
-  int fd;
-  do {
-    fd = ::open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return last_os_error();
-  FolderLock lock(fd);
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return last_os_error();
-  return lock;
-}
-
-FolderLock::FolderLock(FolderLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-
-FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.fd_;
-    other.fd_ = -1;
-  }
-  return *this;
-}
-
-FolderLock::~FolderLock() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-bool is_in_use(OsError error) { return error.code == EWOULDBLOCK; }
 
 }  // namespace platform

@@ -38,6 +38,19 @@ struct FileId {
 // The identity of what the path names, links followed.
 Result<FileId, OsError> file_id(const std::string& path);
 
+// A file's identity and change stamp: a file that keeps all of them is taken
+// to hold the same bytes. On Windows the times are the last write and the
+// last change, in 100 ns steps.
+struct FileStamp {
+  FileId id;
+  std::uint64_t size;
+  std::int64_t modified_ns;
+  std::int64_t changed_ns;
+  bool operator==(const FileStamp&) const = default;
+};
+// The stamp of what the path names, links followed.
+Result<FileStamp, OsError> file_stamp(const std::string& path);
+
 // Names of the folder's direct entries, without "." and "..", in the order the
 // file system gives them.
 Result<std::vector<std::string>, OsError> list_dir(const std::string& path);
@@ -48,8 +61,6 @@ Result<Ok, OsError> remove_file(const std::string& path);
 // file gives ENOTDIR (ERROR_DIRECTORY on Windows), a link to nothing ENOENT
 // (nothing is created through it), a loop of links ELOOP.
 Result<Ok, OsError> create_dirs(const std::string& path);
-// Moves a file over another name in the same folder, replacing what was there.
-Result<Ok, OsError> rename_file(const std::string& from, const std::string& to);
 
 // The folder part of a path, without its final separator: "out/a/game-1.jar"
 // gives "out/a", "/game-1.jar" gives "/", a bare name gives ".". On Windows
@@ -67,33 +78,5 @@ struct EntryStatus {
 };
 Result<EntryStatus, OsError> entry_status(const std::string& path);
 
-// An exclusive advisory lock on a folder, so that two batches never work in
-// one folder at once, whatever paths they take to it. On POSIX it is an open
-// folder with flock; on Windows, which locks no folders, a named object of the
-// session named after the folder's volume serial number and file index. The
-// lock goes with the handle, also when the process dies.
-class FolderLock {
- public:
-  // Opens the folder (an empty path is the current folder) and takes the lock
-  // without waiting; is_in_use tells a lock held by another handle from the
-  // other failures.
-  static Result<FolderLock, OsError> acquire(const std::string& path);
-
-  FolderLock(FolderLock&& other) noexcept;
-  FolderLock& operator=(FolderLock&& other) noexcept;
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-  ~FolderLock();
-
- private:
-#ifdef _WIN32
-  explicit FolderLock(void* handle) : handle_(handle) {}
-  void* handle_ = nullptr;  // a HANDLE of CreateMutexW; null when moved from
-#else
-  explicit FolderLock(int fd) : fd_(fd) {}
-  int fd_ = -1;
-#endif
-};
-bool is_in_use(OsError error);
 
 }  // namespace platform

@@ -1,9 +1,8 @@
 #include <windows.h>
 
-#include <cwchar>
 #include <memory>
 
-#include "platform/fault_injection.h"
+#include "platform/file.h"
 #include "platform/fs.h"
 #include "platform/utf16_windows.h"
 
@@ -128,6 +127,12 @@ Result<FileId, OsError> file_id(const std::string& path) {
   return id_of(found->info);
 }
 
+Result<FileStamp, OsError> file_stamp(const std::string& path) {
+  auto file = File::open_read(path);
+  if (!file) return file.error();
+  return file->stamp();
+}
+
 Result<std::vector<std::string>, OsError> list_dir(const std::string& path) {
   std::string pattern = path;
   if (!pattern.empty() && !is_separator(pattern.back()) && !(pattern.size() == 2 && is_drive(pattern))) {
@@ -195,19 +200,6 @@ Result<Ok, OsError> create_dirs(const std::string& path) {
   return folder_stands_at(path);
 }
 
-Result<Ok, OsError> rename_file(const std::string& from, const std::string& to) {
-  if (auto fault = due_fault(FaultPoint::Rename)) return OsError{*fault};
-  std::optional<std::wstring> wide_from = to_utf16(from);
-  std::optional<std::wstring> wide_to = to_utf16(to);
-  if (!wide_from || !wide_to) return OsError{ERROR_NO_UNICODE_TRANSLATION};
-  // Write-through: the move is on the disk when the call returns, like the data
-  // that FlushFileBuffers put there before it.
-  if (!MoveFileExW(wide_from->c_str(), wide_to->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return last_os_error();
-  }
-  return Ok{};
-}
-
 std::string folder_of(const std::string& path) {
   const std::size_t separator = path.find_last_of("/\\");
   const std::size_t prefix = prefix_length(path);
@@ -227,41 +219,5 @@ Result<EntryStatus, OsError> entry_status(const std::string& path) {
                                                                : EntryKind::Other;
   return EntryStatus{kind, id_of(found->info)};
 }
-
-Result<FolderLock, OsError> FolderLock::acquire(const std::string& path) {
-  auto folder = file_info(path.empty() ? "." : path);
-  if (!folder) return folder.error();
-  if ((folder->info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return OsError{ERROR_DIRECTORY};
-  const FileId id = id_of(folder->info);
-  wchar_t name[64];
-  std::swprintf(name, sizeof name / sizeof name[0], L"Local\\jarclone-folder-%08llx-%016llx",
-                static_cast<unsigned long long>(id.device), static_cast<unsigned long long>(id.inode));
-  // The first handle creates the object; any later one, in any process of the
-  // session, opens the same object and learns that it was there.
-  HANDLE handle = CreateMutexW(nullptr, FALSE, name);
-  if (handle == nullptr) return last_os_error();
-  if (GetLastError() == ERROR_ALREADY_EXISTS) {
-    CloseHandle(handle);
-    return OsError{ERROR_LOCK_VIOLATION};
-  }
-  return FolderLock(handle);
-}
-
-FolderLock::FolderLock(FolderLock&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
-
-FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
-  if (this != &other) {
-    if (handle_ != nullptr) CloseHandle(handle_);
-    handle_ = other.handle_;
-    other.handle_ = nullptr;
-  }
-  return *this;
-}
-
-FolderLock::~FolderLock() {
-  if (handle_ != nullptr) CloseHandle(handle_);
-}
-
-bool is_in_use(OsError error) { return error.code == ERROR_LOCK_VIOLATION; }
 
 }  // namespace platform

@@ -20,6 +20,7 @@
 #include "jar/deflater.h"
 #include "jar/write_copies.h"
 #include "jar/zip_reader.h"
+#include "support/copies_into.h"
 #include "support/pseudo_random.h"
 #include "support/scratch_dir.h"
 #include "support/zip_builder.h"
@@ -97,7 +98,7 @@ std::vector<std::uint32_t> local_stamps(const Bytes& archive) {
 jar::Result<jar::CopiesEnd> write_copies(unsigned threads, const std::string& source, const std::string& folder,
                              std::uint64_t count, const jar::CopyHooks& hooks) {
   batch::EntryPipeline pipeline(threads > 1);
-  return jar::write_copies(source, folder, count, hooks, &pipeline);
+  return write_copies_into(source, folder, count, hooks, &pipeline);
 }
 
 std::size_t thread_count() {

@@ -28,6 +28,7 @@
 #include "os_codes.h"
 #include "platform/fault_injection.h"
 #include "platform/file.h"
+#include "platform/folder.h"
 #include "platform/os_error.h"
 #include "posix_only.h"
 #include "support/batch_fixtures.h"
@@ -157,7 +158,8 @@ enum class Way { Unnamed, Named };
 // The ways this system has; Windows makes no file without a name.
 std::vector<Way> ways() {
   ScratchDir probe;
-  auto unnamed = platform::File::create_unnamed(probe.path().string());
+  auto folder = platform::Folder::open(probe.path().string());
+  auto unnamed = folder ? folder->create_unnamed() : Result<platform::File, platform::OsError>(folder.error());
   if (!unnamed && platform::is_unsupported(unnamed.error())) return {Way::Named};
   return {Way::Unnamed, Way::Named};
 }
@@ -260,12 +262,14 @@ TEST(BatchFaults, SourceDeletedOrCutShortBetweenCopies) {
   const std::vector<Case> cases = {
       {"deleted", [](const fs::path& p) { fs::remove(p); }, "Lỗi: " + platform::os_error_text(os_codes::kNoSuchFile),
        SourceAfter::Deleted},
+      // A batch copies the source it found: a source changed in place is
+      // no longer it.
       {"cut to 10 bytes", [](const fs::path& p) { fs::resize_file(p, 10); },
-       "Lỗi: invalid Zip archive: Invalid zip header", SourceAfter::Changed},
+       "Lỗi: the source JAR changed during the batch", SourceAfter::Changed},
       {"cut before its end record", [&](const fs::path& p) { fs::resize_file(p, original.size() - 10); },
-       "Lỗi: invalid Zip archive: Could not find central directory end", SourceAfter::Changed},
+       "Lỗi: the source JAR changed during the batch", SourceAfter::Changed},
       {"emptied", [](const fs::path& p) { fs::resize_file(p, 0); },
-       "Lỗi: invalid Zip archive: Invalid zip header", SourceAfter::Changed},
+       "Lỗi: the source JAR changed during the batch", SourceAfter::Changed},
       {"replaced by a folder",
        [](const fs::path& p) {
          fs::remove(p);
@@ -299,6 +303,41 @@ TEST(BatchFaults, SourceDeletedOrCutShortBetweenCopies) {
     expect_clean_ending(front, dir.path() / "out", source, original, c.message, BatchOutcome::Failed,
                         c.after);
   }
+}
+
+// The output folder is moved away after copy 2 and a new, empty one made
+// under its name, where a second batch then works: every copy of the first
+// batch still lands in the folder it prepared and locked, and the second
+// batch has the new folder to itself. On Windows the folder cannot be moved
+// while a batch holds it.
+TEST(BatchFaults, OutputFolderMovedAwayMidBatch) {
+  const std::vector<std::uint8_t> original = source_jar();
+  ScratchDir dir;
+  write_file(dir.path() / "game.jar", original);
+  const fs::path out = dir.path() / "out";
+  const fs::path moved = dir.path() / "out.old";
+  FakeFrontEnd front;
+  std::error_code refused;
+  fault_after_second_copy(front, [&] {
+    fs::rename(out, moved, refused);
+    if (refused) return;
+    fs::create_directory(out);
+    FakeFrontEnd second;
+    run(second, dir / "game.jar", dir / "out", "1");
+    EXPECT_EQ(second.messages().back(), "Đã tạo xong 1 file!");
+  });
+  run(front, dir / "game.jar", dir / "out");
+  EXPECT_EQ(front.messages().back(), "Đã tạo xong 5 file!");
+  const std::set<std::string> five{"game-1.jar", "game-2.jar", "game-3.jar", "game-4.jar", "game-5.jar"};
+#ifdef _WIN32
+  EXPECT_TRUE(refused) << "the folder was moved while a batch held it";
+  EXPECT_EQ(names_in(out), five);
+#else
+  ASSERT_FALSE(refused) << refused.message();
+  EXPECT_EQ(names_in(moved), five);
+  EXPECT_EQ(names_in(out), std::set<std::string>{"game-1.jar"});
+  for (const std::string& name : five) expect_whole_copy(moved / name, original, name.substr(0, name.size() - 4));
+#endif
 }
 
 // Closing the window asks the worker to stop; it stops at the next boundary

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -32,6 +33,12 @@ constexpr std::uint8_t kCentralSignature[] = {0x50, 0x4B, 0x01, 0x02};
 using batch_fixtures::ScopedCwd;
 using zip_builder::Archive;
 using zip_builder::Bytes;
+
+// Whether the file in the scratch folder counts as one of ours.
+bool is_ours(const ScratchDir& dir, const std::string& name, const std::optional<platform::FileId>& source) {
+  auto folder = platform::Folder::open(dir.path().string());
+  return folder && batch::is_our_file(*folder, name, source);
+}
 
 struct LayoutCase {
   const char* what;
@@ -99,7 +106,7 @@ TEST(EarlierOutput, RecognisesOnlyOurWritersLayout) {
     Archive archive = batch_fixtures::our_layout_archive();
     c.change(archive);
     write_file(dir.path() / "game-1.jar", archive.bytes());
-    EXPECT_EQ(batch::is_earlier_output(dir / "game-1.jar", std::nullopt), c.ours) << c.what;
+    EXPECT_EQ(is_ours(dir, "game-1.jar", std::nullopt), c.ours) << c.what;
   }
 }
 
@@ -116,7 +123,7 @@ TEST(EarlierOutput, DirectoryBeyondTheFirstReadIsCheckedToo) {
   Bytes ours(archive->begin(), archive->end());
   ASSERT_GT(ours.size(), 2 * 65536u);
   write_file(dir.path() / "game-1.jar", ours);
-  EXPECT_TRUE(batch::is_earlier_output(dir / "game-1.jar", std::nullopt));
+  EXPECT_TRUE(is_ours(dir, "game-1.jar", std::nullopt));
 
   // The first central header lies before the last 64 KiB; make it claim DOS.
   Bytes changed = ours;
@@ -126,7 +133,7 @@ TEST(EarlierOutput, DirectoryBeyondTheFirstReadIsCheckedToo) {
   ASSERT_GT(changed.end() - first_central, 65536);
   first_central[5] = 0;  // version made by: host 0
   write_file(dir.path() / "game-2.jar", changed);
-  EXPECT_FALSE(batch::is_earlier_output(dir / "game-2.jar", std::nullopt));
+  EXPECT_FALSE(is_ours(dir, "game-2.jar", std::nullopt));
 }
 
 // 70,000 entries: a directory of several megabytes, read in many windows,
@@ -142,7 +149,7 @@ TEST(EarlierOutput, ALongDirectoryWithAZip64EndRecordIsOurs) {
   ASSERT_TRUE(archive.ok());
   Bytes ours(archive->begin(), archive->end());
   write_file(dir.path() / "game-1.jar", ours);
-  EXPECT_TRUE(batch::is_earlier_output(dir / "game-1.jar", std::nullopt));
+  EXPECT_TRUE(is_ours(dir, "game-1.jar", std::nullopt));
 
   // The last central header lies past 3 MiB of directory; make it claim DOS.
   Bytes changed = ours;
@@ -154,15 +161,38 @@ TEST(EarlierOutput, ALongDirectoryWithAZip64EndRecordIsOurs) {
             3 << 20);
   last_central[5] = 0;  // version made by: host 0
   write_file(dir.path() / "game-2.jar", changed);
-  EXPECT_FALSE(batch::is_earlier_output(dir / "game-2.jar", std::nullopt));
+  EXPECT_FALSE(is_ours(dir, "game-2.jar", std::nullopt));
 }
 
-TEST(EarlierOutput, NameMustEndInLowerCaseJar) {
+// Only this source's copies are its earlier output, whatever else of ours
+// lies there: a copy of another game under any name is kept, and a hidden
+// name is ours only in the writer's temporary form.
+TEST(EarlierOutput, OnlyThisSourcesCopyNamesAndOurTemporaryNames) {
+  struct Case {
+    const char* name;
+    bool copy;       // of the source "game.jar"
+    bool temporary;  // a killed batch's whole copy
+  };
+  const Case cases[] = {
+      {"game-1.jar", true, false},        {"game-12345678901.jar", true, false},
+      {"game-1.JAR", false, false},       {"game-1.jar.bak", false, false},
+      {"game-1.zip", false, false},       {"game-1", false, false},
+      {"game-01.jar", false, false},      {"game-0.jar", false, false},
+      {"game-x.jar", false, false},       {"other-1.jar", false, false},
+      {"game-2-1.jar", false, false},     {"my.game-1.jar", false, false},
+      {"gamex-1.jar", false, false},      {"game.jar", false, false},
+      {".0a1b2c3d", false, true},         {".0A1B2C3D", false, false},
+      {".0a1b2c3", false, false},         {".0a1b2c3d4", false, false},
+      {".0a1b2c3g", false, false},        {"x0a1b2c3d", false, false},
+  };
   ScratchDir dir;
   Bytes ours = batch_fixtures::our_layout_archive().bytes();
-  for (const char* name : {"game-1.JAR", "game-1.jar.bak", "game-1.zip", "game-1"}) {
-    write_file(dir.path() / name, ours);
-    EXPECT_FALSE(batch::is_earlier_output(dir / name, std::nullopt)) << name;
+  for (const Case& c : cases) write_file(dir.path() / c.name, ours);
+  auto folder = platform::Folder::open(dir.path().string());
+  ASSERT_TRUE(folder);
+  for (const Case& c : cases) {
+    EXPECT_EQ(batch::is_earlier_output(*folder, c.name, "game", std::nullopt), c.copy) << c.name;
+    EXPECT_EQ(batch::is_leftover_temporary(*folder, c.name, std::nullopt), c.temporary) << c.name;
   }
 }
 
@@ -172,9 +202,9 @@ TEST(EarlierOutput, TheSourceIsNeverEarlierOutputWhateverItsName) {
   fs::create_hard_link(dir.path() / "game.jar", dir.path() / "other-name.jar");
   auto source = platform::file_id(dir / "game.jar");
   ASSERT_TRUE(source);
-  EXPECT_FALSE(batch::is_earlier_output(dir / "game.jar", *source));
-  EXPECT_FALSE(batch::is_earlier_output(dir / "other-name.jar", *source));
-  EXPECT_TRUE(batch::is_earlier_output(dir / "game.jar", std::nullopt));
+  EXPECT_FALSE(is_ours(dir, "game.jar", *source));
+  EXPECT_FALSE(is_ours(dir, "other-name.jar", *source));
+  EXPECT_TRUE(is_ours(dir, "game.jar", std::nullopt));
 }
 
 TEST(EarlierOutput, ShortAndEmptyFilesAreNotOurs) {
@@ -184,7 +214,7 @@ TEST(EarlierOutput, ShortAndEmptyFilesAreNotOurs) {
   write_file(dir.path() / "tail.jar", Bytes(ours.end() - 21, ours.end()));
   write_file(dir.path() / "cut.jar", Bytes(ours.begin(), ours.end() - 1));
   for (const char* name : {"empty.jar", "tail.jar", "cut.jar"}) {
-    EXPECT_FALSE(batch::is_earlier_output(dir / name, std::nullopt)) << name;
+    EXPECT_FALSE(is_ours(dir, name, std::nullopt)) << name;
   }
 }
 
@@ -193,8 +223,8 @@ TEST(EarlierOutput, ALinkIsNeverOursWhateverItPointsTo) {
   ScratchDir dir;
   write_file(dir.path() / "old-1.jar", batch_fixtures::our_layout_archive().bytes());
   fs::create_symlink("old-1.jar", dir.path() / "game-1.jar");
-  EXPECT_TRUE(batch::is_earlier_output(dir / "old-1.jar", std::nullopt));
-  EXPECT_FALSE(batch::is_earlier_output(dir / "game-1.jar", std::nullopt));
+  EXPECT_TRUE(is_ours(dir, "old-1.jar", std::nullopt));
+  EXPECT_FALSE(is_ours(dir, "game-1.jar", std::nullopt));
 }
 
 // The ZIP64 fixture holds exactly the bytes our writer's record functions put
@@ -294,7 +324,7 @@ TEST(EarlierOutput, RecognisesOurZip64LayoutExactly) {
     batch_fixtures::Zip64Copy copy;
     c.change(copy);
     copy.write(dir.path() / "game-1.jar");
-    EXPECT_EQ(batch::is_earlier_output(dir / "game-1.jar", std::nullopt), c.ours);
+    EXPECT_EQ(is_ours(dir, "game-1.jar", std::nullopt), c.ours);
   }
 }
 
@@ -304,7 +334,7 @@ std::string source_in(const ScratchDir& dir) {
   return dir / "game.jar";
 }
 
-std::string text_of(const Result<platform::FolderLock, batch::FolderError>& prepared) {
+std::string text_of(const Result<std::optional<platform::Folder>, batch::FolderError>& prepared) {
   return prepared ? "" : prepared.error().error.text();
 }
 
@@ -331,8 +361,12 @@ TEST(PrepareOutputFolder, DeletesEarlierOutputAndKeepsEverythingElse) {
   ScratchDir dir;
   Bytes ours = batch_fixtures::our_layout_archive().bytes();
   fs::path out = dir.path() / "out";
+  // The source is game-9.jar: its copies are game-9-<k>.jar, of any k.
+  write_file(out / "game-9-1.jar", ours);
+  write_file(out / "game-9-2.jar", ours);
+  write_file(out / "game-9-17.jar", ours);
+  // Copies of other sources stay, whatever their names.
   write_file(out / "game-1.jar", ours);
-  write_file(out / "game-2.jar", ours);
   write_file(out / "other-7.jar", ours);
   write_file(out / "notes.txt", "keep me");
   write_file(out / "bought.jar", batch_fixtures::small_jar());
@@ -351,12 +385,17 @@ TEST(PrepareOutputFolder, DeletesEarlierOutputAndKeepsEverythingElse) {
 #endif
   // The source lies in the output folder too, under a name like a copy's.
   write_file(out / "game-9.jar", ours);
+  // A whole copy under the writer's temporary name, left by a killed batch,
+  // and a half one.
+  write_file(out / ".0a1b2c3d", ours);
+  write_file(out / ".1a1b2c3d", Bytes(ours.begin(), ours.begin() + 40));
 
   auto prepared = batch::prepare_output_folder(out.string(), (out / "game-9.jar").string(), 3);
   ASSERT_TRUE(prepared) << text_of(prepared);
   std::set<std::string> kept{"notes.txt",  "bought.jar",    "broken.jar", "game-3.JAR",
                              "sub",        "folder.jar",    "game-4.jar.partial-0a1b2c3d",
-                             "game-5.jar.partial-0a1b2c3d", "game-9.jar"};
+                             "game-5.jar.partial-0a1b2c3d", "game-9.jar", "other-7.jar",
+                             "game-1.jar", ".1a1b2c3d"};
 #ifndef _WIN32
   kept.insert({"linked-1.jar", "linked-2.jar"});
 #endif
@@ -432,6 +471,70 @@ TEST(PrepareOutputFolder, UndeletableEarlierOutputStopsTheStep) {
   EXPECT_EQ(text_of(prepared), std::string(std::strerror(EACCES)) + " (os error 13)");
   EXPECT_TRUE(fs::exists(out / "game-1.jar"));
 #endif
+}
+
+// A stop asked for while earlier output is cleared ends the step between
+// two deletions: what was not yet deleted stays, and nothing is written.
+TEST(PrepareOutputFolder, AStopEndsClearingBetweenDeletions) {
+  ScratchDir dir;
+  Bytes ours = batch_fixtures::our_layout_archive().bytes();
+  fs::path out = dir.path() / "out";
+  for (int k = 1; k <= 20; ++k) write_file(out / ("game-" + std::to_string(k) + ".jar"), ours);
+  int asked = 0;
+  auto prepared = batch::prepare_output_folder(out.string(), source_in(dir), 3, false, [&] { return ++asked > 5; });
+  ASSERT_TRUE(prepared) << text_of(prepared);
+  EXPECT_FALSE(*prepared);
+  EXPECT_EQ(asked, 6);
+  EXPECT_EQ(names_in(out).size(), 15u);
+}
+
+// What stands where a copy goes and could not be replaced ends the step
+// before anything is deleted; so does a name past the file system's limit.
+TEST(PrepareOutputFolder, WhatCannotTakeACopyIsRefusedBeforeAnythingIsDeleted) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& out)> fixture;
+    std::uint64_t count;
+    bool jads;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"a folder at copy 2", [](const fs::path& out) { fs::create_directory(out / "game-2.jar"); }, 2, false,
+       "game-2.jar is a folder; a copy goes under that name"},
+      {"a folder at copy 2's JAD", [](const fs::path& out) { fs::create_directory(out / "game-2.jad"); }, 3, true,
+       "game-2.jad is a folder; a copy goes under that name"},
+#ifndef _WIN32
+      {"a FIFO at copy 3", [](const fs::path& out) { ASSERT_EQ(::mkfifo((out / "game-3.jar").c_str(), 0600), 0); },
+       3, false, "game-3.jar is not a regular file; a copy goes under that name"},
+      {"a FIFO at copy 1's JAD",
+       [](const fs::path& out) { ASSERT_EQ(::mkfifo((out / "game-1.jad").c_str(), 0600), 0); }, 1, true,
+       "game-1.jad is not a regular file; a copy goes under that name"},
+#endif
+      {"the longest name one byte too long", [](const fs::path&) {}, 100, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    fs::path out = dir.path() / "out";
+    write_file(out / "game-1.jar", batch_fixtures::our_layout_archive().bytes());
+    c.fixture(out);
+    std::string source = source_in(dir);
+    std::string text = c.text;
+    if (text.empty()) {
+      // "-99.jar" fits the longest name exactly, "-100.jar" does not.
+      const std::string stem(static_cast<std::size_t>(longest_name_in(out)) - 7, 's');
+      fs::rename(source, dir.path() / (stem + ".jar"));
+      source = dir / (stem + ".jar");
+      text = "copy name " + stem + "-100.jar is longer than the folder's file system allows";
+      ASSERT_TRUE(batch::prepare_output_folder(out.string(), source, 99));
+    }
+    const std::set<std::string> before = names_in(out);
+    auto prepared = batch::prepare_output_folder(out.string(), source, c.count, c.jads);
+    ASSERT_FALSE(prepared);
+    EXPECT_EQ(prepared.error().kind, batch::FolderError::Kind::Folder);
+    EXPECT_EQ(text_of(prepared), text);
+    EXPECT_EQ(names_in(out), before);
+  }
 }
 
 }  // namespace

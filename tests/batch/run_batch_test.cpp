@@ -275,9 +275,9 @@ using Fixture = std::function<std::shared_ptr<void>(const fs::path& dir)>;
 
 // Stands for another batch that works in the folder: it holds the folder's lock.
 std::shared_ptr<void> folder_held(const fs::path& folder) {
-  auto lock = platform::FolderLock::acquire(folder.string());
+  auto lock = batch_fixtures::held_folder(folder.string());
   if (!lock) throw std::runtime_error("cannot lock " + folder.string());
-  return std::make_shared<platform::FolderLock>(std::move(lock).value());
+  return std::make_shared<platform::Folder>(std::move(lock).value());
 }
 
 // Symbolic links are for POSIX systems: Windows makes them only with a
@@ -413,9 +413,10 @@ struct FolderCase {
   std::set<std::string> names_after;  // in "out"
 };
 
-// What the batch deletes and what it keeps: only our own copies go, those
-// over 4 GiB included; links and names alone are never a reason; a name a
-// copy takes is replaced, never followed into the source.
+// What the batch deletes and what it keeps: only this source's own copies go,
+// those over 4 GiB included, and whole copies left under our temporary
+// names; copies of other sources, links and names alone are never a reason;
+// a name a copy takes is replaced, never followed into the source.
 TEST(RunBatch, ClearingTakesOnlyOurCopiesAndNeverTheSource) {
   const FolderCase cases[] = {
 #ifndef _WIN32
@@ -437,12 +438,33 @@ TEST(RunBatch, ClearingTakesOnlyOurCopiesAndNeverTheSource) {
       {"our copy over 4 GiB goes; one with a foreign ZIP64 end record stays",
        [](const fs::path& dir) {
          batch_fixtures::Zip64Copy ours;
-         ours.write(dir / "out/old-7.jar");
+         ours.write(dir / "out/game-7.jar");
          ours.zip64_end.version_made_by = 45;
-         ours.write(dir / "out/old-8.jar");
+         ours.write(dir / "out/game-8.jar");
          return nullptr;
        },
-       "2", {"old-8.jar", "game-1.jar", "game-2.jar"}},
+       "2", {"game-8.jar", "game-1.jar", "game-2.jar"}},
+      {"copies of another game stay, also in a shared folder; this game's go, beyond the count too",
+       [](const fs::path& dir) {
+         const auto ours = batch_fixtures::our_layout_archive().bytes();
+         for (const char* name : {"out/other-1.jar", "out/other-2.jar", "out/gamex-1.jar", "out/game-1-1.jar",
+                                  "out/game-5.jar", "out/game-40.jar"}) {
+           write_file(dir / name, ours);
+         }
+         return nullptr;
+       },
+       "2", {"other-1.jar", "other-2.jar", "gamex-1.jar", "game-1-1.jar", "game-1.jar", "game-2.jar"}},
+      {"a whole copy a killed batch left under a temporary name goes; other hidden files stay",
+       [](const fs::path& dir) {
+         const auto ours = batch_fixtures::our_layout_archive().bytes();
+         write_file(dir / "out/.0a1b2c3d", ours);
+         write_file(dir / "out/.9f8e7d6c", ours);
+         write_file(dir / "out/.0a1b2c3e", batch_fixtures::small_jar());
+         write_file(dir / "out/.0a1b2c3g", ours);
+         write_file(dir / "out/.hidden.jar", ours);
+         return nullptr;
+       },
+       "2", {".0a1b2c3e", ".0a1b2c3g", ".hidden.jar", "game-1.jar", "game-2.jar"}},
 #ifndef _WIN32
       {"a link named as a copy, pointing at the source, is replaced; the source stays",
        [](const fs::path& dir) {
@@ -544,7 +566,7 @@ TEST(RunBatch, TheFolderIsFreeAgainWhenTheBatchEnds) {
     harness.wait();
     EXPECT_EQ(harness.outcome, outcome) << harness.status_text->get();
   }
-  EXPECT_TRUE(platform::FolderLock::acquire("out"));
+  EXPECT_TRUE(batch_fixtures::held_folder("out"));
 }
 
 }  // namespace

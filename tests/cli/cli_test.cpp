@@ -156,7 +156,7 @@ TEST(Cli, AFolderInUseByAnotherBatchEndsTheRunAtOnce) {
   ASSERT_EQ(run_cli({"game", "out", "2"}, dir.path()).exit_status, 0);
   const auto before = batch_fixtures::tree_of(dir.path());
   {
-    auto held = platform::FolderLock::acquire((dir.path() / "out").string());
+    auto held = batch_fixtures::held_folder((dir.path() / "out").string());
     ASSERT_TRUE(held);
     run_program::Outcome outcome = run_cli({"game", "out", "3"}, dir.path());
     EXPECT_EQ(outcome.exit_status, 1);
@@ -197,6 +197,9 @@ TEST(Cli, CorpusCopiesReadBackWithAnIndependentReader) {
   if (!have_program("python3")) GTEST_SKIP() << "python3 is not installed";
   ScratchDir dir;
   write_file(dir.path() / "check_copy.py", std::string(kCheckCopy));
+  // All into one folder, as the window's velkaro serves every game: each
+  // game's copies stay beside the next game's.
+  std::set<std::string> copies;
   for (const fs::path& jar : jars) {
     SCOPED_TRACE(jar.string());
     const std::string stem = jar.stem().string();
@@ -207,8 +210,8 @@ TEST(Cli, CorpusCopiesReadBackWithAnIndependentReader) {
                          "Đã tạo xong 3 file!"};
     EXPECT_EQ(run_program::lines_of(outcome.out), expected);
     ASSERT_EQ(outcome.exit_status, 0) << outcome.err;
-    EXPECT_EQ(names_in(dir.path() / "out"),
-              (std::set<std::string>{stem + "-1.jar", stem + "-2.jar", stem + "-3.jar"}));
+    copies.insert({stem + "-1.jar", stem + "-2.jar", stem + "-3.jar"});
+    EXPECT_EQ(names_in(dir.path() / "out"), copies);
     std::string command = "python3 '" + (dir / "check_copy.py") + "' '" + jar.string() + "' '" +
                           (dir / "out") + "'";
     for (int k = 1; k <= 3; ++k) command += " '" + stem + "-" + std::to_string(k) + "'";

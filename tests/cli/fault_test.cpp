@@ -5,10 +5,13 @@
 #ifndef _WIN32
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -232,6 +235,97 @@ TEST(CliFaults, DiskFillsOnTheThirdCopy) {
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(left, (std::set<std::string>{"game-1.jar", "game-2.jar"}));
   EXPECT_TRUE(copies_ok) << "an earlier copy is damaged";
+#endif
+}
+
+struct UpFrontCase {
+  const char* what;
+  std::function<void(const fs::path& dir)> fixture;  // after an earlier batch of 1 with --jad
+  std::vector<std::string> args;
+  std::string message;  // the last line
+};
+
+// What would end the batch after clearing and some writes ends it before
+// anything is deleted or written: the earlier copy and its JAD stay, and
+// every file and folder is as it was.
+TEST(CliFaults, WhatCanBeKnownUpFrontIsRefusedBeforeAnythingIsTouched) {
+  const std::string in_the_way = "; a copy goes under that name";
+  const long longest = longest_name_in(fs::temp_directory_path());
+  // "-99.jar" fits the longest name exactly; "-100.jar" is one byte more.
+  const std::string long_stem(static_cast<std::size_t>(longest) - 7, 'g');
+  const UpFrontCase cases[] = {
+      {"a folder where copy 3 goes", [](const fs::path& dir) { fs::create_directory(dir / "out/game-3.jar"); },
+       {"game", "out", "5"}, "Lỗi thư mục: game-3.jar is a folder" + in_the_way},
+      {"a folder where copy 2's JAD goes",
+       [](const fs::path& dir) { fs::create_directory(dir / "out/game-2.jad"); },
+       {"game", "out", "2", "--jad"}, "Lỗi thư mục: game-2.jad is a folder" + in_the_way},
+      {"a JAD of more than 1 MiB",
+       [](const fs::path& dir) { fs::resize_file(dir / "game.jad", (1 << 20) + 1); },
+       {"game", "out", "2", "--jad"}, "Lỗi: JAD file {cwd}game.jad is larger than 1 MiB; a JAD holds a few lines"},
+      {"a copy name past the file system's limit at copy 100",
+       [long_stem](const fs::path& dir) { fs::copy_file(dir / "game.jar", dir / (long_stem + ".jar")); },
+       {long_stem, "out", "100"},
+       "Lỗi thư mục: copy name " + long_stem + "-100.jar is longer than the folder's file system allows"},
+  };
+  for (const UpFrontCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
+    write_file(dir.path() / "game.jad", "MIDlet-Name: Game\r\nMIDlet-Jar-Size: 1\r\n");
+    ASSERT_EQ(run_cli({"game", "out", "1", "--jad"}, dir.path()).exit_status, 0);
+    c.fixture(dir.path());
+    const auto before = batch_fixtures::tree_of(dir.path());
+    Measured run = run_cli(c.args, dir.path());
+    EXPECT_EQ(run.exit_status, 1);
+    ASSERT_FALSE(run.lines.empty());
+    std::string message = c.message;
+    if (auto at = message.find("{cwd}"); at != std::string::npos) {
+      message.replace(at, 5, utf8_string(fs::canonical(dir.path()) / ""));
+    }
+    EXPECT_EQ(run.lines.back(), message);
+    EXPECT_EQ(batch_fixtures::tree_of(dir.path()), before);
+  }
+}
+
+#ifndef _WIN32
+// The program run by the shell, with the redirections given.
+int run_in_shell(const fs::path& cwd, const std::string& redirections) {
+  const std::string command = "cd '" + cwd.string() + "' && exec '" + kCli + "' game out 3 " + redirections;
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+#endif
+
+// Started with standard input, output or error closed, the program runs as
+// usual: nothing it opens takes their place.
+TEST(CliFaults, ClosedStandardStreamsChangeNothing) {
+#ifdef _WIN32
+  SKIP_ON_WINDOWS("closing a started program's descriptors from a POSIX shell");
+#else
+  for (const char* closed : {"<&- >/dev/null", ">&-", "2>&- >/dev/null", "<&- >&-", "<&- >&- 2>&-"}) {
+    SCOPED_TRACE(closed);
+    ScratchDir dir;
+    write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
+    EXPECT_EQ(run_in_shell(dir.path(), closed), 0);
+    EXPECT_EQ(names_in(dir.path() / "out"), (std::set<std::string>{"game-1.jar", "game-2.jar", "game-3.jar"}));
+  }
+#endif
+}
+
+// Standard output that takes nothing (a full disk) does not stop the batch;
+// at its end the program says so on standard error and exits with 1, as GNU
+// tools do. A closed pipe is a stop instead (StopsMidBatchOnSignalsAndAClosedOutput).
+TEST(CliFaults, AFullStandardOutputIsToldAtTheEnd) {
+#ifdef _WIN32
+  SKIP_ON_WINDOWS("/dev/full");
+#else
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  ScratchDir dir;
+  write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
+  EXPECT_EQ(run_in_shell(dir.path(), ">/dev/full 2>err.txt"), 1);
+  EXPECT_EQ(names_in(dir.path() / "out"), (std::set<std::string>{"game-1.jar", "game-2.jar", "game-3.jar"}));
+  EXPECT_EQ(run_program::slurp(dir.path() / "err.txt"),
+            "jarclone-cli: cannot write standard output: No space left on device (os error 28)\n");
 #endif
 }
 

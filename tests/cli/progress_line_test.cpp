@@ -1,4 +1,5 @@
 #include "cli/progress_line.h"
+#include "cli/terminal_text.h"
 
 #include <gtest/gtest.h>
 
@@ -53,8 +54,12 @@ TEST(ProgressLine, FitsTheTerminal) {
       {39, "\rĐang tạo 1/100   1,0 file/s còn 01:39"},
       {30, "\rĐang tạo 1/100   còn 01:39"},
       {20, "\rĐang tạo 1/100"},
-      {10, "\rĐang tạo "},
-      {1, "\rĐ"},
+      // Narrower, the words go before any number is cut.
+      {15, "\rĐang tạo 1/100"},
+      {14, "\r1/100"},
+      {6, "\r1/100"},
+      {5, "\r1"},
+      {1, "\r1"},
   };
   for (const FrameCase& c : cases) {
     cli::ProgressLine line;
@@ -112,7 +117,10 @@ TEST(ProgressLine, WipesItselfBeforeALineAndPadsOverALongerDrawing) {
   EXPECT_EQ(line.finish(), "\n");
 }
 
-TEST(ProgressLine, NeverWiderThanTheTerminal) {
+// Never wider than the terminal, and no number is ever cut: the line shows
+// "k/N" whole, or k alone where even that does not fit, then wider than the
+// terminal rather than cut.
+TEST(ProgressLine, NeverWiderThanTheTerminalNorCutsANumber) {
   const std::vector<std::uint64_t> totals = {1, 7, 100, 123456, 18446744073709551615ULL};
   for (int columns = 1; columns <= 120; ++columns) {
     for (std::uint64_t n : totals) {
@@ -123,11 +131,31 @@ TEST(ProgressLine, NeverWiderThanTheTerminal) {
             line.show("Đang tạo " + std::to_string(k) + "/" + std::to_string(n), 1.0 + k % 7, columns);
         if (out.empty()) continue;
         ASSERT_EQ(out.front(), '\r');
+        const std::string shown = out.substr(1, out.find_last_not_of(' '));
+        const std::string counted = std::to_string(k) + "/" + std::to_string(n);
+        EXPECT_TRUE(shown.starts_with("Đang tạo " + counted) || shown.starts_with(counted) ||
+                    shown == std::to_string(k))
+            << columns << ": " << out;
+        if (shown == std::to_string(k)) continue;
         EXPECT_LE(cli::display_width(out.substr(1)), static_cast<std::size_t>(std::max(columns - 1, 1)))
             << columns << " " << k << "/" << n << ": " << out;
       }
     }
   }
+}
+
+// What a terminal is given for a message: controls escaped, every other
+// byte as it was, UTF-8 letters included.
+TEST(TerminalText, EscapesControlCharactersAndNothingElse) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Đã tìm thấy file: /tmp/game.jar", "Đã tìm thấy file: /tmp/game.jar"},
+      {"a\nb\tc\rd\ae\bf\vg\fh", "a\\nb\\tc\\rd\\ae\\bf\\vg\\fh"},
+      {std::string("\0\001\033[2J\x1f\x7f", 8), "\\000\\001\\033[2J\\037\\177"},
+      {"\xc2\x9b" "31m\xc2\x80\xc2\xa0\xc3\x9b", "\\302\\23331m\\302\\200\xc2\xa0\xc3\x9b"},
+      {"C:\\games\\game.jar", "C:\\games\\game.jar"},
+      {"\xc2", "\xc2"},
+  };
+  for (const auto& [message, shown] : cases) EXPECT_EQ(cli::terminal_text(message), shown) << message;
 }
 
 struct OptionsCase {

@@ -117,4 +117,33 @@ TEST(CliTerminal, PlainAndFailuresPrintTodaysLines) {
 #endif
 }
 
+// A file name with control characters cannot retitle or clear the terminal,
+// nor split a line: on a terminal they show as C escapes, as `ls -b` shows
+// them. Piped, the output stays byte for byte what the name holds.
+TEST(CliTerminal, ControlCharactersInNamesShowEscapedOnATerminalOnly) {
+#ifdef _WIN32
+  SKIP_ON_WINDOWS("a pseudo-terminal (forkpty) and a file name with control characters");
+#else
+  const std::string name = "g\033]0;owned\a\nx\x7f\xc2\x9b" "2J.jar";
+  const std::string escaped = "g\\033]0;owned\\a\\nx\\177\\302\\2332J.jar";
+  ScratchDir dir;
+  write_file(dir.path() / name, batch_fixtures::small_jar());
+  const std::string cwd = fs::canonical(dir.path()).string();
+  for (bool plain : {false, true}) {
+    SCOPED_TRACE(plain ? "--plain" : "in place");
+    std::vector<std::string> args{name, "out", "2"};
+    if (plain) args.push_back("--plain");
+    run_in_terminal::Outcome shown = run_in_terminal::run(kCli, args, dir.path(), 80);
+    EXPECT_EQ(shown.exit_status, 0);
+    EXPECT_NE(shown.bytes.find("Đã tìm thấy file: " + cwd + "/" + escaped + "\r\n"), std::string::npos)
+        << shown.bytes;
+    EXPECT_EQ(shown.bytes.find('\033'), std::string::npos) << shown.bytes;
+    EXPECT_EQ(shown.bytes.find('\a'), std::string::npos) << shown.bytes;
+  }
+  run_program::Outcome piped = run_program::run(kCli, {name, "out", "2"}, dir.path());
+  EXPECT_EQ(piped.exit_status, 0);
+  EXPECT_NE(piped.out.find("Đã tìm thấy file: " + cwd + "/" + name + "\n"), std::string::npos) << piped.out;
+#endif
+}
+
 }  // namespace

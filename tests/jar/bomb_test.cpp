@@ -19,6 +19,7 @@
 
 #include "jar/write_copies.h"
 #include "jar/zip_reader.h"
+#include "support/copies_into.h"
 #include "support/bomb_archives.h"
 #include "support/scratch_dir.h"
 #include "support/zip_builder.h"
@@ -101,7 +102,7 @@ long baseline_kib() { return in_child([] { return Outcome{true, "", 0}; }).peak_
 Outcome copy_in_child(const fs::path& source, const fs::path& out) {
   return in_child([&] {
     jar::CopyHooks hooks;
-    auto written = jar::write_copies(source.string(), out.string(), 1, hooks);
+    auto written = write_copies_into(source.string(), out.string(), 1, hooks);
     return written ? Outcome{true, "", 0} : Outcome{false, written.error().text(), 0};
   });
 }
@@ -180,7 +181,7 @@ TEST(Bombs, SeventyThousandEmptyEntries) {
   // The copy itself, checked in this process by our reader and by Python's.
   ScratchDir dir;
   write_file(dir.path() / "game.jar", bytes);
-  ASSERT_TRUE(jar::write_copies((dir.path() / "game.jar").string(), dir.path().string(), 1, {}));
+  ASSERT_TRUE(write_copies_into((dir.path() / "game.jar").string(), dir.path().string(), 1, {}));
   const fs::path copy = dir.path() / "game-1.jar";
   auto file = platform::File::open_read(copy.string());
   ASSERT_TRUE(file);

@@ -15,6 +15,7 @@
 #include "jar/write_copies.h"
 #include "jar/zip_reader.h"
 #include "platform/clock.h"
+#include "support/copies_into.h"
 #include "support/pseudo_random.h"
 #include "support/scratch_dir.h"
 #include "support/tool_run.h"
@@ -60,7 +61,7 @@ void check_copies(const Source& source) {
   const std::vector<SourceEntry> entries = entries_of(source.reference);
 
   const platform::UtcTime before = platform::utc_now();
-  jar::Result<jar::CopiesEnd> written = jar::write_copies(source.path, out.path().string(), kCopies, {});
+  jar::Result<jar::CopiesEnd> written = write_copies_into(source.path, out.path().string(), kCopies, {});
   const platform::UtcTime after = platform::utc_now();
   ASSERT_TRUE(written.ok()) << written.error().text();
 

@@ -17,12 +17,22 @@
 #include "posix_only.h"
 #include "platform/fault_injection.h"
 #include "platform/file.h"
+#include "platform/folder.h"
+#include "platform/fs.h"
 #include "platform/os_error.h"
 #include "support/scratch_dir.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// The output file at a path, written as a batch writes it: through its open
+// folder, which failing to open is the call's error.
+jar::Result<Ok> write_output_file(const std::string& path, std::span<const std::uint8_t> bytes) {
+  auto folder = platform::Folder::open(platform::folder_of(path));
+  if (!folder) return jar::Error(jar::OsFailure{folder.error().code});
+  return jar::write_output_file(*folder, platform::file_name_of(path), bytes);
+}
 
 Bytes pattern(std::size_t size) {
   Bytes out(size);
@@ -33,7 +43,7 @@ Bytes pattern(std::size_t size) {
 TEST(OutputFile, WritesTheWholeBufferUnderTheName) {
   ScratchDir dir;
   const Bytes bytes = pattern(300000);
-  jar::Result<Ok> written = jar::write_output_file(dir / "game-1.jar", bytes);
+  jar::Result<Ok> written = write_output_file(dir / "game-1.jar", bytes);
   ASSERT_TRUE(written.ok()) << written.error().text();
   EXPECT_EQ(read_file(dir / "game-1.jar"), bytes);
   EXPECT_EQ(dir.names(), std::vector<std::string>{"game-1.jar"});
@@ -43,14 +53,14 @@ TEST(OutputFile, ReplacesAnExistingFile) {
   ScratchDir dir;
   write_file(dir / "game-1.jar", pattern(5000));
   const Bytes bytes = {'P', 'K', 5, 6};
-  ASSERT_TRUE(jar::write_output_file(dir / "game-1.jar", bytes).ok());
+  ASSERT_TRUE(write_output_file(dir / "game-1.jar", bytes).ok());
   EXPECT_EQ(read_file(dir / "game-1.jar"), bytes);
   EXPECT_EQ(dir.names(), std::vector<std::string>{"game-1.jar"});
 }
 
 TEST(OutputFile, EmptyBufferGivesEmptyFile) {
   ScratchDir dir;
-  ASSERT_TRUE(jar::write_output_file(dir / "x.jar", {}).ok());
+  ASSERT_TRUE(write_output_file(dir / "x.jar", {}).ok());
   EXPECT_TRUE(read_file(dir / "x.jar").empty());
   EXPECT_EQ(dir.names(), std::vector<std::string>{"x.jar"});
 }
@@ -76,7 +86,8 @@ class WayTaken {
 // The ways this system has; Windows makes no file without a name.
 std::vector<Way> ways() {
   ScratchDir probe;
-  auto unnamed = platform::File::create_unnamed(probe.path().string());
+  auto folder = platform::Folder::open(probe.path().string());
+  auto unnamed = folder ? folder->create_unnamed() : Result<platform::File, platform::OsError>(folder.error());
   if (!unnamed && platform::is_unsupported(unnamed.error())) return {Way::Named};
   return {Way::Unnamed, Way::Named};
 }
@@ -111,7 +122,7 @@ TEST(OutputFile, FailureKeepsTheOldFileAndLeavesNoTemporary) {
       {
         WayTaken taken(way);
         platform::inject_fault(c.point, 1, c.code);
-        written = jar::write_output_file(dir / "game-2.jar", pattern(4000));
+        written = write_output_file(dir / "game-2.jar", pattern(4000));
       }
       ASSERT_FALSE(written.ok());
       EXPECT_EQ(written.error().text(), platform::os_error_text(c.code));
@@ -137,7 +148,7 @@ TEST(OutputFile, LongestLegalNameIsWritten) {
       jar::Result<Ok> written = Ok{};
       {
         WayTaken taken(way);
-        written = jar::write_output_file(dir / name, bytes);
+        written = write_output_file(dir / name, bytes);
       }
       ASSERT_TRUE(written.ok()) << written.error().text();
       EXPECT_EQ(read_file(dir / name), bytes);
@@ -147,7 +158,7 @@ TEST(OutputFile, LongestLegalNameIsWritten) {
     jar::Result<Ok> too_long = Ok{};
     {
       WayTaken taken(way);
-      too_long = jar::write_output_file(dir / ("n" + name), bytes);
+      too_long = write_output_file(dir / ("n" + name), bytes);
     }
     ASSERT_FALSE(too_long.ok());
 #ifdef _WIN32
@@ -179,7 +190,7 @@ TEST(OutputFile, ProcessKilledMidWriteLeavesNoCopyLikeName) {
       ::signal(SIGXFSZ, SIG_DFL);
       ::setrlimit(RLIMIT_FSIZE, &small);
       WayTaken taken(way);
-      (void)jar::write_output_file(dir / "game-1.jar", pattern(100000));
+      (void)write_output_file(dir / "game-1.jar", pattern(100000));
       ::_exit(0);
     }
     int status = 0;
@@ -199,7 +210,7 @@ TEST(OutputFile, ProcessKilledMidWriteLeavesNoCopyLikeName) {
 
 TEST(OutputFile, MissingFolderFailsWithTheSystemsText) {
   ScratchDir dir;
-  jar::Result<Ok> written = jar::write_output_file(dir / "no/such/game-1.jar", pattern(10));
+  jar::Result<Ok> written = write_output_file(dir / "no/such/game-1.jar", pattern(10));
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.error().text(), platform::os_error_text(os_codes::kNoSuchFolder));
   EXPECT_TRUE(dir.names().empty());
@@ -208,7 +219,7 @@ TEST(OutputFile, MissingFolderFailsWithTheSystemsText) {
 TEST(OutputFile, TargetThatIsAFolderIsLeftAlone) {
   ScratchDir dir;
   std::filesystem::create_directory(dir / "game-1.jar");
-  jar::Result<Ok> written = jar::write_output_file(dir / "game-1.jar", pattern(10));
+  jar::Result<Ok> written = write_output_file(dir / "game-1.jar", pattern(10));
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.error().text(), platform::os_error_text(os_codes::kIsAFolder));
   EXPECT_TRUE(std::filesystem::is_directory(dir / "game-1.jar"));
@@ -233,7 +244,7 @@ TEST(OutputFile, PartialWriteNeverReachesTheName) {
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGXFSZ, &ignore, &previous);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  jar::Result<Ok> written = jar::write_output_file(dir / "game-1.jar", pattern(100000));
+  jar::Result<Ok> written = write_output_file(dir / "game-1.jar", pattern(100000));
   setrlimit(RLIMIT_FSIZE, &saved);
   sigaction(SIGXFSZ, &previous, nullptr);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "jar/write_copies.h"
+#include "support/copies_into.h"
 #include "support/scratch_dir.h"
 #include "support/source_classes.h"
 
@@ -29,7 +30,7 @@ TEST(SourceClasses, CopiesRunWhereTheOriginalRuns) {
     hooks.signature_left_out = [&left_out] { ++left_out; };
     const std::string out = dir / row.row;
     std::filesystem::create_directory(utf8_path(out));
-    auto written = jar::write_copies(source + ".jar", out, 2, hooks, nullptr,
+    auto written = write_copies_into(source + ".jar", out, 2, hooks, nullptr,
                                      jar::CopyOptions{row.jad, false}, jad);
     ASSERT_TRUE(written.ok()) << written.error().text();
     EXPECT_EQ(left_out, row.unsigned_copies ? 2 : 0);

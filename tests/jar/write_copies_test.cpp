@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -14,6 +16,7 @@
 #include "jar/zip_reader.h"
 #include "platform/fault_injection.h"
 #include "platform/os_error.h"
+#include "support/copies_into.h"
 #include "support/scratch_dir.h"
 #include "support/zip_builder.h"
 
@@ -65,7 +68,7 @@ TEST(WriteCopies, CopiesAreNamedAfterTheSourceStem) {
     ScratchDir dir;
     fs::create_directory(dir / "out");
     write_file(dir / c.source, game_jar());
-    jar::Result<jar::CopiesEnd> written = jar::write_copies(dir / c.source, dir / "out", c.count, {});
+    jar::Result<jar::CopiesEnd> written = write_copies_into(dir / c.source, dir / "out", c.count, {});
     ASSERT_TRUE(written.ok()) << written.error().text();
     std::set<std::string> files;
     for (const std::string& name : c.copies) files.insert(name + ".jar");
@@ -87,7 +90,7 @@ TEST(WriteCopies, HookHearsEveryCopyInOrder) {
     EXPECT_EQ(entries_of(dir / (name + ".jar")), game_copy_entries(name));
     calls.emplace_back(k, n);
   };
-  ASSERT_TRUE(jar::write_copies(dir / "game.jar", dir.path().string(), 3, hooks).ok());
+  ASSERT_TRUE(write_copies_into(dir / "game.jar", dir.path().string(), 3, hooks).ok());
   EXPECT_EQ(calls, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{1, 3}, {2, 3}, {3, 3}}));
 }
 
@@ -96,7 +99,7 @@ TEST(WriteCopies, EmptyFolderMeansTheCurrentFolder) {
   write_file(dir / "game.jar", game_jar());
   const fs::path saved = fs::current_path();
   fs::current_path(dir.path());
-  jar::Result<jar::CopiesEnd> written = jar::write_copies("game.jar", "", 2, {});
+  jar::Result<jar::CopiesEnd> written = write_copies_into("game.jar", "", 2, {});
   fs::current_path(saved);
   ASSERT_TRUE(written.ok()) << written.error().text();
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"game-1.jar", "game-2.jar", "game.jar"}));
@@ -106,57 +109,65 @@ TEST(WriteCopies, ExistingOutputFileIsReplaced) {
   ScratchDir dir;
   write_file(dir / "game.jar", game_jar());
   write_file(dir / "game-1.jar", bytes_of("an older, longer file that is not even an archive"));
-  ASSERT_TRUE(jar::write_copies(dir / "game.jar", dir.path().string(), 1, {}).ok());
+  ASSERT_TRUE(write_copies_into(dir / "game.jar", dir.path().string(), 1, {}).ok());
   EXPECT_EQ(entries_of(dir / "game-1.jar"), game_copy_entries("game-1"));
 }
 
-TEST(WriteCopies, SourceIsReadAfreshForEveryCopy) {
-  ScratchDir dir;
-  write_file(dir / "game.jar", game_jar("first"));
-  jar::CopyHooks hooks;
-  hooks.copy_written = [&](std::uint64_t k, std::uint64_t) {
-    if (k == 1) write_file(dir / "game.jar", game_jar("second"));
-  };
-  ASSERT_TRUE(jar::write_copies(dir / "game.jar", dir.path().string(), 2, hooks).ok());
-  EXPECT_EQ(entries_of(dir / "game-1.jar"), game_copy_entries("game-1", "first"));
-  EXPECT_EQ(entries_of(dir / "game-2.jar"), game_copy_entries("game-2", "second"));
-}
-
-// The source after copy 2: whatever breaks it makes copy 3 fail, and copy 3
-// leaves nothing, not even a temporary file.
-struct BreakCase {
+// The source changes after copy 2 is written, or while copy 3 is built (after
+// its source is opened, before it takes its name): the batch ends at copy 3
+// with the change, copies 1 and 2 stay, whole copies of the first source, and
+// copy 3 leaves nothing, not even a temporary file. Whatever the change: the
+// bytes overwritten in place (as long as they were, or cut short), another
+// file renamed over the name, or only the file's times.
+struct ChangeCase {
   const char* what;
-  Bytes source;
-  std::string text;
+  std::function<void(const fs::path& source)> change;
 };
 
-Bytes with_bad_crc() {
-  zip_builder::Archive archive;
-  archive.add("META-INF/MANIFEST.MF", bytes_of(kManifest), zip_builder::kDeflate);
-  archive.add("res/level.txt", bytes_of("level data"));
-  archive.members[1].central.crc32 ^= 1;
-  archive.layout();
-  return archive.bytes();
-}
-
-TEST(WriteCopies, FailingCopyLeavesTheEarlierCopiesAndNothingOfItself) {
-  const BreakCase cases[] = {
-      {"truncated", bytes_of("PK\3\4 short"), "invalid Zip archive: Invalid zip header"},
-      {"bad checksum in the second entry", with_bad_crc(), "Invalid checksum"},
+TEST(WriteCopies, ASourceThatChangesEndsTheBatchBeforeTheNextCopyIsNamed) {
+  const Bytes first = game_jar("first game");
+  const ChangeCase cases[] = {
+      {"overwritten in place, as long", [](const fs::path& p) { write_file(p, game_jar("other game")); }},
+      {"overwritten in place, cut short", [](const fs::path& p) { write_file(p, bytes_of("PK\3\4 short")); }},
+#ifndef _WIN32
+      // Windows refuses to rename over a file that a handle still holds.
+      {"another file renamed over it",
+       [](const fs::path& p) {
+         write_file(p.parent_path() / "new.jar", game_jar("first game"));
+         fs::rename(p.parent_path() / "new.jar", p);
+       }},
+#endif
+      {"its time set", [](const fs::path& p) {
+         fs::last_write_time(p, fs::last_write_time(p) - std::chrono::seconds(5));
+       }},
   };
-  for (const BreakCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    ScratchDir dir;
-    fs::create_directory(dir / "out");
-    write_file(dir / "game.jar", game_jar());
-    jar::CopyHooks hooks;
-    hooks.copy_written = [&](std::uint64_t k, std::uint64_t) {
-      if (k == 2) write_file(dir / "game.jar", c.source);
-    };
-    jar::Result<jar::CopiesEnd> written = jar::write_copies(dir / "game.jar", dir / "out", 5, hooks);
-    ASSERT_FALSE(written.ok());
-    EXPECT_EQ(written.error().text(), c.text);
-    EXPECT_EQ(names_in(dir / "out"), (std::set<std::string>{"game-1.jar", "game-2.jar"}));
+  for (const bool while_built : {false, true}) {
+    for (const ChangeCase& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (while_built ? ", while copy 3 is built" : ", between copies"));
+      ScratchDir dir;
+      fs::create_directory(dir / "out");
+      write_file(dir / "game.jar", first);
+      const fs::path source = dir.path() / "game.jar";
+      std::uint64_t written = 0;
+      int asked_after_copy_2 = 0;
+      jar::CopyHooks hooks;
+      hooks.copy_written = [&](std::uint64_t k, std::uint64_t) {
+        written = k;
+        if (k == 2 && !while_built) c.change(source);
+      };
+      // Asked before copy 3 and then before each of its entries, after the
+      // source is open.
+      hooks.stop_requested = [&] {
+        if (written == 2 && while_built && ++asked_after_copy_2 == 2) c.change(source);
+        return false;
+      };
+      jar::Result<jar::CopiesEnd> copied = write_copies_into(dir / "game.jar", dir / "out", 5, hooks);
+      ASSERT_FALSE(copied.ok());
+      EXPECT_EQ(copied.error().text(), "the source JAR changed during the batch");
+      EXPECT_EQ(written, 2u);
+      EXPECT_EQ(names_in(dir / "out"), (std::set<std::string>{"game-1.jar", "game-2.jar"}));
+      EXPECT_EQ(entries_of(dir / "out/game-2.jar"), game_copy_entries("game-2", "first game"));
+    }
   }
 }
 
@@ -168,7 +179,7 @@ TEST(WriteCopies, OutputFailureKeepsTheFileThatWasThere) {
   const Bytes earlier = game_jar("from an earlier batch");
   write_file(dir / "game-2.jar", earlier);
   platform::inject_fault(platform::FaultPoint::Write, 2, os_codes::kNoSpace);
-  jar::Result<jar::CopiesEnd> written = jar::write_copies(dir / "game.jar", dir.path().string(), 3, {});
+  jar::Result<jar::CopiesEnd> written = write_copies_into(dir / "game.jar", dir.path().string(), 3, {});
   platform::clear_faults();
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.error().text(), platform::os_error_text(os_codes::kNoSpace));
@@ -222,7 +233,7 @@ TEST(WriteCopies, SourceFailuresEndTheCallBeforeAnyFile) {
     int copies_heard = 0;
     jar::CopyHooks hooks;
     hooks.copy_written = [&](std::uint64_t, std::uint64_t) { ++copies_heard; };
-    jar::Result<jar::CopiesEnd> written = jar::write_copies(dir / "game.jar", dir / "out", 3, hooks);
+    jar::Result<jar::CopiesEnd> written = write_copies_into(dir / "game.jar", dir / "out", 3, hooks);
     ASSERT_FALSE(written.ok());
     EXPECT_EQ(written.error().text(), c.text);
     EXPECT_EQ(copies_heard, 0);
@@ -237,7 +248,7 @@ TEST(WriteCopies, StopBetweenCopiesKeepsTheFinishedOnes) {
   jar::CopyHooks hooks;
   hooks.copy_written = [&](std::uint64_t k, std::uint64_t) { stop = k == 2; };
   hooks.stop_requested = [&] { return stop; };
-  jar::Result<jar::CopiesEnd> written = jar::write_copies(dir / "game.jar", dir.path().string(), 5, hooks);
+  jar::Result<jar::CopiesEnd> written = write_copies_into(dir / "game.jar", dir.path().string(), 5, hooks);
   ASSERT_TRUE(written.ok()) << written.error().text();
   EXPECT_EQ(*written, jar::CopiesEnd::Stopped);
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"game-1.jar", "game-2.jar", "game.jar"}));
@@ -250,7 +261,7 @@ TEST(WriteCopies, StopBetweenEntriesWritesNothingOfThatCopy) {
   jar::CopyHooks hooks;
   // Asked before copy 1, before its first entry, then before its second.
   hooks.stop_requested = [&] { return ++asked == 3; };
-  jar::Result<jar::CopiesEnd> written = jar::write_copies(dir / "game.jar", dir.path().string(), 2, hooks);
+  jar::Result<jar::CopiesEnd> written = write_copies_into(dir / "game.jar", dir.path().string(), 2, hooks);
   ASSERT_TRUE(written.ok()) << written.error().text();
   EXPECT_EQ(*written, jar::CopiesEnd::Stopped);
   EXPECT_EQ(asked, 3);
@@ -281,7 +292,7 @@ TEST(WriteCopies, EachCopyHasItsJadWhenItCountsAsWritten) {
                                             ", /i.png, Game\r\n")}}));
     heard.push_back(k);
   };
-  ASSERT_TRUE(jar::write_copies(dir / "game.jar", dir.path().string(), 2, hooks, nullptr,
+  ASSERT_TRUE(write_copies_into(dir / "game.jar", dir.path().string(), 2, hooks, nullptr,
                                 jar::CopyOptions{true, true}, bytes_of(kJad))
                   .ok());
   EXPECT_EQ(heard, (std::vector<std::uint64_t>{1, 2}));
@@ -289,9 +300,10 @@ TEST(WriteCopies, EachCopyHasItsJadWhenItCountsAsWritten) {
                                                    "game-2.jar", "game.jar"}));
 }
 
-// The JAD of copy 1 cannot be written: the call ends with the error, the JAD
-// that was there stays as it was, and no temporary file is left.
-TEST(WriteCopies, AJadIsWrittenWholeOrNotAtAll) {
+// The JAD of copy 1 cannot be written: the call ends with the error, copy 1's
+// JAR is not left without it, the JAD that was there stays as it was, and no
+// temporary file is left.
+TEST(WriteCopies, ACopyIsItsJarAndItsJadOrNeither) {
   const std::pair<platform::FaultPoint, int> cases[] = {{platform::FaultPoint::Create, ENOSPC},
                                                         {platform::FaultPoint::Write, ENOSPC},
                                                         {platform::FaultPoint::Rename, EACCES}};
@@ -305,13 +317,13 @@ TEST(WriteCopies, AJadIsWrittenWholeOrNotAtAll) {
     hooks.copy_written = [&](std::uint64_t, std::uint64_t) { ++heard; };
     // The second of its kind: the JAR's went first.
     platform::inject_fault(point, 2, code);
-    jar::Result<jar::CopiesEnd> written = jar::write_copies(dir / "game.jar", dir.path().string(), 3, hooks,
+    jar::Result<jar::CopiesEnd> written = write_copies_into(dir / "game.jar", dir.path().string(), 3, hooks,
                                                 nullptr, jar::CopyOptions{true, false}, bytes_of(kJad));
     platform::clear_faults();
     ASSERT_FALSE(written.ok());
     EXPECT_EQ(written.error().text(), platform::os_error_text(code));
     EXPECT_EQ(heard, 0);
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"game-1.jad", "game-1.jar", "game.jar"}));
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"game-1.jad", "game.jar"}));
     EXPECT_EQ(read_file(dir / "game-1.jad"), bytes_of("MIDlet-Name: earlier\r\n"));
   }
 }
@@ -321,7 +333,7 @@ TEST(WriteCopies, SourceWithoutEntriesGivesEmptyArchives) {
   zip_builder::Archive empty;
   empty.layout();
   write_file(dir / "empty.jar", empty.bytes());
-  ASSERT_TRUE(jar::write_copies(dir / "empty.jar", dir.path().string(), 2, {}).ok());
+  ASSERT_TRUE(write_copies_into(dir / "empty.jar", dir.path().string(), 2, {}).ok());
   Bytes end_record{0x50, 0x4B, 0x05, 0x06};
   end_record.resize(22, 0);
   EXPECT_EQ(read_file(dir / "empty-1.jar"), end_record);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/folder.h"
 #include "support/scratch_dir.h"
 #include "support/tool_run.h"
 #include "support/zip_builder.h"
@@ -210,6 +211,16 @@ inline std::vector<fs::path> corpus_jars() {
 // Runs `unzip -tq` on an archive; true when it reports no errors.
 inline bool unzip_tests_ok(const fs::path& archive) {
   return run_tool("unzip -tq " + shell_quoted(archive.string())).status == 0;
+}
+
+// The folder opened and locked as a batch holds it, standing for another
+// batch that works there.
+inline Result<platform::Folder, platform::OsError> held_folder(const std::string& path) {
+  auto folder = platform::Folder::open(path);
+  if (!folder) return folder.error();
+  auto locked = folder->lock();
+  if (!locked) return locked.error();
+  return std::move(folder).value();
 }
 
 }  // namespace batch_fixtures

@@ -110,6 +110,8 @@ def corpus_copies(cli, corpus, scratch):
     if not jars:
         report("corpus copies", [], skipped="no corpus at " + corpus)
         return
+    # One output folder for every game: each game's copies stay beside the next's.
+    kept = []
     for jar in jars:
         problems = []
         folder = os.path.join(scratch, "kho trò chơi")
@@ -125,12 +127,14 @@ def corpus_copies(cli, corpus, scratch):
             problems.append("status %d, lines %r, stderr %r" % (status, lines, err))
         out_folder = os.path.join(folder, "bản sao", "lần 1")
         names = sorted(os.listdir(out_folder)) if os.path.isdir(out_folder) else []
-        wanted = ["%s-%d.jar" % (stem, k) for k in (1, 2, 3)]
+        copies = ["%s-%d.jar" % (stem, k) for k in (1, 2, 3)]
+        kept += copies
+        wanted = sorted(kept)
         if names != wanted:
             problems.append("copies %r, expected %r" % (names, wanted))
         else:
             check_copies(os.path.join(folder, stem + ".jar"),
-                         [(os.path.join(out_folder, n), n[:-4]) for n in names], started, problems)
+                         [(os.path.join(out_folder, n), n[:-4]) for n in copies], started, problems)
         report("corpus copy of %s as %r" % (jar, stem), problems)
 
 

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+#include "jar/error.h"
+#include "platform/fs.h"
+
+namespace jar {
+
+// The source of a batch as it was found: its path and the identity and
+// change stamp of the file there then. A batch copies this file and no
+// other: a copy is named only while the path still leads to it, unchanged.
+struct SourceJar {
+  std::string path;
+  platform::FileStamp stamp;
+
+  // Notes the file at the path as it is now.
+  static Result<SourceJar> note(const std::string& path);
+  // Ok while the path still leads to the noted file, unchanged; else the
+  // refusal that ends the batch.
+  Result<Ok> unchanged() const;
+  // The same check for the source as opened.
+  Result<Ok> is(const platform::FileStamp& opened) const;
+};
+
+}  // namespace jar

@@ -1,0 +1,158 @@
+#include "platform/folder.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/fault_injection.h"
+#include "platform/stat_info.h"
+
+namespace platform {
+namespace {
+
+// The name under which the system shows an open file of this process; linking
+// it gives a file without a name one.
+std::string proc_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+template <class Call>
+int retried(Call call) {
+  int fd;
+  do {
+    fd = call();
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+}  // namespace
+
+Result<Folder, OsError> Folder::open(const std::string& path) {
+  const char* name = path.empty() ? "." : path.c_str();
+  int fd = retried([name] { return ::open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (fd < 0) return last_os_error();
+  return Folder(fd);
+}
+
+Folder::Folder(Folder&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+Folder& Folder::operator=(Folder&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+Folder::~Folder() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Result<Ok, OsError> Folder::lock() {
+  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) return last_os_error();
+  return Ok{};
+}
+
+Result<std::vector<std::string>, OsError> Folder::list() const {
+  // A listing of its own: fdopendir takes the descriptor it is given.
+  int fd = retried([this] { return ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (fd < 0) return last_os_error();
+  // A deleter type rather than &::closedir: the sanitizer builds keep closedir's
+  // nonnull attribute on its type, which a template argument cannot carry.
+  struct CloseDir {
+    void operator()(DIR* d) const { ::closedir(d); }
+  };
+  std::unique_ptr<DIR, CloseDir> dir(::fdopendir(fd));
+  if (!dir) {
+    const OsError error = last_os_error();
+    ::close(fd);
+    return error;
+  }
+  std::vector<std::string> names;
+  for (;;) {
+    errno = 0;
+    dirent* entry = ::readdir(dir.get());
+    if (entry == nullptr) {
+      if (errno != 0) return last_os_error();
+      break;
+    }
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(std::move(name));
+  }
+  return names;
+}
+
+Result<EntryStatus, OsError> Folder::entry_status(const std::string& name) const {
+  struct stat info;
+  if (::fstatat(fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return last_os_error();
+  return status_of(info);
+}
+
+Result<bool, OsError> Folder::name_fits(const std::string& name) const {
+  errno = 0;
+  const long limit = ::fpathconf(fd_, _PC_NAME_MAX);
+  if (limit < 0) {
+    if (errno != 0) return last_os_error();
+    // The file system sets no limit.
+    return true;
+  }
+  return name.size() <= static_cast<std::size_t>(limit);
+}
+
+Result<File, OsError> Folder::open_read(const std::string& name) const {
+  return File::open_read_at(fd_, name);
+}
+
+Result<File, OsError> Folder::create_new(const std::string& name) const {
+  if (auto fault = due_fault(FaultPoint::Create)) return OsError{*fault};
+  int fd = retried([&] { return ::openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
+  if (fd < 0) return last_os_error();
+  return File(fd);
+}
+
+Result<File, OsError> Folder::create_unnamed() const {
+  if (auto fault = due_fault(FaultPoint::CreateUnnamed)) return OsError{*fault};
+  if (auto fault = due_fault(FaultPoint::Create)) return OsError{*fault};
+#ifdef O_TMPFILE
+  int fd = retried([this] { return ::openat(fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); });
+  if (fd < 0) {
+    // EISDIR from a kernel older than O_TMPFILE, EOPNOTSUPP or EINVAL from a
+    // file system without it.
+    if (errno == EISDIR || errno == EOPNOTSUPP || errno == EINVAL) return OsError{EOPNOTSUPP};
+    return last_os_error();
+  }
+  File file(fd);
+  // Without /proc the file could never be given its name.
+  struct stat info;
+  if (::stat(proc_path(fd).c_str(), &info) != 0) return OsError{EOPNOTSUPP};
+  return file;
+#else
+  return OsError{EOPNOTSUPP};
+#endif
+}
+
+Result<Ok, OsError> Folder::link(const File& file, const std::string& name) const {
+  if (auto fault = due_fault(FaultPoint::Link)) return OsError{*fault};
+  if (::linkat(AT_FDCWD, proc_path(file.fd_).c_str(), fd_, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    return last_os_error();
+  }
+  return Ok{};
+}
+
+Result<Ok, OsError> Folder::rename(const std::string& from, const std::string& to) const {
+  if (auto fault = due_fault(FaultPoint::Rename)) return OsError{*fault};
+  if (::renameat(fd_, from.c_str(), fd_, to.c_str()) != 0) return last_os_error();
+  return Ok{};
+}
+
+Result<Ok, OsError> Folder::remove(const std::string& name) const {
+  if (::unlinkat(fd_, name.c_str(), 0) != 0) return last_os_error();
+  return Ok{};
+}
+
+bool is_in_use(OsError error) { return error.code == EWOULDBLOCK; }
+
+}  // namespace platform
