@@ -1,14 +1,13 @@
 #include "platform/folder.h"
 
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
-#include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/fault_injection.h"
+#include "platform/folder_names.h"
 #include "platform/stat_info.h"
 
 namespace platform {
@@ -57,32 +56,10 @@ Result<Ok, OsError> Folder::lock() {
 }
 
 Result<std::vector<std::string>, OsError> Folder::list() const {
-  // A listing of its own: fdopendir takes the descriptor it is given.
+  // A descriptor of its own: fdopendir takes the one it is given.
   int fd = retried([this] { return ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (fd < 0) return last_os_error();
-  // A deleter type rather than &::closedir: the sanitizer builds keep closedir's
-  // nonnull attribute on its type, which a template argument cannot carry.
-  struct CloseDir {
-    void operator()(DIR* d) const { ::closedir(d); }
-  };
-  std::unique_ptr<DIR, CloseDir> dir(::fdopendir(fd));
-  if (!dir) {
-    const OsError error = last_os_error();
-    ::close(fd);
-    return error;
-  }
-  std::vector<std::string> names;
-  for (;;) {
-    errno = 0;
-    dirent* entry = ::readdir(dir.get());
-    if (entry == nullptr) {
-      if (errno != 0) return last_os_error();
-      break;
-    }
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(std::move(name));
-  }
-  return names;
+  return names_in_folder(fd);
 }
 
 Result<EntryStatus, OsError> Folder::entry_status(const std::string& name) const {

@@ -2,10 +2,12 @@
 
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/folder_names.h"
 #include "platform/stat_info.h"
 
 namespace platform {
@@ -64,14 +66,18 @@ Result<FileStamp, OsError> file_stamp(const std::string& path) {
   return stamp_of(info);
 }
 
-Result<std::vector<std::string>, OsError> list_dir(const std::string& path) {
+Result<std::vector<std::string>, OsError> names_in_folder(int fd) {
   // A deleter type rather than &::closedir: the sanitizer builds keep closedir's
   // nonnull attribute on its type, which a template argument cannot carry.
   struct CloseDir {
     void operator()(DIR* d) const { ::closedir(d); }
   };
-  std::unique_ptr<DIR, CloseDir> dir(::opendir(path.c_str()));
-  if (!dir) return last_os_error();
+  std::unique_ptr<DIR, CloseDir> dir(::fdopendir(fd));
+  if (!dir) {
+    const OsError error = last_os_error();
+    ::close(fd);
+    return error;
+  }
   std::vector<std::string> names;
   for (;;) {
     errno = 0;
@@ -84,6 +90,12 @@ Result<std::vector<std::string>, OsError> list_dir(const std::string& path) {
     if (name != "." && name != "..") names.push_back(std::move(name));
   }
   return names;
+}
+
+Result<std::vector<std::string>, OsError> list_dir(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return last_os_error();
+  return names_in_folder(fd);
 }
 
 Result<Ok, OsError> remove_file(const std::string& path) {
