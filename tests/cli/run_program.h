@@ -17,6 +17,7 @@
 #include <unistd.h>
 #endif
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -39,6 +40,15 @@ struct Outcome {
 inline std::string slurp(const std::filesystem::path& path) {
   const std::vector<std::uint8_t> bytes = read_file(path);
   return std::string(bytes.begin(), bytes.end());
+}
+
+// A file for one run's standard output, named for this process and the run:
+// under wine a finished child's handles may still be open for a moment, so a
+// name used again can still be taken by the run before.
+inline std::filesystem::path output_path(unsigned long process_id) {
+  static std::atomic<unsigned> runs{0};
+  return std::filesystem::temp_directory_path() /
+         ("jarclone-out-" + std::to_string(process_id) + "-" + std::to_string(++runs));
 }
 
 #ifdef _WIN32
@@ -67,8 +77,7 @@ inline std::wstring wide(const std::string& utf8) {
 
 inline Outcome run(const std::string& program, const std::vector<std::string>& args,
                    const std::filesystem::path& cwd) {
-  std::filesystem::path out_path = std::filesystem::temp_directory_path() /
-                                   ("jarclone-out-" + std::to_string(GetCurrentProcessId()));
+  const std::filesystem::path out_path = output_path(GetCurrentProcessId());
   std::filesystem::path err_path = out_path;
   err_path += ".err";
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -86,6 +95,7 @@ inline Outcome run(const std::string& program, const std::vector<std::string>& a
   startup.hStdError = err;
   PROCESS_INFORMATION process{};
   Outcome outcome;
+  DWORD not_started = 0;
   if (out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
       CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, cwd.c_str(), &startup,
                      &process)) {
@@ -98,13 +108,19 @@ inline Outcome run(const std::string& program, const std::vector<std::string>& a
     }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
+  } else {
+    not_started = GetLastError();
   }
   if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
   if (err != INVALID_HANDLE_VALUE) CloseHandle(err);
   outcome.out = slurp(out_path);
   outcome.err = slurp(err_path);
-  std::filesystem::remove(out_path);
-  std::filesystem::remove(err_path);
+  // Said where a test prints what the program wrote, so that a run that never
+  // started is told apart from one that failed.
+  if (not_started != 0) outcome.err += "not started: Windows error " + std::to_string(not_started) + "\n";
+  std::error_code ignored;  // a file left in the temporary folder harms no test
+  std::filesystem::remove(out_path, ignored);
+  std::filesystem::remove(err_path, ignored);
   return outcome;
 }
 
@@ -204,8 +220,7 @@ class Running {
 
 inline Outcome run(const std::string& program, const std::vector<std::string>& args,
                    const std::filesystem::path& cwd) {
-  std::filesystem::path out_path = std::filesystem::temp_directory_path() /
-                                   ("jarclone-out-" + std::to_string(::getpid()));
+  const std::filesystem::path out_path = output_path(::getpid());
   std::filesystem::path err_path = out_path;
   err_path += ".err";
   // Freed heap given back first, so that the child starts small.
@@ -226,8 +241,9 @@ inline Outcome run(const std::string& program, const std::vector<std::string>& a
   }
   outcome.out = slurp(out_path);
   outcome.err = slurp(err_path);
-  std::filesystem::remove(out_path);
-  std::filesystem::remove(err_path);
+  std::error_code ignored;  // a file left in the temporary folder harms no test
+  std::filesystem::remove(out_path, ignored);
+  std::filesystem::remove(err_path, ignored);
   return outcome;
 }
 
