@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/fault_injection.h"
+#include "platform/fault_seam.h"
 #include "platform/stat_info.h"
 
 namespace platform {

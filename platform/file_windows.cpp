@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "platform/fault_injection.h"
+#include "platform/fault_seam.h"
 #include "platform/file.h"
 #include "platform/utf16_windows.h"
 

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/fault_injection.h"
+#include "platform/fault_seam.h"
 #include "platform/folder_names.h"
 #include "platform/stat_info.h"
 

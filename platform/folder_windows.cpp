@@ -2,7 +2,7 @@
 
 #include <cwchar>
 
-#include "platform/fault_injection.h"
+#include "platform/fault_seam.h"
 #include "platform/folder.h"
 #include "platform/utf16_windows.h"
 
