@@ -13,7 +13,6 @@ namespace {
 
 FolderError folder_error(jar::Error error) { return FolderError{FolderError::Kind::Folder, std::move(error)}; }
 FolderError source_error(jar::Error error) { return FolderError{FolderError::Kind::Source, std::move(error)}; }
-jar::Error os_failure(const platform::OsError& error) { return jar::Error(jar::OsFailure{error.code}); }
 jar::Error refusal(std::string text) { return jar::Error(jar::Refusal{std::move(text)}); }
 
 // Whether the name is one that copies 1..count take: "<stem>-<k>.jar", and
@@ -55,27 +54,27 @@ Result<std::optional<platform::Folder>, FolderError> prepare_output_folder(
     const std::string& output_folder, const std::string& source_path, std::uint64_t count, bool jads,
     const std::function<bool()>& stop_requested) {
   auto created = platform::create_dirs(output_folder);
-  if (!created) return folder_error(os_failure(created.error()));
+  if (!created) return folder_error(jar::os_failure(created.error()));
   auto folder = platform::Folder::open(output_folder);
-  if (!folder) return folder_error(os_failure(folder.error()));
+  if (!folder) return folder_error(jar::os_failure(folder.error()));
   auto locked = folder->lock();
   if (!locked) {
     if (platform::is_in_use(locked.error())) {
       return folder_error(refusal("output folder is in use by another batch"));
     }
-    return folder_error(os_failure(locked.error()));
+    return folder_error(jar::os_failure(locked.error()));
   }
   auto source = platform::file_id(source_path);
-  if (!source) return source_error(os_failure(source.error()));
+  if (!source) return source_error(jar::os_failure(source.error()));
   auto names = folder->list();
-  if (!names) return folder_error(os_failure(names.error()));
+  if (!names) return folder_error(jar::os_failure(names.error()));
 
   const std::string stem = jar::source_stem(source_path);
   if (auto error = in_the_way(*folder, *names, stem, *source, count, jads)) return std::move(*error);
   // The largest k has the longest name; its JAD's is as long.
   const std::string longest = jar::copy_name(stem, count) + ".jar";
   auto fits = folder->name_fits(longest);
-  if (!fits) return folder_error(os_failure(fits.error()));
+  if (!fits) return folder_error(jar::os_failure(fits.error()));
   if (!*fits) {
     return folder_error(refusal("copy name " + longest + " is longer than the folder's file system allows"));
   }
@@ -87,7 +86,7 @@ Result<std::optional<platform::Folder>, FolderError> prepare_output_folder(
       source_jad ? std::optional<platform::FileId>(*source_jad) : std::nullopt;
   auto remove = [&folder](const std::string& name) -> Result<Ok, FolderError> {
     auto removed = folder->remove(name);
-    if (!removed) return folder_error(os_failure(removed.error()));
+    if (!removed) return folder_error(jar::os_failure(removed.error()));
     return Ok{};
   };
   for (const std::string& name : *names) {

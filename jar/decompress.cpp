@@ -23,7 +23,6 @@ constexpr std::uint64_t kSlack = 64 << 10;
 // The smallest step by which the output buffer grows.
 constexpr std::size_t kMinGrowth = 64 << 10;
 
-Error read_error(const platform::OsError& error) { return Error(OsFailure{error.code}); }
 // More data than the entry records: the checksum test cannot pass.
 Error invalid_checksum() { return Error(CorruptSource{"Invalid checksum"}); }
 
@@ -41,7 +40,7 @@ class CompressedInput {
     std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, buffer_.size()));
     auto got = file_.read_at(offset_, {buffer_.data(), want});
-    if (!got) return read_error(got.error());
+    if (!got) return os_failure(got.error());
     offset_ += *got;
     // A file that became shorter since it was opened ends the data early.
     remaining_ = *got < want ? 0 : remaining_ - *got;
@@ -123,7 +122,7 @@ Result<Ok> read_stored(const ArchiveFile& file, std::uint64_t offset, std::uint6
   if (length > limit) return invalid_checksum();
   out.resize(static_cast<std::size_t>(length));
   auto got = file.read_at(offset, out);
-  if (!got) return read_error(got.error());
+  if (!got) return os_failure(got.error());
   out.resize(*got);
   return Ok{};
 }
@@ -134,7 +133,7 @@ Result<bool> inflate_at_once(const ArchiveFile& file, std::uint64_t offset, std:
                              std::size_t size, ByteBuffer& out) {
   ByteBuffer data(static_cast<std::size_t>(length));
   auto got = file.read_at(offset, data);
-  if (!got) return read_error(got.error());
+  if (!got) return os_failure(got.error());
   return inflate_whole(std::span(data).first(*got), size, out);
 }
 

@@ -1,7 +1,5 @@
 #include "jar/error.h"
 
-#include "platform/os_error.h"
-
 namespace jar {
 namespace {
 
@@ -30,5 +28,7 @@ std::string Error::text() const {
   return std::visit([](const auto& failure) { return text_of(failure); },
                     static_cast<const variant&>(*this));
 }
+
+Error os_failure(platform::OsError error) { return Error(OsFailure{error.code}); }
 
 }  // namespace jar

@@ -4,6 +4,7 @@
 #include <string>
 #include <variant>
 
+#include "platform/os_error.h"
 #include "platform/result.h"
 
 namespace jar {
@@ -70,6 +71,10 @@ struct Error : std::variant<OsFailure, OutOfMemory, InvalidArchive, UnsupportedF
   // What the user reads after "Lỗi: " or "Lỗi thư mục: ".
   std::string text() const;
 };
+
+// The error for a failed call of the platform: every OS error becomes a
+// jar::Error here.
+Error os_failure(platform::OsError error);
 
 template <class T>
 using Result = ::Result<T, Error>;

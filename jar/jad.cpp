@@ -89,20 +89,20 @@ Result<std::vector<std::uint8_t>> read_jad(const std::string& path) {
   if (!platform::is_regular_file(path)) {
     return Error(Refusal{"JAD file not found: " + as_text(path)});
   }
-  auto cannot_read = [&path](std::int32_t code) {
+  auto cannot_read = [&path](platform::OsError error) {
     return Error(Refusal{"cannot read JAD file " + as_text(path) + ": " +
-                         Error(OsFailure{code}).text()});
+                         os_failure(error).text()});
   };
   auto file = platform::File::open_read(path);
-  if (!file) return cannot_read(file.error().code);
+  if (!file) return cannot_read(file.error());
   auto size = file->size();
-  if (!size) return cannot_read(size.error().code);
+  if (!size) return cannot_read(size.error());
   if (size.value() > kLargestJad) {
     return Error(Refusal{"JAD file " + as_text(path) + " is larger than 1 MiB; a JAD holds a few lines"});
   }
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size.value()));
   auto read = file->read_at(0, bytes);
-  if (!read) return cannot_read(read.error().code);
+  if (!read) return cannot_read(read.error());
   bytes.resize(read.value());
   const std::string_view text = as_chars(bytes);
   if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {

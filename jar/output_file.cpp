@@ -10,8 +10,6 @@ namespace {
 // Attempts at a free temporary name before the last EEXIST is reported.
 constexpr int kNameAttempts = 64;
 
-Error system_error(const platform::OsError& error) { return Error(OsFailure{error.code}); }
-
 // A hidden name of nine bytes. Every POSIX file system holds names of 14
 // bytes, so it fits wherever the copy's own name does, however long that is;
 // and it does not end in ".jar", so nothing takes it for a copy.
@@ -31,7 +29,7 @@ Result<std::string> under_temp_name(Make make) {
     ::Result<Ok, platform::OsError> made = make(name);
     if (made) return name;
     if (!platform::is_already_exists(made.error()) || attempt == kNameAttempts) {
-      return system_error(made.error());
+      return os_failure(made.error());
     }
   }
 }
@@ -40,12 +38,12 @@ Result<std::string> under_temp_name(Make make) {
 Result<Ok> fill(platform::File& file, std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
     auto written = file.write(bytes);
-    if (!written) return system_error(written.error());
+    if (!written) return os_failure(written.error());
     if (written.value() == 0) return Error(ShortWrite{});
     bytes = bytes.subspan(written.value());
   }
   auto synced = file.sync();
-  if (!synced) return system_error(synced.error());
+  if (!synced) return os_failure(synced.error());
   return Ok{};
 }
 
@@ -75,7 +73,7 @@ Result<StagedFile> StagedFile::write(const platform::Folder& folder, std::span<c
     if (!filled) return filled.error();
     return StagedFile(folder, std::move(unnamed).value(), std::nullopt);
   }
-  if (!platform::is_unsupported(unnamed.error())) return system_error(unnamed.error());
+  if (!platform::is_unsupported(unnamed.error())) return os_failure(unnamed.error());
   // Where the file system cannot make a file without a name, the file is
   // written under its temporary name, removed on every failure.
   std::optional<platform::File> file;
@@ -90,7 +88,7 @@ Result<StagedFile> StagedFile::write(const platform::Folder& folder, std::span<c
   Result<Ok> filled = fill(*file, bytes);
   if (!filled) return filled.error();
   auto closed = file->close();
-  if (!closed) return system_error(closed.error());
+  if (!closed) return os_failure(closed.error());
   return staged;
 }
 
@@ -104,10 +102,10 @@ Result<Ok> StagedFile::name(const std::string& name) {
     temp_ = *temp;
     auto closed = unnamed_->close();
     unnamed_.reset();
-    if (!closed) return system_error(closed.error());
+    if (!closed) return os_failure(closed.error());
   }
   auto renamed = folder_->rename(*temp_, name);
-  if (!renamed) return system_error(renamed.error());
+  if (!renamed) return os_failure(renamed.error());
   temp_.reset();
   return Ok{};
 }

@@ -9,13 +9,13 @@ Error changed() { return Error(Refusal{"the source JAR changed during the batch"
 
 Result<SourceJar> SourceJar::note(const std::string& path) {
   auto stamp = platform::file_stamp(path);
-  if (!stamp) return Error(OsFailure{stamp.error().code});
+  if (!stamp) return os_failure(stamp.error());
   return SourceJar{path, *stamp};
 }
 
 Result<Ok> SourceJar::unchanged() const {
   auto now = platform::file_stamp(path);
-  if (!now) return Error(OsFailure{now.error().code});
+  if (!now) return os_failure(now.error());
   return is(*now);
 }
 

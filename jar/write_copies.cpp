@@ -71,13 +71,13 @@ Result<Built> build_copy(const SourceJar& source, const ManifestEdit& edit,
                              Builder& builder, EntriesAhead* ahead, const CopyHooks& hooks,
                              bool& signature_left_out) {
   auto file = platform::File::open_read(source.path);
-  if (!file) return Error(OsFailure{file.error().code});
+  if (!file) return os_failure(file.error());
   // The name may stand for something else by now; only a regular file is read.
   auto regular = file->is_regular();
-  if (!regular) return Error(OsFailure{regular.error().code});
+  if (!regular) return os_failure(regular.error());
   if (!*regular) return Error(Refusal{"the source is not a regular file"});
   auto opened = file->stamp();
-  if (!opened) return Error(OsFailure{opened.error().code});
+  if (!opened) return os_failure(opened.error());
   Result<Ok> same = source.is(*opened);
   if (!same) return same.error();
   Result<ZipReader> reader = ZipReader::open(std::move(file).value());

@@ -29,7 +29,6 @@ constexpr std::uint64_t kMaxDirectoryRead = std::uint64_t{64} << 20;
 constexpr std::size_t kDirectoryRefill = std::size_t{1} << 20;
 constexpr std::size_t kSearchChunk = std::size_t{1} << 20;
 
-Error read_error(const platform::OsError& error) { return Error(OsFailure{error.code}); }
 Error fill_error() { return Error(CorruptSource{"failed to fill whole buffer"}); }
 Error invalid(const char* detail) { return Error(InvalidArchive{detail}); }
 Error unsupported(const char* detail) { return Error(UnsupportedFeature{detail}); }
@@ -43,7 +42,7 @@ Result<Ok> read_exact(const ArchiveFile& file, std::uint64_t offset,
                       std::span<std::uint8_t> into) {
   if (offset > kMaxFileOffset - into.size()) return fill_error();
   auto got = file.read_at(offset, into);
-  if (!got) return read_error(got.error());
+  if (!got) return os_failure(got.error());
   if (*got < into.size()) return fill_error();
   return Ok{};
 }
@@ -65,7 +64,7 @@ struct FoundEndRecord {
 Result<std::optional<FoundEndRecord>> find_end_record(ArchiveFile& file, std::uint64_t file_size) {
   constexpr std::uint64_t kSearched = kEndRecordSize + kMaxCommentBytes;
   auto tail = file.read_tail(file_size, kSearched);
-  if (!tail) return read_error(tail.error());
+  if (!tail) return os_failure(tail.error());
   if (tail->size() < std::min(file_size, kSearched)) return fill_error();
   const std::uint64_t tail_start = file_size - tail->size();
   std::optional<FoundEndRecord> found;
@@ -309,7 +308,7 @@ bool any_overlap(std::vector<Extent>& extents) {
 Result<ZipReader> ZipReader::open(platform::File opened) {
   ArchiveFile file(std::move(opened));
   auto file_size = file.size();
-  if (!file_size) return read_error(file_size.error());
+  if (!file_size) return os_failure(file_size.error());
   auto directory = locate_directory(file, *file_size);
   if (!directory) return directory.error();
   if (directory->start > kMaxFileOffset) {

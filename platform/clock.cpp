@@ -7,11 +7,7 @@ namespace platform {
 UtcTime utc_now() {
   std::time_t now = std::time(nullptr);
   std::tm parts{};
-#ifdef _WIN32
-  gmtime_s(&parts, &now);
-#else
   gmtime_r(&now, &parts);
-#endif
   return UtcTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
                  parts.tm_hour,        parts.tm_min,     parts.tm_sec};
 }

@@ -33,12 +33,16 @@ void write_text(std::FILE* stream, std::string_view text) {
       // What the C library still holds goes first, to keep the order.
       std::fflush(stream);
       DWORD written = 0;
-      WriteConsoleW(handle, lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr);
+      // A console that takes no text has been closed by its user, who is then
+      // not there to read of it either; redirected output, which can fail
+      // unseen (a full disk), goes through the stream below instead.
+      (void)WriteConsoleW(handle, lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr);
       return;
     }
   }
-  // The C library's text mode puts "\r" before every "\n".
-  std::fwrite(text.data(), 1, text.size(), stream);
+  // The C library's text mode puts "\r" before every "\n". A short write sets
+  // the stream's error flag, which the caller reads after its fflush.
+  (void)std::fwrite(text.data(), 1, text.size(), stream);
 }
 
 }  // namespace platform

@@ -8,20 +8,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/fault_injection.h"
+#include "platform/descriptor.h"
+#include "platform/fault_seam.h"
 #include "platform/stat_info.h"
 
 namespace platform {
 Result<File, OsError> File::open_read(const std::string& path) { return open_read_at(AT_FDCWD, path); }
 
-Result<File, OsError> File::open_read_at(int folder_fd, const std::string& name) {
+Result<File, OsError> File::open_read_at(int folder, const std::string& name) {
   if (auto fault = due_fault(FaultPoint::OpenRead)) return OsError{*fault};
   int fd;
   do {
-    fd = ::openat(folder_fd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    fd = ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return last_os_error();
-  File file(fd);
+  File file{OsHandle(fd)};
   // Only the open must not wait; reads keep the usual meaning.
   int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return last_os_error();
@@ -35,39 +36,24 @@ Result<File, OsError> File::create_new(const std::string& path) {
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return last_os_error();
-  return File(fd);
-}
-
-File::File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.fd_;
-    other.fd_ = -1;
-  }
-  return *this;
-}
-
-File::~File() {
-  if (fd_ >= 0) ::close(fd_);
+  return File(OsHandle(fd));
 }
 
 Result<std::uint64_t, OsError> File::size() const {
   struct stat info;
-  if (::fstat(fd_, &info) != 0) return last_os_error();
+  if (::fstat(descriptor(handle_), &info) != 0) return last_os_error();
   return static_cast<std::uint64_t>(info.st_size);
 }
 
 Result<FileStamp, OsError> File::stamp() const {
   struct stat info;
-  if (::fstat(fd_, &info) != 0) return last_os_error();
+  if (::fstat(descriptor(handle_), &info) != 0) return last_os_error();
   return stamp_of(info);
 }
 
 Result<bool, OsError> File::is_regular() const {
   struct stat info;
-  if (::fstat(fd_, &info) != 0) return last_os_error();
+  if (::fstat(descriptor(handle_), &info) != 0) return last_os_error();
   return S_ISREG(info.st_mode);
 }
 
@@ -76,7 +62,7 @@ Result<std::size_t, OsError> File::read_at(std::uint64_t offset, std::span<std::
   if (auto fault = due_fault(FaultPoint::Read)) return OsError{*fault};
   std::size_t done = 0;
   while (done < into.size()) {
-    ssize_t n = ::pread(fd_, into.data() + done, into.size() - done,
+    ssize_t n = ::pread(descriptor(handle_), into.data() + done, into.size() - done,
                         static_cast<off_t>(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -91,7 +77,7 @@ Result<std::size_t, OsError> File::read_at(std::uint64_t offset, std::span<std::
 Result<std::size_t, OsError> File::write(std::span<const std::uint8_t> bytes) {
   if (auto fault = due_fault(FaultPoint::Write)) return OsError{*fault};
   for (;;) {
-    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    ssize_t n = ::write(descriptor(handle_), bytes.data(), bytes.size());
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno != EINTR) return last_os_error();
   }
@@ -99,16 +85,10 @@ Result<std::size_t, OsError> File::write(std::span<const std::uint8_t> bytes) {
 
 Result<Ok, OsError> File::sync() {
   if (auto fault = due_fault(FaultPoint::Sync)) return OsError{*fault};
-  if (::fsync(fd_) != 0) return last_os_error();
+  if (::fsync(descriptor(handle_)) != 0) return last_os_error();
   return Ok{};
 }
 
-Result<Ok, OsError> File::close() {
-  int fd = fd_;
-  fd_ = -1;
-  // A failed close still releases the descriptor; retrying it would be wrong.
-  if (::close(fd) != 0 && errno != EINTR) return last_os_error();
-  return Ok{};
-}
+Result<Ok, OsError> File::close() { return handle_.close(); }
 
 }  // namespace platform

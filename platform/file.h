@@ -4,14 +4,16 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "platform/fs.h"
 #include "platform/os_error.h"
+#include "platform/os_handle.h"
 #include "platform/result.h"
 
 namespace platform {
 
-// An open file, closed when the last owner lets go. Move-only.
+// An open file, closed when its owner lets go. Move-only.
 class File {
  public:
   // Opens for reading without waiting: a FIFO without a writer, or a file
@@ -19,12 +21,6 @@ class File {
   static Result<File, OsError> open_read(const std::string& path);
   // Creates a new file that must not exist yet, for writing.
   static Result<File, OsError> create_new(const std::string& path);
-
-  File(File&& other) noexcept;
-  File& operator=(File&& other) noexcept;
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  ~File();
 
   Result<std::uint64_t, OsError> size() const;
   // The open file's identity and change stamp.
@@ -43,15 +39,11 @@ class File {
 
  private:
   friend class Folder;
-#ifdef _WIN32
-  explicit File(void* handle) : handle_(handle) {}
-  void* handle_ = nullptr;  // a HANDLE of CreateFileW; null when closed
-#else
-  explicit File(int fd) : fd_(fd) {}
-  // open_read for a name in the folder open as `folder_fd`.
-  static Result<File, OsError> open_read_at(int folder_fd, const std::string& name);
-  int fd_ = -1;
-#endif
+  explicit File(OsHandle handle) : handle_(std::move(handle)) {}
+  // The POSIX side's open_read for a name in the folder whose descriptor is
+  // `folder` (AT_FDCWD for a path); Windows goes by the path instead.
+  static Result<File, OsError> open_read_at(int folder, const std::string& name);
+  OsHandle handle_;
 };
 
 }  // namespace platform

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
-#include "platform/fault_injection.h"
+#include "platform/fault_seam.h"
 #include "platform/file.h"
+#include "platform/native_handle_windows.h"
 #include "platform/utf16_windows.h"
 
 namespace platform {
@@ -14,14 +16,14 @@ namespace {
 // ReadFile and WriteFile count in 32 bits; larger spans go in parts.
 constexpr std::size_t kMaxCall = std::size_t{1} << 30;
 
-Result<HANDLE, OsError> open_handle(const std::string& path, DWORD access, DWORD share,
+Result<OsHandle, OsError> open_handle(const std::string& path, DWORD access, DWORD share,
                                     DWORD disposition, DWORD flags = FILE_ATTRIBUTE_NORMAL) {
   std::optional<std::wstring> wide = to_utf16(path);
   if (!wide) return OsError{ERROR_NO_UNICODE_TRANSLATION};
   // Binary by nature: the Windows API never translates line ends.
   HANDLE handle = CreateFileW(wide->c_str(), access, share, nullptr, disposition, flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return last_os_error();
-  return handle;
+  return owning(handle);
 }
 
 }  // namespace
@@ -34,44 +36,29 @@ Result<File, OsError> File::open_read(const std::string& path) {
   auto handle = open_handle(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
   if (!handle) return handle.error();
-  return File(*handle);
+  return File(std::move(handle).value());
 }
 
 Result<File, OsError> File::create_new(const std::string& path) {
   if (auto fault = due_fault(FaultPoint::Create)) return OsError{*fault};
   auto handle = open_handle(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, CREATE_NEW);
   if (!handle) return handle.error();
-  return File(*handle);
-}
-
-File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    if (handle_ != nullptr) CloseHandle(handle_);
-    handle_ = other.handle_;
-    other.handle_ = nullptr;
-  }
-  return *this;
-}
-
-File::~File() {
-  if (handle_ != nullptr) CloseHandle(handle_);
+  return File(std::move(handle).value());
 }
 
 Result<std::uint64_t, OsError> File::size() const {
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(handle_, &size)) return last_os_error();
+  if (!GetFileSizeEx(native(handle_), &size)) return last_os_error();
   return static_cast<std::uint64_t>(size.QuadPart);
 }
 
 Result<FileStamp, OsError> File::stamp() const {
   BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(handle_, &info)) return last_os_error();
+  if (!GetFileInformationByHandle(native(handle_), &info)) return last_os_error();
   // The change time moves with every write and every change of the file's
   // attributes, like ctime.
   FILE_BASIC_INFO times;
-  if (!GetFileInformationByHandleEx(handle_, FileBasicInfo, &times, sizeof times)) return last_os_error();
+  if (!GetFileInformationByHandleEx(native(handle_), FileBasicInfo, &times, sizeof times)) return last_os_error();
   const FileId id{info.dwVolumeSerialNumber,
                   (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
   const std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
@@ -80,12 +67,12 @@ Result<FileStamp, OsError> File::stamp() const {
 
 Result<bool, OsError> File::is_regular() const {
   BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(handle_, &info)) {
+  if (!GetFileInformationByHandle(native(handle_), &info)) {
     // Pipes and devices have no such information.
-    if (GetFileType(handle_) != FILE_TYPE_DISK) return false;
+    if (GetFileType(native(handle_)) != FILE_TYPE_DISK) return false;
     return last_os_error();
   }
-  return GetFileType(handle_) == FILE_TYPE_DISK && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  return GetFileType(native(handle_)) == FILE_TYPE_DISK && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 Result<std::size_t, OsError> File::read_at(std::uint64_t offset, std::span<std::uint8_t> into) const {
@@ -101,7 +88,7 @@ Result<std::size_t, OsError> File::read_at(std::uint64_t offset, std::span<std::
     position.OffsetHigh = static_cast<DWORD>(at >> 32);
     const DWORD want = static_cast<DWORD>(std::min(into.size() - done, kMaxCall));
     DWORD got = 0;
-    if (!ReadFile(handle_, into.data() + done, want, &got, &position)) {
+    if (!ReadFile(native(handle_), into.data() + done, want, &got, &position)) {
       // A read that starts at or past the end fails with this code.
       if (GetLastError() == ERROR_HANDLE_EOF) break;
       return last_os_error();
@@ -116,21 +103,16 @@ Result<std::size_t, OsError> File::write(std::span<const std::uint8_t> bytes) {
   if (auto fault = due_fault(FaultPoint::Write)) return OsError{*fault};
   DWORD written = 0;
   const DWORD want = static_cast<DWORD>(std::min(bytes.size(), kMaxCall));
-  if (!WriteFile(handle_, bytes.data(), want, &written, nullptr)) return last_os_error();
+  if (!WriteFile(native(handle_), bytes.data(), want, &written, nullptr)) return last_os_error();
   return static_cast<std::size_t>(written);
 }
 
 Result<Ok, OsError> File::sync() {
   if (auto fault = due_fault(FaultPoint::Sync)) return OsError{*fault};
-  if (!FlushFileBuffers(handle_)) return last_os_error();
+  if (!FlushFileBuffers(native(handle_))) return last_os_error();
   return Ok{};
 }
 
-Result<Ok, OsError> File::close() {
-  HANDLE handle = handle_;
-  handle_ = nullptr;
-  if (!CloseHandle(handle)) return last_os_error();
-  return Ok{};
-}
+Result<Ok, OsError> File::close() { return handle_.close(); }
 
 }  // namespace platform

@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/file.h"
 #include "platform/fs.h"
 #include "platform/os_error.h"
+#include "platform/os_handle.h"
 #include "platform/result.h"
 
 namespace platform {
@@ -21,12 +23,6 @@ class Folder {
  public:
   // Opens the folder at the path (an empty path is the current folder).
   static Result<Folder, OsError> open(const std::string& path);
-
-  Folder(Folder&& other) noexcept;
-  Folder& operator=(Folder&& other) noexcept;
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-  ~Folder();
 
   // Takes the exclusive lock that keeps a second batch out, whatever path it
   // takes to the folder, without waiting; is_in_use tells a lock held by
@@ -62,16 +58,16 @@ class Folder {
   Result<Ok, OsError> remove(const std::string& name) const;
 
  private:
-#ifdef _WIN32
-  Folder(void* handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+  Folder(OsHandle handle, std::string path) : handle_(std::move(handle)), path_(std::move(path)) {}
+  // The Windows side's path of an entry, for the calls that go by path.
   std::string at(const std::string& name) const;
-  void* handle_ = nullptr;  // a HANDLE on the folder without FILE_SHARE_DELETE
-  void* lock_ = nullptr;    // a HANDLE of CreateMutexW once locked
+  // On Windows without FILE_SHARE_DELETE.
+  OsHandle handle_;
+  // Where the system locks no folders (Windows): the named object's handle,
+  // held once locked. The POSIX lock goes with handle_ itself.
+  OsHandle lock_;
+  // The path the folder was opened by; the Windows side's calls go by it.
   std::string path_;
-#else
-  explicit Folder(int fd) : fd_(fd) {}
-  int fd_ = -1;
-#endif
 };
 
 bool is_in_use(OsError error);

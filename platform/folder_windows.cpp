@@ -2,8 +2,9 @@
 
 #include <cwchar>
 
-#include "platform/fault_injection.h"
+#include "platform/fault_seam.h"
 #include "platform/folder.h"
+#include "platform/native_handle_windows.h"
 #include "platform/utf16_windows.h"
 
 namespace platform {
@@ -25,42 +26,18 @@ Result<Folder, OsError> Folder::open(const std::string& path) {
                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return last_os_error();
-  Folder folder(handle, path);
+  Folder folder(owning(handle), path);
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(handle, &info)) return last_os_error();
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return OsError{ERROR_DIRECTORY};
   return folder;
 }
 
-Folder::Folder(Folder&& other) noexcept
-    : handle_(other.handle_), lock_(other.lock_), path_(std::move(other.path_)) {
-  other.handle_ = nullptr;
-  other.lock_ = nullptr;
-}
-
-Folder& Folder::operator=(Folder&& other) noexcept {
-  if (this != &other) {
-    if (lock_ != nullptr) CloseHandle(lock_);
-    if (handle_ != nullptr) CloseHandle(handle_);
-    handle_ = other.handle_;
-    lock_ = other.lock_;
-    path_ = std::move(other.path_);
-    other.handle_ = nullptr;
-    other.lock_ = nullptr;
-  }
-  return *this;
-}
-
-Folder::~Folder() {
-  if (lock_ != nullptr) CloseHandle(lock_);
-  if (handle_ != nullptr) CloseHandle(handle_);
-}
-
 std::string Folder::at(const std::string& name) const { return join_path(path_, name); }
 
 Result<Ok, OsError> Folder::lock() {
   BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(handle_, &info)) return last_os_error();
+  if (!GetFileInformationByHandle(native(handle_), &info)) return last_os_error();
   const unsigned long long index = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   wchar_t name[64];
   std::swprintf(name, sizeof name / sizeof name[0], L"Local\\jarclone-folder-%08llx-%016llx",
@@ -73,7 +50,7 @@ Result<Ok, OsError> Folder::lock() {
     CloseHandle(handle);
     return OsError{ERROR_LOCK_VIOLATION};
   }
-  lock_ = handle;
+  lock_ = owning(handle);
   return Ok{};
 }
 
@@ -87,7 +64,7 @@ Result<bool, OsError> Folder::name_fits(const std::string& name) const {
   std::optional<std::wstring> wide = to_utf16(name);
   if (!wide) return OsError{ERROR_NO_UNICODE_TRANSLATION};
   DWORD limit = 0;
-  if (!GetVolumeInformationByHandleW(handle_, nullptr, 0, nullptr, &limit, nullptr, nullptr, 0) || limit == 0) {
+  if (!GetVolumeInformationByHandleW(native(handle_), nullptr, 0, nullptr, &limit, nullptr, nullptr, 0) || limit == 0) {
     limit = kCommonNameLimit;
   }
   return wide->size() <= limit;

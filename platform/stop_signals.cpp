@@ -42,11 +42,13 @@ bool catch_stop_signals() {
   sigemptyset(&action.sa_mask);
   // Interrupted calls go on; the handler is the default again after one signal.
   action.sa_flags = SA_RESTART | SA_RESETHAND;
-  for (int number : kStopSignals) ::sigaction(number, &action, nullptr);
+  // sigaction fails only for a number that is no signal or one that cannot be
+  // caught (EINVAL); these are valid, catchable signals.
+  for (int number : kStopSignals) (void)::sigaction(number, &action, nullptr);
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  ::sigaction(SIGPIPE, &ignore, nullptr);
+  (void)::sigaction(SIGPIPE, &ignore, nullptr);
   return true;
 }
 

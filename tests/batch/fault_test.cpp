@@ -26,7 +26,7 @@
 #include "jar/manifest.h"
 #include "jar/zip_reader.h"
 #include "os_codes.h"
-#include "platform/fault_injection.h"
+#include "support/injected_faults.h"
 #include "platform/file.h"
 #include "platform/folder.h"
 #include "platform/os_error.h"
@@ -57,7 +57,7 @@ std::vector<std::uint8_t> source_jar() {
 
 // Leaves the fault switch off whatever the test does.
 struct FaultsCleared {
-  ~FaultsCleared() { platform::clear_faults(); }
+  ~FaultsCleared() { injected_faults::clear_faults(); }
 };
 
 // Runs `fault` on the worker when copy 2 of 5 is reported.
@@ -165,7 +165,7 @@ std::vector<Way> ways() {
 }
 
 void take(Way way) {
-  if (way == Way::Named) platform::inject_fault(platform::FaultPoint::CreateUnnamed, 1, os_codes::kUnsupported);
+  if (way == Way::Named) injected_faults::inject_fault(platform::FaultPoint::CreateUnnamed, 1, os_codes::kUnsupported);
 }
 
 // The platform's fault switch stands in for the file system: it works as any
@@ -201,10 +201,10 @@ TEST(BatchFaults, FileSystemFailsAfterTheSecondCopy) {
       ScratchDir dir;
       write_file(dir.path() / "game.jar", original);
       FakeFrontEnd front;
-      fault_after_second_copy(front, [&] { platform::inject_fault(c.point, 1, c.code); });
+      fault_after_second_copy(front, [&] { injected_faults::inject_fault(c.point, 1, c.code); });
       take(way);
       run(front, dir / "game.jar", dir / "out");
-      platform::clear_faults();
+      injected_faults::clear_faults();
       expect_clean_ending(front, dir.path() / "out", dir.path() / "game.jar", original, seam_message(c),
                           BatchOutcome::Failed, SourceAfter::Intact);
     }

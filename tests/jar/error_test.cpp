@@ -1,14 +1,10 @@
 #include "jar/error.h"
 
 #include <cerrno>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <utility>
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include <variant>
 
 #include "platform/os_error.h"
 
@@ -53,40 +49,12 @@ TEST(ErrorText, CopiesAndMovesKeepTheText) {
   EXPECT_EQ(moved.text(), "JAD file not found: /tmp/game.jad");
 }
 
-#ifdef _WIN32
-// The message table's text, its line break trimmed, read here through the
-// ANSI call rather than the UTF-16 one the program uses.
-std::string windows_text(int code) {
-  char buffer[2048];
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                static_cast<DWORD>(code), 0, buffer, sizeof buffer, nullptr);
-  std::string text(buffer, length);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
-  return text;
+// Every failed call of the platform becomes an OS failure with the system's code.
+TEST(ErrorText, AFailedPlatformCallKeepsItsCode) {
+  const jar::Error error = jar::os_failure(platform::OsError{ENOSPC});
+  ASSERT_TRUE(std::holds_alternative<jar::OsFailure>(error));
+  EXPECT_EQ(std::get<jar::OsFailure>(error).code, ENOSPC);
+  EXPECT_EQ(error.text(), platform::os_error_text(ENOSPC));
 }
-
-TEST(ErrorText, SystemTextIsTheSystemsOwnMessage) {
-  // ERROR_ACCESS_DENIED, ERROR_WRITE_PROTECT, ERROR_DISK_FULL, ERROR_DIRECTORY:
-  // Windows codes whose texts are ASCII in the English message table.
-  for (int code : {5, 19, 112, 267}) {
-    ASSERT_FALSE(windows_text(code).empty()) << code;
-    EXPECT_EQ(jar::Error(jar::OsFailure{code}).text(),
-              windows_text(code) + " (os error " + std::to_string(code) + ")");
-  }
-}
-
-TEST(ErrorText, CodeWithoutATextSaysSo) {
-  // No message has this number; the lookup's own error is ERROR_MR_MID_NOT_FOUND.
-  EXPECT_EQ(jar::Error(jar::OsFailure{0x7FFF}).text(),
-            "OS Error 32767 (FormatMessageW() returned error 317)");
-}
-#else
-TEST(ErrorText, SystemTextIsTheSystemsOwnMessage) {
-  for (int code : {EPERM, ENOSPC, EROFS, ENOTDIR, EISDIR}) {
-    EXPECT_EQ(jar::Error(jar::OsFailure{code}).text(),
-              std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")");
-  }
-}
-#endif
 
 }  // namespace

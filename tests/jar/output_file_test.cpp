@@ -15,7 +15,7 @@
 
 #include "os_codes.h"
 #include "posix_only.h"
-#include "platform/fault_injection.h"
+#include "support/injected_faults.h"
 #include "platform/file.h"
 #include "platform/folder.h"
 #include "platform/fs.h"
@@ -76,9 +76,9 @@ const char* name_of(Way way) { return way == Way::Unnamed ? "unnamed" : "named";
 class WayTaken {
  public:
   explicit WayTaken(Way way) {
-    if (way == Way::Named) platform::inject_fault(platform::FaultPoint::CreateUnnamed, 1, os_codes::kUnsupported);
+    if (way == Way::Named) injected_faults::inject_fault(platform::FaultPoint::CreateUnnamed, 1, os_codes::kUnsupported);
   }
-  ~WayTaken() { platform::clear_faults(); }
+  ~WayTaken() { injected_faults::clear_faults(); }
   WayTaken(const WayTaken&) = delete;
   WayTaken& operator=(const WayTaken&) = delete;
 };
@@ -121,7 +121,7 @@ TEST(OutputFile, FailureKeepsTheOldFileAndLeavesNoTemporary) {
       jar::Result<Ok> written = Ok{};
       {
         WayTaken taken(way);
-        platform::inject_fault(c.point, 1, c.code);
+        injected_faults::inject_fault(c.point, 1, c.code);
         written = write_output_file(dir / "game-2.jar", pattern(4000));
       }
       ASSERT_FALSE(written.ok());
@@ -242,11 +242,11 @@ TEST(OutputFile, PartialWriteNeverReachesTheName) {
   small.rlim_cur = 4096;
   struct sigaction ignore {}, previous {};
   ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &previous);
+  ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   jar::Result<Ok> written = write_output_file(dir / "game-1.jar", pattern(100000));
-  setrlimit(RLIMIT_FSIZE, &saved);
-  sigaction(SIGXFSZ, &previous, nullptr);
+  EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+  EXPECT_EQ(sigaction(SIGXFSZ, &previous, nullptr), 0);
 
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.error().text(), platform::os_error_text(EFBIG));

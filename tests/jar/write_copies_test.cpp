@@ -14,7 +14,7 @@
 #include "jar/archive_entries.h"
 #include "os_codes.h"
 #include "jar/zip_reader.h"
-#include "platform/fault_injection.h"
+#include "support/injected_faults.h"
 #include "platform/os_error.h"
 #include "support/copies_into.h"
 #include "support/scratch_dir.h"
@@ -178,9 +178,9 @@ TEST(WriteCopies, OutputFailureKeepsTheFileThatWasThere) {
   write_file(dir / "game.jar", game_jar());
   const Bytes earlier = game_jar("from an earlier batch");
   write_file(dir / "game-2.jar", earlier);
-  platform::inject_fault(platform::FaultPoint::Write, 2, os_codes::kNoSpace);
+  injected_faults::inject_fault(platform::FaultPoint::Write, 2, os_codes::kNoSpace);
   jar::Result<jar::CopiesEnd> written = write_copies_into(dir / "game.jar", dir.path().string(), 3, {});
-  platform::clear_faults();
+  injected_faults::clear_faults();
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.error().text(), platform::os_error_text(os_codes::kNoSpace));
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"game-1.jar", "game-2.jar", "game.jar"}));
@@ -316,10 +316,10 @@ TEST(WriteCopies, ACopyIsItsJarAndItsJadOrNeither) {
     jar::CopyHooks hooks;
     hooks.copy_written = [&](std::uint64_t, std::uint64_t) { ++heard; };
     // The second of its kind: the JAR's went first.
-    platform::inject_fault(point, 2, code);
+    injected_faults::inject_fault(point, 2, code);
     jar::Result<jar::CopiesEnd> written = write_copies_into(dir / "game.jar", dir.path().string(), 3, hooks,
                                                 nullptr, jar::CopyOptions{true, false}, bytes_of(kJad));
-    platform::clear_faults();
+    injected_faults::clear_faults();
     ASSERT_FALSE(written.ok());
     EXPECT_EQ(written.error().text(), platform::os_error_text(code));
     EXPECT_EQ(heard, 0);

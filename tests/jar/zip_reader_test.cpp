@@ -23,7 +23,7 @@
 #include "jar/cp437.h"
 #include "os_codes.h"
 #include "platform/os_error.h"
-#include "platform/fault_injection.h"
+#include "support/injected_faults.h"
 #include "support/pseudo_random.h"
 #include "support/scratch_dir.h"
 #include "support/zip_builder.h"
@@ -828,9 +828,9 @@ TEST(ZipReader, ReadFailuresCarryTheSystemsText) {
     const std::string path = file_in(dir, "archive.zip", c.archive.bytes());
     std::uint64_t n = 1;
     for (; n < 20; ++n) {
-      platform::inject_fault(platform::FaultPoint::Read, n, os_codes::kIoError);
+      injected_faults::inject_fault(platform::FaultPoint::Read, n, os_codes::kIoError);
       Outcome outcome = read_path(path);
-      platform::clear_faults();
+      injected_faults::clear_faults();
       if (!outcome.error) {
         EXPECT_EQ(outcome.entries, expected_entries(c.archive));
         break;
