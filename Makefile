@@ -16,7 +16,7 @@ run: deps configure
 test: test-deps
 	@cmake -S . -B $(BUILD) -DBUILD_TESTING=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
-	@scripts/run-tests $(BUILD)
+	@JOBS=$(JOBS) scripts/run-tests $(BUILD)
 
 deps:
 	@scripts/install-deps

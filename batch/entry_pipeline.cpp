@@ -4,7 +4,7 @@
 #include <system_error>
 #include <utility>
 
-#include "jar/copy_contents.h"
+#include "jar/decode_entry_for_copy.h"
 
 namespace batch {
 
@@ -30,7 +30,7 @@ Result<CompressedEntry> make_entry(const ZipReader& reader, std::size_t index,
                                    const jar::ManifestEdit& edit, Deflater& deflater) {
   try {
     ByteBuffer contents;
-    Result<Ok> read = copy_contents(reader, index, edit, contents);
+    Result<Ok> read = decode_entry_for_copy(reader, index, edit, contents);
     if (!read) return read.error();
     return compress_entry(deflater, contents);
   } catch (const std::bad_alloc&) {

@@ -20,11 +20,6 @@
 namespace batch {
 namespace {
 
-std::string as_text(const std::string& path) {
-  return jar::to_valid_utf8(
-      std::span(reinterpret_cast<const std::uint8_t*>(path.data()), path.size()));
-}
-
 // The command line's line before the last when a copy left the source's
 // signature out; the window's messages stay as they are.
 constexpr const char* kUnsignedNote =
@@ -39,7 +34,7 @@ BatchOutcome write_batch(const BatchRequest& request) {
     set_status(status, "Không tìm thấy file");
     return BatchOutcome::Failed;
   }
-  set_status(status, "Đã tìm thấy file: " + as_text(*source));
+  set_status(status, "Đã tìm thấy file: " + jar::to_valid_utf8(*source));
   // The batch copies the file found now, and no other that may take its name.
   jar::Result<jar::SourceJar> found = jar::SourceJar::note(*source);
 

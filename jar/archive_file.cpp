@@ -1,9 +1,21 @@
 #include "jar/archive_file.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <utility>
 
 namespace jar {
+
+Result<Ok> ArchiveFile::read_exact(std::uint64_t offset, std::span<std::uint8_t> into) const {
+  constexpr std::uint64_t kMaxFileOffset = std::numeric_limits<std::int64_t>::max();
+  auto short_read = [] { return Error(CorruptSource{"failed to fill whole buffer"}); };
+  if (offset > kMaxFileOffset - into.size()) return short_read();
+  auto got = read_at(offset, into);
+  if (!got) return os_failure(got.error());
+  if (*got < into.size()) return short_read();
+  return Ok{};
+}
 
 ::Result<std::size_t, platform::OsError> ArchiveFile::read_at(std::uint64_t offset,
                                                             std::span<std::uint8_t> into) const {

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "jar/error.h"
 #include "platform/file.h"
 
 namespace jar {
@@ -23,6 +24,8 @@ class ArchiveFile {
   // As platform::File::read_at: until the span is full or the file ends.
   ::Result<std::size_t, platform::OsError> read_at(std::uint64_t offset,
                                                  std::span<std::uint8_t> into) const;
+  // Fills `into` from `offset`; a file that ends first fails.
+  Result<Ok> read_exact(std::uint64_t offset, std::span<std::uint8_t> into) const;
   // Reads the last `bytes` bytes of the file, which is `file_size` long (all
   // of it when shorter), and keeps them for later reads. Gives them back;
   // fewer than asked only when the file has shrunk since its size was taken.

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <span>
 
+#include "jar/last_extension.h"
 #include "jar/utf8.h"
 #include "platform/fs.h"
 
@@ -20,16 +21,11 @@ std::string source_stem(const std::string& source_path) {
   const std::string name = platform::file_name_of(source_path);
   // "." and ".." name folders, not files.
   if (name.empty() || name == "." || name == "..") return "file";
-  const std::size_t dot = name.rfind('.');
-  std::string stem = (dot == std::string::npos || dot == 0) ? name : name.substr(0, dot);
+  const std::string stem(without_last_extension(name));
   return is_valid_utf8(stem) ? stem : "file";
 }
 
 std::string copy_name(const std::string& stem, std::uint64_t k) { return stem + "-" + std::to_string(k); }
-
-std::string copy_path(const std::string& output_folder, const std::string& copy_name) {
-  return platform::join_path(output_folder, copy_name + ".jar");
-}
 
 std::optional<std::uint64_t> copy_number(const std::string& stem, std::string_view file_name) {
   constexpr std::string_view kJar = ".jar";

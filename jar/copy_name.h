@@ -17,10 +17,6 @@ std::string source_stem(const std::string& source_path);
 // file's name without ".jar".
 std::string copy_name(const std::string& stem, std::uint64_t k);
 
-// Where copy k goes: "<copy_name>.jar" joined to the folder as typed; an
-// empty folder means the current one.
-std::string copy_path(const std::string& output_folder, const std::string& copy_name);
-
 // Which copy of the stem a file name is, when it is one: k for exactly
 // "<copy_name(stem, k)>.jar", k written as copy_name writes it.
 std::optional<std::uint64_t> copy_number(const std::string& stem, std::string_view file_name);

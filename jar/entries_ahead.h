@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "jar/copy_contents.h"
+#include "jar/decode_entry_for_copy.h"
 #include "jar/deflater.h"
 #include "jar/error.h"
 #include "jar/zip_reader.h"

@@ -5,6 +5,7 @@
 
 #include "jar/attribute_lines.h"
 #include "jar/jar_url.h"
+#include "jar/last_extension.h"
 #include "jar/midlet_label.h"
 #include "jar/signature_files.h"
 #include "jar/utf8.h"
@@ -21,10 +22,6 @@ constexpr std::string_view kJarSize = "MIDlet-Jar-Size:";
 
 std::string_view as_chars(std::span<const std::uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-std::string as_text(const std::string& path) {
-  return to_valid_utf8(std::span(reinterpret_cast<const std::uint8_t*>(path.data()), path.size()));
 }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -79,18 +76,16 @@ std::size_t replaced_name_length(std::string_view line, bool label) {
 
 std::string jad_path_of(const std::string& jar_path) {
   const std::string name = platform::file_name_of(jar_path);
-  const std::size_t dot = name.rfind('.');
-  const std::size_t keep = dot == std::string::npos || dot == 0 ? jar_path.size()
-                                                                 : jar_path.size() - name.size() + dot;
-  return jar_path.substr(0, keep) + ".jad";
+  return jar_path.substr(0, jar_path.size() - name.size()) + std::string(without_last_extension(name)) +
+         ".jad";
 }
 
 Result<std::vector<std::uint8_t>> read_jad(const std::string& path) {
   if (!platform::is_regular_file(path)) {
-    return Error(Refusal{"JAD file not found: " + as_text(path)});
+    return Error(Refusal{"JAD file not found: " + to_valid_utf8(path)});
   }
   auto cannot_read = [&path](platform::OsError error) {
-    return Error(Refusal{"cannot read JAD file " + as_text(path) + ": " +
+    return Error(Refusal{"cannot read JAD file " + to_valid_utf8(path) + ": " +
                          os_failure(error).text()});
   };
   auto file = platform::File::open_read(path);
@@ -98,7 +93,7 @@ Result<std::vector<std::uint8_t>> read_jad(const std::string& path) {
   auto size = file->size();
   if (!size) return cannot_read(size.error());
   if (size.value() > kLargestJad) {
-    return Error(Refusal{"JAD file " + as_text(path) + " is larger than 1 MiB; a JAD holds a few lines"});
+    return Error(Refusal{"JAD file " + to_valid_utf8(path) + " is larger than 1 MiB; a JAD holds a few lines"});
   }
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size.value()));
   auto read = file->read_at(0, bytes);
@@ -106,7 +101,7 @@ Result<std::vector<std::uint8_t>> read_jad(const std::string& path) {
   bytes.resize(read.value());
   const std::string_view text = as_chars(bytes);
   if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
-    return Error(Refusal{"JAD file " + as_text(path) +
+    return Error(Refusal{"JAD file " + to_valid_utf8(path) +
                          " is UTF-16; only UTF-8 and other ASCII-based encodings can be "
                          "rewritten"});
   }

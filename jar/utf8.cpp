@@ -63,6 +63,11 @@ std::string to_valid_utf8(std::span<const std::uint8_t> bytes) {
   return text;
 }
 
+std::string to_valid_utf8(std::string_view text) {
+  return to_valid_utf8(
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
 FirstCharacter first_character(std::string_view text) {
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()),
                                             text.size());

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "jar/copy_contents.h"
+#include "jar/decode_entry_for_copy.h"
 #include "jar/copy_name.h"
 #include "jar/deflater.h"
 #include "jar/jad.h"
@@ -104,7 +104,7 @@ Result<Built> build_copy(const SourceJar& source, const ManifestEdit& edit,
       if (!*made) return made->error();
       added = writer.add_compressed(entry_name, platform::utc_now(), made->value());
     } else {
-      Result<Ok> read = copy_contents(reader.value(), i, edit, builder.contents);
+      Result<Ok> read = decode_entry_for_copy(reader.value(), i, edit, builder.contents);
       if (!read) return read.error();
       added = writer.add_entry(entry_name, platform::utc_now(), builder.contents);
     }

@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 
+#include "jar/central_directory.h"
 #include "jar/cp437.h"
 #include "jar/decompress.h"
 #include "jar/utf8.h"
@@ -17,197 +18,11 @@ namespace jar {
 
 namespace {
 
-// The lowest end record position at which a ZIP64 end record can stand before it.
-constexpr std::uint64_t kMinZip64EndRecordPosition = 60;
-
 constexpr std::uint64_t kMaxFileOffset = std::numeric_limits<std::int64_t>::max();
 constexpr std::uint64_t kMaxU64 = std::numeric_limits<std::uint64_t>::max();
 
-// The central directory comes in one read when its recorded size is honest
-// and below this; a larger or lying one is read on in pieces.
-constexpr std::uint64_t kMaxDirectoryRead = std::uint64_t{64} << 20;
-constexpr std::size_t kDirectoryRefill = std::size_t{1} << 20;
-constexpr std::size_t kSearchChunk = std::size_t{1} << 20;
-
-Error fill_error() { return Error(CorruptSource{"failed to fill whole buffer"}); }
 Error invalid(const char* detail) { return Error(InvalidArchive{detail}); }
 Error unsupported(const char* detail) { return Error(UnsupportedFeature{detail}); }
-
-std::uint32_t signature_at(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return ReadCursor(bytes.subspan(at, 4)).u32();
-}
-
-// Fills `into` from `offset`; a file that ends first fails.
-Result<Ok> read_exact(const ArchiveFile& file, std::uint64_t offset,
-                      std::span<std::uint8_t> into) {
-  if (offset > kMaxFileOffset - into.size()) return fill_error();
-  auto got = file.read_at(offset, into);
-  if (!got) return os_failure(got.error());
-  if (*got < into.size()) return fill_error();
-  return Ok{};
-}
-
-// A field at its largest value may stand for a ZIP64 value.
-bool holds_largest_value(const EndRecord& r) {
-  return r.disk_number == kMax16 || r.directory_disk == kMax16 || r.entries_on_disk == kMax16 ||
-         r.entries_total == kMax16 || r.directory_size == kMax32 || r.directory_offset == kMax32;
-}
-
-struct FoundEndRecord {
-  std::uint64_t position;
-  EndRecord record;
-};
-
-// The end record, searched backwards from the last place it fits through the
-// longest comment it can have; the one nearest the end wins. The bytes read
-// for the search stay with the file for later reads.
-Result<std::optional<FoundEndRecord>> find_end_record(ArchiveFile& file, std::uint64_t file_size) {
-  constexpr std::uint64_t kSearched = kEndRecordSize + kMaxCommentBytes;
-  auto tail = file.read_tail(file_size, kSearched);
-  if (!tail) return os_failure(tail.error());
-  if (tail->size() < std::min(file_size, kSearched)) return fill_error();
-  const std::uint64_t tail_start = file_size - tail->size();
-  std::optional<FoundEndRecord> found;
-  for (std::size_t i = tail->size() - kEndRecordSize + 1; i-- > 0;) {
-    if (signature_at(*tail, i) == kEndRecordSignature) {
-      found = FoundEndRecord{tail_start + i, read_end_record(tail->subspan(i, kEndRecordSize))};
-      break;
-    }
-  }
-  return found;
-}
-
-// Where the ZIP64 end record lies: searched forwards from the position the
-// locator records, so that bytes before the archive move it later, up to `last`.
-Result<std::optional<std::uint64_t>> find_zip64_end_record(const ArchiveFile& file,
-                                                           std::uint64_t first,
-                                                           std::uint64_t last) {
-  std::vector<std::uint8_t> chunk;
-  for (std::uint64_t pos = first; pos <= last;) {
-    std::size_t length =
-        static_cast<std::size_t>(std::min<std::uint64_t>(kSearchChunk, last - pos + 4));
-    chunk.resize(length);
-    auto read = read_exact(file, pos, chunk);
-    if (!read) return read.error();
-    for (std::size_t i = 0; i + 4 <= length; ++i) {
-      if (signature_at(chunk, i) == kZip64EndRecordSignature) return std::optional<std::uint64_t>(pos + i);
-    }
-    pos += length - 3;
-  }
-  return std::optional<std::uint64_t>();
-}
-
-// Where the central directory starts, how many headers it holds and how many
-// bytes it should take, with the shift that moves every recorded position.
-struct Directory {
-  std::uint64_t start;
-  std::uint64_t size;
-  std::uint64_t entries;
-  std::uint64_t shift;
-};
-
-Result<Directory> locate_directory(ArchiveFile& file, std::uint64_t file_size) {
-  if (file_size < kEndRecordSize) return invalid("Invalid zip header");
-  auto found = find_end_record(file, file_size);
-  if (!found) return found.error();
-  if (!*found) return invalid("Could not find central directory end");
-  std::uint64_t end_position = (*found)->position;
-  const EndRecord& end = (*found)->record;
-
-  std::optional<Zip64Locator> locator;
-  if (end_position >= kZip64LocatorSize) {
-    std::array<std::uint8_t, kZip64LocatorSize> locator_bytes;
-    auto read = read_exact(file, end_position - kZip64LocatorSize, locator_bytes);
-    if (!read) return read.error();
-    Zip64Locator candidate = read_zip64_locator(locator_bytes);
-    if (candidate.signature == kZip64LocatorSignature) locator = candidate;
-  }
-
-  if (!holds_largest_value(end)) {
-    if (end.disk_number != end.directory_disk ||
-        (locator && end.disk_number != locator->end_record_disk)) {
-      return unsupported("Support for multi-disk files is not implemented");
-    }
-  }
-
-  if (!locator) {
-    std::uint64_t recorded_end = std::uint64_t{end.directory_size} + end.directory_offset;
-    if (end_position < recorded_end)
-      return invalid("Invalid central directory size or offset");
-    return Directory{end_position - end.directory_size, end.directory_size, end.entries_on_disk,
-                     end_position - recorded_end};
-  }
-
-  if (end_position < kMinZip64EndRecordPosition) {
-    return invalid("File cannot contain ZIP64 central directory end");
-  }
-  auto zip64_found = find_zip64_end_record(file, locator->end_record_offset,
-                                           end_position - kMinZip64EndRecordPosition);
-  if (!zip64_found) return zip64_found.error();
-  if (!*zip64_found) return invalid("Could not find ZIP64 central directory end");
-  std::uint64_t zip64_position = **zip64_found;
-
-  std::array<std::uint8_t, kZip64EndRecordSize> zip64_bytes;
-  auto read = read_exact(file, zip64_position, zip64_bytes);
-  if (!read) return read.error();
-  Zip64EndRecord zip64 = read_zip64_end_record(zip64_bytes);
-  if (zip64.disk_number != zip64.directory_disk) {
-    return unsupported("Support for multi-disk files is not implemented");
-  }
-  std::uint64_t shift = zip64_position - locator->end_record_offset;
-  if (zip64.directory_offset > kMaxU64 - shift) {
-    return invalid("Invalid central directory size or offset");
-  }
-  return Directory{zip64.directory_offset + shift, zip64.directory_size, zip64.entries_total,
-                   shift};
-}
-
-// The central directory read in order: one large read, refilled only when a
-// header runs past what the recorded size promised.
-class DirectoryReader {
- public:
-  DirectoryReader(const ArchiveFile& file, std::uint64_t file_size, const Directory& directory)
-      : file_(file),
-        file_size_(file_size),
-        next_(directory.start),
-        first_read_(static_cast<std::size_t>(std::min(directory.size, kMaxDirectoryRead))) {}
-
-  // The next `n` bytes of the directory.
-  Result<std::span<const std::uint8_t>> take(std::size_t n) {
-    if (buffer_.size() - pos_ < n) {
-      auto filled = refill(n);
-      if (!filled) return filled.error();
-    }
-    std::span<const std::uint8_t> bytes(buffer_.data() + pos_, n);
-    pos_ += n;
-    return bytes;
-  }
-
- private:
-  Result<Ok> refill(std::size_t n) {
-    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(pos_));
-    pos_ = 0;
-    std::size_t missing = n - buffer_.size();
-    std::uint64_t in_file = next_ < file_size_ ? file_size_ - next_ : 0;
-    if (in_file < missing) return fill_error();
-    std::size_t chunk = std::max(missing, first_read_ ? first_read_ : kDirectoryRefill);
-    first_read_ = 0;
-    chunk = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, in_file));
-    std::size_t kept = buffer_.size();
-    buffer_.resize(kept + chunk);
-    auto read = read_exact(file_, next_, std::span<std::uint8_t>(buffer_).subspan(kept));
-    if (!read) return read.error();
-    next_ += chunk;
-    return Ok{};
-  }
-
-  const ArchiveFile& file_;
-  std::uint64_t file_size_;
-  std::uint64_t next_;  // file position just after the buffered bytes
-  std::size_t first_read_;
-  std::vector<std::uint8_t> buffer_;
-  std::size_t pos_ = 0;
-};
 
 // Checks the AES extra field of a central header, when it has one, and says
 // whether it does.
@@ -253,16 +68,12 @@ std::string decoded_name(std::span<const std::uint8_t> name, std::uint16_t flags
 }
 
 // The next central header as an entry of the archive.
-Result<ZipEntry> read_entry(DirectoryReader& reader, std::uint64_t shift, Extent& extent) {
-  auto fixed = reader.take(kCentralHeaderSize);
-  if (!fixed) return fixed.error();
-  const CentralHeader header = read_central_header(*fixed);
-  if (header.signature != kCentralHeaderSignature) return invalid("Invalid Central Directory header");
-  auto variable =
-      reader.take(std::size_t{header.name_length} + header.extra_length + header.comment_length);
-  if (!variable) return variable.error();
-  std::span<const std::uint8_t> name = variable->first(header.name_length);
-  std::span<const std::uint8_t> extra = variable->subspan(header.name_length, header.extra_length);
+Result<ZipEntry> read_entry(CentralDirectoryReader& reader, std::uint64_t shift, Extent& extent) {
+  auto record = reader.next();
+  if (!record) return record.error();
+  const CentralHeader& header = record->fixed;
+  std::span<const std::uint8_t> name = record->name();
+  std::span<const std::uint8_t> extra = record->extra();
 
   ZipEntry entry;
   entry.name = decoded_name(name, header.flags);
@@ -309,13 +120,13 @@ Result<ZipReader> ZipReader::open(platform::File opened) {
   ArchiveFile file(std::move(opened));
   auto file_size = file.size();
   if (!file_size) return os_failure(file_size.error());
-  auto directory = locate_directory(file, *file_size);
+  auto directory = locate_central_directory(file, *file_size);
   if (!directory) return directory.error();
   if (directory->start > kMaxFileOffset) {
     return invalid("Could not seek to start of central directory");
   }
 
-  DirectoryReader reader(file, *file_size, *directory);
+  CentralDirectoryReader reader(file, *file_size, *directory);
   std::vector<ZipEntry> entries;
   std::vector<Extent> extents;
   // A header takes at least its fixed part, so the file bounds the count
@@ -350,7 +161,7 @@ Result<Ok> ZipReader::read_into(std::size_t index, ByteBuffer& contents) const {
     return unsupported("Password required to decrypt file");
   }
   std::array<std::uint8_t, kLocalHeaderSize> header_bytes;
-  auto read = read_exact(file_, entry.header_offset, header_bytes);
+  auto read = file_.read_exact(entry.header_offset, header_bytes);
   if (!read) return read.error();
   LocalHeader header = read_local_header(header_bytes);
   if (header.signature != kLocalHeaderSignature) return invalid("Invalid local file header");

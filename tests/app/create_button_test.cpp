@@ -18,6 +18,7 @@
 #include "support/batch_fixtures.h"
 #include "support/scratch_dir.h"
 #include "support/tool_run.h"
+#include "support/whole_copies.h"
 
 namespace {
 
@@ -213,15 +214,7 @@ TEST(CreateButton, ClosingDuringABatchStopsAtABoundaryAndWaits) {
   std::set<std::string> names = names_in(dir.path() / "out");
   app_fixtures::pump_for(0.2);
   EXPECT_EQ(names_in(dir.path() / "out"), names);
-  std::set<std::string> expected;
-  for (std::size_t k = 1; k <= names.size(); ++k) expected.insert("game-" + std::to_string(k) + ".jar");
-  EXPECT_EQ(names, expected);
-  EXPECT_LT(names.size(), 1000000u);
-  if (have_program("unzip")) {
-    for (const std::string& name : names) {
-      EXPECT_TRUE(batch_fixtures::unzip_tests_ok(dir.path() / "out" / name)) << name;
-    }
-  }
+  EXPECT_LT(expect_only_whole_copies(dir.path() / "out"), 1000000u);
 }
 
 }  // namespace

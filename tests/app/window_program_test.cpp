@@ -14,16 +14,16 @@
 #include <thread>
 
 #include "app/app_fixtures.h"
-#include "app/child_process.h"
 #include "support/batch_fixtures.h"
+#include "support/child_process.h"
 #include "support/scratch_dir.h"
 #include "support/tool_run.h"
+#include "support/whole_copies.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using child_process::ChildProcess;
-using child_process::shell_output;
+using child_process::Child;
 
 const std::string kProgram = std::string(JARCLONE_BINARY_DIR) + "/jarclone";
 
@@ -33,7 +33,7 @@ void sleep_for(double seconds) {
 
 // The program's window, once it is mapped, with the keyboard focus given to
 // it: without a window manager nobody else would.
-std::string find_window(const ChildProcess& program) {
+std::string find_window(const Child& program) {
   std::string window = shell_output("timeout 20 xdotool search --sync --onlyvisible --all --pid " +
                                     std::to_string(program.pid()) + " --name 'velkaro' | head -n 1");
   if (!window.empty()) shell_output("timeout 5 xdotool windowfocus --sync " + window);
@@ -69,7 +69,7 @@ bool wait_for(const std::function<bool()>& done, double seconds) {
 TEST(WindowProgram, IdleWindowUsesUnderOnePercentOfACore) {
   REQUIRE_XDOTOOL();
   ScratchDir dir;
-  ChildProcess program(kProgram, dir.path());
+  Child program([&] { child_process::exec_in(kProgram, {}, dir.path()); });
   std::string window = find_window(program);
   ASSERT_FALSE(window.empty()) << "the window did not appear";
   sleep_for(1.0);
@@ -100,7 +100,7 @@ TEST(WindowProgram, TypedBatchWritesTheCopiesAndEscapeCloses) {
   REQUIRE_XDOTOOL();
   ScratchDir dir;
   write_file(dir.path() / "game.jar", source_jar());
-  ChildProcess program(kProgram, dir.path());
+  Child program([&] { child_process::exec_in(kProgram, {}, dir.path()); });
   std::string window = find_window(program);
   ASSERT_FALSE(window.empty()) << "the window did not appear";
 
@@ -135,7 +135,7 @@ TEST(WindowProgram, EscapeDuringABatchLeavesOnlyWholeCopies) {
   REQUIRE_XDOTOOL();
   ScratchDir dir;
   write_file(dir.path() / "game.jar", source_jar());
-  ChildProcess program(kProgram, dir.path());
+  Child program([&] { child_process::exec_in(kProgram, {}, dir.path()); });
   std::string window = find_window(program);
   ASSERT_FALSE(window.empty()) << "the window did not appear";
 
@@ -147,16 +147,7 @@ TEST(WindowProgram, EscapeDuringABatchLeavesOnlyWholeCopies) {
   ASSERT_TRUE(xdotool("mousemove --window " + window + " 100 10 key Escape"));
   ASSERT_EQ(program.wait_exit(20.0), 0);
 
-  std::set<std::string> names = names_in(out);
-  std::set<std::string> expected;
-  for (std::size_t k = 1; k <= names.size(); ++k) expected.insert("game-" + std::to_string(k) + ".jar");
-  EXPECT_EQ(names, expected);
-  EXPECT_LT(names.size(), 100000u);
-  if (have_program("unzip")) {
-    for (const std::string& name : names) {
-      EXPECT_TRUE(batch_fixtures::unzip_tests_ok(out / name)) << name;
-    }
-  }
+  EXPECT_LT(expect_only_whole_copies(out), 100000u);
 }
 
 // The toolkit's scaling factor for the programs started while it lives.
@@ -210,7 +201,7 @@ struct DrawnWindow {
 DrawnWindow drawn_at(const char* factor, int scale) {
   ScratchDir dir;
   ScalingFactor scaling(factor);
-  ChildProcess program(kProgram, dir.path());
+  Child program([&] { child_process::exec_in(kProgram, {}, dir.path()); });
   std::string window = find_window(program);
   DrawnWindow drawn;
   if (window.empty()) return drawn;
@@ -253,7 +244,7 @@ TEST(WindowProgram, AtScaleTwoTheWindowAndItsTextsAreTwiceTheSizeAndWork) {
   ScratchDir dir;
   write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
   ScalingFactor scaling("2");
-  ChildProcess program(kProgram, dir.path());
+  Child program([&] { child_process::exec_in(kProgram, {}, dir.path()); });
   std::string window = find_window(program);
   ASSERT_FALSE(window.empty()) << "the window did not appear";
   ASSERT_NO_FATAL_FAILURE(type_into(window, 56, "game", 2));

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "jar/copy_contents.h"
+#include "jar/decode_entry_for_copy.h"
 #include "jar/deflater.h"
 #include "jar/write_copies.h"
 #include "jar/zip_reader.h"
@@ -230,7 +230,7 @@ TEST(EntryPipeline, EntriesMadeAsideMatchTheCompressStep) {
       EXPECT_NE(i, kLargeEntry);
       ASSERT_TRUE(made->ok()) << made->error().text();
       jar::ByteBuffer contents;
-      ASSERT_TRUE(jar::copy_contents(reader.value(), i, jar::ManifestEdit{"game-1"}, contents).ok());
+      ASSERT_TRUE(jar::decode_entry_for_copy(reader.value(), i, jar::ManifestEdit{"game-1"}, contents).ok());
       auto expected = jar::compress_entry(deflater, contents);
       ASSERT_TRUE(expected.ok());
       EXPECT_EQ((*made)->crc32, expected->crc32) << i;

@@ -9,7 +9,6 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -32,6 +31,9 @@
 #include "platform/os_error.h"
 #include "posix_only.h"
 #include "support/batch_fixtures.h"
+#ifndef _WIN32
+#include "support/child_process.h"
+#endif
 #include "support/fake_front_end.h"
 #include "support/pseudo_random.h"
 #include "support/scratch_dir.h"
@@ -389,33 +391,15 @@ struct LimitedRun {
 // Runs a batch of 2 copies in a child process whose address space may grow by
 // `headroom` bytes beyond what it holds when the batch starts.
 LimitedRun run_with_headroom(const fs::path& source, const fs::path& folder, std::uint64_t headroom) {
-  int fds[2];
-  if (::pipe(fds) != 0) throw std::runtime_error("pipe");
-  pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork");
-  if (pid == 0) {
-    ::close(fds[0]);
-    std::string last;
-    {
-      FakeFrontEnd front;
-      const std::uint64_t limit = address_space_bytes() + headroom;
-      rlimit space{limit, limit};
-      if (::setrlimit(RLIMIT_AS, &space) != 0) ::_exit(3);
-      run(front, source.string(), folder.string(), "2");
-      last = front.messages().back();
-    }
-    if (::write(fds[1], last.data(), last.size()) != static_cast<ssize_t>(last.size())) ::_exit(4);
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  LimitedRun run;
-  char buffer[512];
-  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) run.last_message.append(buffer, n);
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  run.exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return run;
+  const child_process::ChildResult child = child_process::run_in_child([&] {
+    FakeFrontEnd front;
+    const std::uint64_t limit = address_space_bytes() + headroom;
+    rlimit space{limit, limit};
+    if (::setrlimit(RLIMIT_AS, &space) != 0) ::_exit(3);
+    run(front, source.string(), folder.string(), "2");
+    return front.messages().back();
+  });
+  return {child.ending.exit_status == 0, child.written};
 }
 
 #endif

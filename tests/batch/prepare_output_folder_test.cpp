@@ -76,6 +76,7 @@ TEST(EarlierOutput, RecognisesOnlyOurWritersLayout) {
        [](Archive& a) { a.end.entries_on_disk = a.end.entries_total = 3; }, false},
       {"directory size off by one", [](Archive& a) { a.end.directory_size += 1; }, false},
       {"directory offset off by one", [](Archive& a) { a.end.directory_offset -= 1; }, false},
+      {"end record on disk 1", [](Archive& a) { a.end.disk_number = a.end.directory_disk = 1; }, false},
       {"leading bytes",
        [](Archive& a) {
          a.stub = zip_builder::bytes_of("#!/bin/sh\n");
@@ -317,6 +318,9 @@ TEST(EarlierOutput, RecognisesOurZip64LayoutExactly) {
       {"end record's directory size 0xFFFFFFFF", [](Copy& c) { c.end.directory_size = 0xFFFFFFFF; }, false},
       {"locator counting 2 disks", [](Copy& c) { c.locator.disk_count = 2; }, false},
       {"locator one byte off", [](Copy& c) { c.locator.end_record_offset -= 1; }, false},
+      {"locator pointing past the ZIP64 end record", [](Copy& c) { c.locator.end_record_offset += 1; },
+       false},
+      {"ZIP64 end record's signature broken", [](Copy& c) { c.zip64_end.signature = 0x06064B51; }, false},
   };
   for (const Zip64Case& c : cases) {
     SCOPED_TRACE(c.what);

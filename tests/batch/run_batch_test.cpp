@@ -22,6 +22,7 @@
 #include "support/fake_front_end.h"
 #include "support/scratch_dir.h"
 #include "support/tool_run.h"
+#include "support/whole_copies.h"
 
 namespace {
 
@@ -253,19 +254,11 @@ TEST(CreateAction, StopEndsTheBatchAtABoundaryWithoutPartialCopies) {
   Messages messages = harness.messages();
   ASSERT_FALSE(messages.empty());
   EXPECT_TRUE(messages.back().starts_with("Đang tạo ")) << messages.back();
-  std::set<std::string> names = names_in(dir.path() / "out");
-  EXPECT_GE(names.size(), 2u);
-  EXPECT_LT(names.size(), 100000u);
-  // Only whole copies, under their own names, one per reported copy.
-  std::set<std::string> expected;
-  for (std::size_t k = 1; k <= names.size(); ++k) expected.insert("game-" + std::to_string(k) + ".jar");
-  EXPECT_EQ(names, expected);
-  EXPECT_EQ(messages.back(), "Đang tạo " + std::to_string(names.size()) + "/100000");
-  if (have_program("unzip")) {
-    for (const std::string& name : names) {
-      EXPECT_TRUE(batch_fixtures::unzip_tests_ok(dir.path() / "out" / name)) << name;
-    }
-  }
+  // Only whole copies, one per reported copy.
+  const std::size_t made = expect_only_whole_copies(dir.path() / "out");
+  EXPECT_GE(made, 2u);
+  EXPECT_LT(made, 100000u);
+  EXPECT_EQ(messages.back(), "Đang tạo " + std::to_string(made) + "/100000");
 }
 
 // ---- The output folder as a hostile user leaves it. The source is game.jar

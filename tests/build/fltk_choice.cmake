@@ -17,43 +17,29 @@ if(NOT minor)
   return()
 endif()
 
-set(failures 0)
+include(${CMAKE_CURRENT_LIST_DIR}/configure_cases.cmake)
 # JARCLONE_FLTK | configure ends 0 | what it prints on standard error, whole
 set(cases
   "auto|0|-- The window links the system's FLTK 1\\.3\\.[0-9]+, as FLTK 1\\.4\\.5 can be had neither from JARCLONE_VENDOR_DIR nor by download \\(cannot download file://[^\n]*\\)\n"
   "system|0|-- The window links the system's FLTK 1\\.3\\.[0-9]+ \\(JARCLONE_FLTK=system\\)\n"
   "bundled|1|.*Cannot download fltk-1\\.4\\.5\\.tar\\.gz.*")
 foreach(case IN LISTS cases)
-  string(REPLACE "|" ";" fields "${case}")
-  list(GET fields 0 choice)
-  list(GET fields 1 expected_status)
-  list(GET fields 2 expected_error)
+  jarclone_case_fields("${case}" choice expected_status expected_error)
   set(build ${WORK}/${choice})
   file(REMOVE_RECURSE ${build})
   execute_process(
     COMMAND ${CMAKE_COMMAND} --no-warn-unused-cli -S ${SOURCE_DIR} -B ${build} -DBUILD_TESTING=OFF -DJARCLONE_FLTK=${choice}
             -DJARCLONE_VENDOR_DIR= -DJARCLONE_RELEASE_MIRROR=file://${WORK}/nowhere
     OUTPUT_QUIET ERROR_VARIABLE error RESULT_VARIABLE status)
-  set(ok TRUE)
-  if(expected_status EQUAL 0 AND NOT status EQUAL 0)
-    set(ok FALSE)
-  elseif(NOT expected_status EQUAL 0 AND status EQUAL 0)
-    set(ok FALSE)
-  endif()
-  string(REGEX REPLACE "[ \n]+" " " flat "${error}")
-  if(expected_status EQUAL 0 AND NOT error MATCHES "^${expected_error}$")
-    set(ok FALSE)
-  elseif(NOT expected_status EQUAL 0 AND NOT flat MATCHES "${expected_error}")
-    set(ok FALSE)
-  endif()
-  if(ok)
-    message("ok: ${choice}")
+  # A configure that ends well prints exactly its line; one that stops, at least its reason.
+  if(expected_status EQUAL 0)
+    set(whole WHOLE)
   else()
-    message("FAILED: ${choice}: exit ${status}, expected ${expected_status}; standard error:\n${error}")
-    math(EXPR failures "${failures} + 1")
+    set(whole "")
   endif()
+  jarclone_configure_ended_as(ok "${status}" ${expected_status} "${error}" "${expected_error}" ${whole})
+  jarclone_case_result(${ok} ${choice}
+                       "exit ${status}, expected ${expected_status}; standard error:\n${error}")
   file(REMOVE_RECURSE ${build})
 endforeach()
-if(failures GREATER 0)
-  message(FATAL_ERROR "${failures} FLTK choice cases failed")
-endif()
+jarclone_cases_end("FLTK choice")

@@ -30,7 +30,7 @@ file(APPEND ${tree}/README.txt "changed\n")
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar czf ${WORK}/changed-mirror/fltk-1.4.5.tar.gz fltk-1.4.5
                 WORKING_DIRECTORY ${WORK}/release COMMAND_ERROR_IS_FATAL ANY)
 
-set(failures 0)
+include(${CMAKE_CURRENT_LIST_DIR}/configure_cases.cmake)
 # case name | mirror folder | OPTIONAL or not | configure ends 0 | a line the output holds
 set(cases
   "pinned tree|${mirror}|-|0|source: .*/_deps/fltk-src"
@@ -40,12 +40,7 @@ set(cases
   "no archive|${WORK}/nowhere|-|1|Cannot download fltk-1.4.5.tar.gz"
   "no archive, optional|${WORK}/nowhere|OPTIONAL|0|why: cannot download file://")
 foreach(case IN LISTS cases)
-  string(REPLACE "|" ";" fields "${case}")
-  list(GET fields 0 name)
-  list(GET fields 1 folder)
-  list(GET fields 2 optional)
-  list(GET fields 3 expected_status)
-  list(GET fields 4 expected_line)
+  jarclone_case_fields("${case}" name folder optional expected_status expected_line)
   if(optional STREQUAL "-")
     set(optional "")
   endif()
@@ -57,31 +52,15 @@ foreach(case IN LISTS cases)
             -P ${CMAKE_CURRENT_LIST_FILE}
     WORKING_DIRECTORY ${WORK}/${build}
     OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE status)
-  set(ok TRUE)
-  if(expected_status EQUAL 0 AND NOT status EQUAL 0)
-    set(ok FALSE)
-  elseif(NOT expected_status EQUAL 0 AND status EQUAL 0)
-    set(ok FALSE)
-  endif()
-  # CMake wraps its error texts.
-  string(REGEX REPLACE "[ \n]+" " " flat "${output}")
-  if(NOT flat MATCHES "${expected_line}")
-    set(ok FALSE)
-  endif()
-  if(expected_status EQUAL 0 AND output MATCHES "source: [^\n]")
+  jarclone_configure_ended_as(ok "${status}" ${expected_status} "${output}" "${expected_line}")
+  if(ok AND expected_status EQUAL 0 AND output MATCHES "source: [^\n]")
     # What was taken is the release's own tree.
     file(READ ${WORK}/${build}/_deps/fltk-src/README.txt readme)
     if(NOT readme STREQUAL "release\n")
       set(ok FALSE)
     endif()
   endif()
-  if(ok)
-    message("ok: ${name}")
-  else()
-    message("FAILED: ${name}: exit ${status}, expected ${expected_status} and '${expected_line}':\n${output}")
-    math(EXPR failures "${failures} + 1")
-  endif()
+  jarclone_case_result(${ok} "${name}"
+                       "exit ${status}, expected ${expected_status} and '${expected_line}':\n${output}")
 endforeach()
-if(failures GREATER 0)
-  message(FATAL_ERROR "${failures} release download cases failed")
-endif()
+jarclone_cases_end("release download")

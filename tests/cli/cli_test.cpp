@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/run_program.h"
 #include "os_codes.h"
 #include "platform/fs.h"
 #include "platform/os_error.h"
 #include "support/batch_fixtures.h"
+#include "support/child_process.h"
 #include "support/scratch_dir.h"
 #include "support/tool_run.h"
 
@@ -24,8 +24,8 @@ using Lines = std::vector<std::string>;
 const std::string kCli = std::string(JARCLONE_BINARY_DIR) + "/jarclone-cli" + JARCLONE_EXE_SUFFIX;
 const std::string kUsage = "usage: jarclone-cli FILE_NAME OUTPUT_FOLDER COUNT";
 
-run_program::Outcome run_cli(const std::vector<std::string>& args, const fs::path& cwd) {
-  return run_program::run(kCli, args, cwd);
+child_process::Outcome run_cli(const std::vector<std::string>& args, const fs::path& cwd) {
+  return child_process::run(kCli, args, cwd);
 }
 
 TEST(Cli, WrongCommandLinesExitWithUsage) {
@@ -42,7 +42,7 @@ TEST(Cli, WrongCommandLinesExitWithUsage) {
   ScratchDir dir;
   write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
   for (const auto& args : cases) {
-    run_program::Outcome outcome = run_cli(args, dir.path());
+    child_process::Outcome outcome = run_cli(args, dir.path());
     std::string shown = args.empty() ? "(none)" : args[0];
     EXPECT_EQ(outcome.exit_status, 2) << shown;
     EXPECT_EQ(outcome.out, "") << shown;
@@ -53,14 +53,14 @@ TEST(Cli, WrongCommandLinesExitWithUsage) {
 
 TEST(Cli, HelpAndVersion) {
   ScratchDir dir;
-  run_program::Outcome help = run_cli({"--help"}, dir.path());
+  child_process::Outcome help = run_cli({"--help"}, dir.path());
   EXPECT_EQ(help.exit_status, 0);
   EXPECT_TRUE(help.out.starts_with(kUsage)) << help.out;
   EXPECT_EQ(help.err, "");
-  run_program::Outcome version = run_cli({"--version"}, dir.path());
+  child_process::Outcome version = run_cli({"--version"}, dir.path());
   EXPECT_EQ(version.exit_status, 0);
   EXPECT_TRUE(version.out.starts_with("jarclone-cli ")) << version.out;
-  EXPECT_EQ(run_program::lines_of(version.out).size(), 1u);
+  EXPECT_EQ(child_process::lines_of(version.out).size(), 1u);
 }
 
 struct CliCase {
@@ -122,10 +122,10 @@ TEST(Cli, EveryMessageInOrderAndTheExitStatus) {
     write_file(dir.path() / "note.txt", "x");
     std::string cwd = fs::canonical(dir.path()).string();
 
-    run_program::Outcome outcome = run_cli(c.args, dir.path());
+    child_process::Outcome outcome = run_cli(c.args, dir.path());
     Lines expected{"Đang kiểm tra file..."};
     for (const std::string& line : c.after_check) expected.push_back(with_cwd(line, cwd));
-    EXPECT_EQ(run_program::lines_of(outcome.out), expected);
+    EXPECT_EQ(child_process::lines_of(outcome.out), expected);
     EXPECT_TRUE(outcome.out.ends_with("\n"));
 #ifdef _WIN32
     // Redirected output ends every line as Windows text does, with "\r\n".
@@ -158,9 +158,9 @@ TEST(Cli, AFolderInUseByAnotherBatchEndsTheRunAtOnce) {
   {
     auto held = batch_fixtures::held_folder((dir.path() / "out").string());
     ASSERT_TRUE(held);
-    run_program::Outcome outcome = run_cli({"game", "out", "3"}, dir.path());
+    child_process::Outcome outcome = run_cli({"game", "out", "3"}, dir.path());
     EXPECT_EQ(outcome.exit_status, 1);
-    Lines lines = run_program::lines_of(outcome.out);
+    Lines lines = child_process::lines_of(outcome.out);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "Lỗi thư mục: output folder is in use by another batch");
     EXPECT_EQ(batch_fixtures::tree_of(dir.path()), before);
@@ -203,12 +203,12 @@ TEST(Cli, CorpusCopiesReadBackWithAnIndependentReader) {
   for (const fs::path& jar : jars) {
     SCOPED_TRACE(jar.string());
     const std::string stem = jar.stem().string();
-    run_program::Outcome outcome = run_cli({jar.string(), "out", "3"}, dir.path());
+    child_process::Outcome outcome = run_cli({jar.string(), "out", "3"}, dir.path());
     const Lines expected{"Đang kiểm tra file...", "Đã tìm thấy file: " + jar.string(),
                          "Đang tạo 3 file...",     "Đang tạo 1/3",
                          "Đang tạo 2/3",           "Đang tạo 3/3",
                          "Đã tạo xong 3 file!"};
-    EXPECT_EQ(run_program::lines_of(outcome.out), expected);
+    EXPECT_EQ(child_process::lines_of(outcome.out), expected);
     ASSERT_EQ(outcome.exit_status, 0) << outcome.err;
     copies.insert({stem + "-1.jar", stem + "-2.jar", stem + "-3.jar"});
     EXPECT_EQ(names_in(dir.path() / "out"), copies);

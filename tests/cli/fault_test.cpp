@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/run_program.h"
 #include "posix_only.h"
 #include "support/batch_fixtures.h"
 #include "support/bomb_archives.h"
+#include "support/child_process.h"
 #include "support/pseudo_random.h"
 #include "support/scratch_dir.h"
 #include "support/tool_run.h"
@@ -49,8 +49,8 @@ struct Measured {
 };
 
 Measured run_cli(const std::vector<std::string>& args, const fs::path& cwd) {
-  run_program::Outcome run = run_program::run(kCli, args, cwd);
-  return {run.exit_status, run_program::lines_of(run.out), run.peak_kib};
+  child_process::Outcome run = child_process::run(kCli, args, cwd);
+  return {run.exit_status, child_process::lines_of(run.out), run.peak_kib};
 }
 
 // The resident size of this process now: a forked child starts with it, and
@@ -161,7 +161,7 @@ TEST(CliFaults, StopsMidBatchOnSignalsAndAClosedOutput) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
     write_file(dir.path() / "game.jar", source);
-    run_program::Running cli(kCli, {"game", "out", total}, dir.path());
+    child_process::Running cli(kCli, {"game", "out", total}, dir.path());
     ASSERT_TRUE(cli.started());
     std::vector<std::string> lines;
     while (c.lines_read == 0 ? lines.empty() || lines.back() != "Đang tạo 1/" + total
@@ -324,7 +324,7 @@ TEST(CliFaults, AFullStandardOutputIsToldAtTheEnd) {
   write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
   EXPECT_EQ(run_in_shell(dir.path(), ">/dev/full 2>err.txt"), 1);
   EXPECT_EQ(names_in(dir.path() / "out"), (std::set<std::string>{"game-1.jar", "game-2.jar", "game-3.jar"}));
-  EXPECT_EQ(run_program::slurp(dir.path() / "err.txt"),
+  EXPECT_EQ(child_process::slurp(dir.path() / "err.txt"),
             "jarclone-cli: cannot write standard output: No space left on device (os error 28)\n");
 #endif
 }

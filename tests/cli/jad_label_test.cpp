@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/run_program.h"
 #include "support/batch_fixtures.h"
+#include "support/child_process.h"
 #include "support/scratch_dir.h"
 #include "support/source_classes.h"
 #include "support/tool_run.h"
@@ -108,9 +108,9 @@ TEST(CliJadLabel, CopiesAndTheirJadsAgree) {
     std::vector<std::string> args{"game", "out", "3"};
     args.insert(args.end(), c.options.begin(), c.options.end());
 
-    run_program::Outcome outcome = run_program::run(kCli, args, dir.path());
+    child_process::Outcome outcome = child_process::run(kCli, args, dir.path());
     ASSERT_EQ(outcome.exit_status, 0) << outcome.out << outcome.err;
-    EXPECT_EQ(run_program::lines_of(outcome.out), done_lines(cwd, 3));
+    EXPECT_EQ(child_process::lines_of(outcome.out), done_lines(cwd, 3));
     const bool jads = std::find(c.options.begin(), c.options.end(), "--jad") != c.options.end();
     std::set<std::string> expected_names{"game-1.jar", "game-2.jar", "game-3.jar"};
     if (jads) expected_names.insert({"game-1.jad", "game-2.jad", "game-3.jad"});
@@ -127,17 +127,11 @@ TEST(CliJadLabel, CopiesAndTheirJadsAgree) {
 // the copies run where the original runs, and a run whose copies lose the
 // source's signature says so once, on the line before the last.
 TEST(CliJadLabel, CopiesOfEveryClassOfSourceRun) {
-  if (!have_program("python3")) GTEST_SKIP() << "python3 is not installed";
-  ScratchDir dir;
-  std::string error;
-  const std::vector<SourceClass> rows = make_source_classes(dir / "sources", error);
-  ASSERT_FALSE(rows.empty()) << error;
-  for (const SourceClass& row : rows) {
-    SCOPED_TRACE(row.row);
-    const fs::path folder = dir.path() / "sources" / row.row;
+  check_every_source_class(2, [](const SourceClass& row, const std::string& folder_text) {
+    const fs::path folder = utf8_path(folder_text);
     std::vector<std::string> args{row.stem, "out", "2"};
     if (row.jad) args.push_back("--jad");
-    run_program::Outcome outcome = run_program::run(kCli, args, folder);
+    child_process::Outcome outcome = child_process::run(kCli, args, folder);
     ASSERT_EQ(outcome.exit_status, 0) << outcome.out << outcome.err;
     Lines expected{"Đang kiểm tra file...",
                    "Đã tìm thấy file: " + fs::canonical(folder).string() + "/" + row.stem + ".jar",
@@ -146,18 +140,15 @@ TEST(CliJadLabel, CopiesOfEveryClassOfSourceRun) {
       expected.insert(expected.end() - 1,
                       "Các bản sao không có chữ ký: đổi tên làm chữ ký của file gốc không còn đúng");
     }
-    EXPECT_EQ(run_program::lines_of(outcome.out), expected);
-    const ToolRun checked =
-        check_source_class(dir / "sources", row, (folder / "out").string(), 2);
-    EXPECT_EQ(checked.status, 0) << checked.output;
-  }
+    EXPECT_EQ(child_process::lines_of(outcome.out), expected);
+  });
 }
 
 TEST(CliJadLabel, AMissingJadEndsTheRunBeforeTheFolderIsTouched) {
   ScratchDir dir;
   write_file(dir.path() / "game.jar", jar_with_manifest(kManifest));
   write_file(dir.path() / "game.jad", "MIDlet-Name: Game\r\nMIDlet-Jar-Size: 1\r\n");
-  ASSERT_EQ(run_program::run(kCli, {"game", "out", "2", "--jad"}, dir.path()).exit_status, 0);
+  ASSERT_EQ(child_process::run(kCli, {"game", "out", "2", "--jad"}, dir.path()).exit_status, 0);
   std::map<std::string, std::vector<std::uint8_t>> before;
   for (const std::string& name : names_in(dir.path() / "out")) {
     before[name] = read_file(dir.path() / "out" / name);
@@ -167,9 +158,9 @@ TEST(CliJadLabel, AMissingJadEndsTheRunBeforeTheFolderIsTouched) {
   fs::remove(dir.path() / "game.jad");
   const fs::path cwd = fs::canonical(dir.path());
   for (const std::string& folder : {std::string("out"), std::string("new")}) {
-    run_program::Outcome outcome = run_program::run(kCli, {"--jad", "game", folder, "3"}, dir.path());
+    child_process::Outcome outcome = child_process::run(kCli, {"--jad", "game", folder, "3"}, dir.path());
     EXPECT_EQ(outcome.exit_status, 1);
-    EXPECT_EQ(run_program::lines_of(outcome.out),
+    EXPECT_EQ(child_process::lines_of(outcome.out),
               (Lines{"Đang kiểm tra file...", "Đã tìm thấy file: " + utf8_string(cwd / "game.jar"),
                      "Đang tạo 3 file...", "Lỗi: JAD file not found: " + utf8_string(cwd / "game.jad")}));
     EXPECT_EQ(outcome.err, "");
@@ -186,7 +177,7 @@ TEST(CliJadLabel, EarlierJadsGoOnlyWithTheCopiesTheyDescribe) {
   ScratchDir dir;
   write_file(dir.path() / "game.jar", jar_with_manifest(kManifest));
   write_file(dir.path() / "game.jad", "MIDlet-Name: Game\r\nMIDlet-Jar-Size: 1\r\n");
-  ASSERT_EQ(run_program::run(kCli, {"game", "out", "4", "--jad"}, dir.path()).exit_status, 0);
+  ASSERT_EQ(child_process::run(kCli, {"game", "out", "4", "--jad"}, dir.path()).exit_status, 0);
   const fs::path out = dir.path() / "out";
   // game-3.jad no longer gives its copy's size; game-4.jad does, but more than
   // once and once wrongly.
@@ -199,14 +190,14 @@ TEST(CliJadLabel, EarlierJadsGoOnlyWithTheCopiesTheyDescribe) {
              "MIDlet-Jar-Size: " + std::to_string(fs::file_size(out / "bought.jar")) + "\r\n");
   fs::copy_file(out / "game-1.jad", out / "lonely.jad");
   // A run without --jad leaves every JAD where it is.
-  ASSERT_EQ(run_program::run(kCli, {"game", "out", "4"}, dir.path()).exit_status, 0);
+  ASSERT_EQ(child_process::run(kCli, {"game", "out", "4"}, dir.path()).exit_status, 0);
   EXPECT_EQ(names_in(out),
             (std::set<std::string>{"game-1.jar", "game-2.jar", "game-3.jar", "game-4.jar",
                                    "game-1.jad", "game-2.jad", "game-3.jad", "game-4.jad",
                                    "bought.jar", "bought.jad", "lonely.jad"}));
   // The copies were written again at their former sizes, so the JADs of 1 and
   // 2 still describe them.
-  ASSERT_EQ(run_program::run(kCli, {"game", "out", "1", "--jad"}, dir.path()).exit_status, 0);
+  ASSERT_EQ(child_process::run(kCli, {"game", "out", "1", "--jad"}, dir.path()).exit_status, 0);
   EXPECT_EQ(names_in(out), (std::set<std::string>{"game-1.jar", "game-1.jad", "game-3.jad",
                                                   "game-4.jad", "bought.jar", "bought.jad",
                                                   "lonely.jad"}));

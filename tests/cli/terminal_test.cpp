@@ -8,13 +8,11 @@
 #include <vector>
 
 #include "cli/display_width.h"
-#include "cli/run_program.h"
+#include "cli/terminal_screen.h"
 #include "posix_only.h"
 #include "support/batch_fixtures.h"
+#include "support/child_process.h"
 #include "support/scratch_dir.h"
-#ifndef _WIN32
-#include "cli/run_in_terminal.h"
-#endif
 
 namespace {
 
@@ -50,9 +48,10 @@ TEST(CliTerminal, CopiesShowAsOneLineThatFitsTheTerminal) {
     ScratchDir dir;
     write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
     const std::string cwd = fs::canonical(dir.path()).string();
-    run_in_terminal::Outcome outcome = run_in_terminal::run(kCli, {"game", "out", "600"}, dir.path(), c.columns);
+    child_process::TerminalOutcome outcome =
+        child_process::run_on_terminal(kCli, {"game", "out", "600"}, dir.path(), c.columns);
     ASSERT_EQ(outcome.exit_status, 0) << outcome.bytes;
-    const run_in_terminal::Screen screen = run_in_terminal::replay(outcome.bytes);
+    const terminal_screen::Screen screen = terminal_screen::replay(outcome.bytes);
 
     // The lines that stay are today's, without the copy counts.
     EXPECT_EQ(screen.rows, (Lines{"Đang kiểm tra file...", "Đã tìm thấy file: " + cwd + "/game.jar",
@@ -106,12 +105,12 @@ TEST(CliTerminal, PlainAndFailuresPrintTodaysLines) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args.back());
-    run_in_terminal::Outcome outcome = run_in_terminal::run(kCli, c.args, dir.path(), 40);
+    child_process::TerminalOutcome outcome = child_process::run_on_terminal(kCli, c.args, dir.path(), 40);
     EXPECT_EQ(outcome.exit_status, c.exit_status);
     // The terminal turns every "\n" into "\r\n".
     EXPECT_EQ(outcome.bytes, joined(c.lines, "\r\n"));
     // And the same through a pipe.
-    run_program::Outcome piped = run_program::run(kCli, c.args, dir.path());
+    child_process::Outcome piped = child_process::run(kCli, c.args, dir.path());
     EXPECT_EQ(piped.out, joined(c.lines, "\n"));
   }
 #endif
@@ -133,14 +132,14 @@ TEST(CliTerminal, ControlCharactersInNamesShowEscapedOnATerminalOnly) {
     SCOPED_TRACE(plain ? "--plain" : "in place");
     std::vector<std::string> args{name, "out", "2"};
     if (plain) args.push_back("--plain");
-    run_in_terminal::Outcome shown = run_in_terminal::run(kCli, args, dir.path(), 80);
+    child_process::TerminalOutcome shown = child_process::run_on_terminal(kCli, args, dir.path(), 80);
     EXPECT_EQ(shown.exit_status, 0);
     EXPECT_NE(shown.bytes.find("Đã tìm thấy file: " + cwd + "/" + escaped + "\r\n"), std::string::npos)
         << shown.bytes;
     EXPECT_EQ(shown.bytes.find('\033'), std::string::npos) << shown.bytes;
     EXPECT_EQ(shown.bytes.find('\a'), std::string::npos) << shown.bytes;
   }
-  run_program::Outcome piped = run_program::run(kCli, {name, "out", "2"}, dir.path());
+  child_process::Outcome piped = child_process::run(kCli, {name, "out", "2"}, dir.path());
   EXPECT_EQ(piped.exit_status, 0);
   EXPECT_NE(piped.out.find("Đã tìm thấy file: " + cwd + "/" + name + "\n"), std::string::npos) << piped.out;
 #endif

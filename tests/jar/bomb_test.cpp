@@ -3,11 +3,6 @@
 // completes) without holding more than a bounded amount of memory.
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
 
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +16,9 @@
 #include "jar/zip_reader.h"
 #include "support/copies_into.h"
 #include "support/bomb_archives.h"
+#ifndef _WIN32
+#include "support/child_process.h"
+#endif
 #include "support/scratch_dir.h"
 #include "support/zip_builder.h"
 
@@ -55,42 +53,23 @@ Outcome in_child(const std::function<Outcome()>& work) { return work(); }
 #else
 constexpr bool kMemoryMeasured = true;
 
-// Runs `work` in a child process and returns what it wrote to the pipe with
-// the child's peak resident size.
+// Runs `work` in a child process and returns what it gave back with the
+// child's peak resident size.
 Outcome in_child(const std::function<Outcome()>& work) {
-  int fds[2];
-  if (::pipe(fds) != 0) throw std::runtime_error("pipe");
-  pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork");
-  if (pid == 0) {
-    ::close(fds[0]);
-    Outcome outcome = work();
-    std::string message = (outcome.ok ? "ok\n" : "error\n") + outcome.text;
-    std::size_t done = 0;
-    while (done < message.size()) {
-      ssize_t n = ::write(fds[1], message.data() + done, message.size() - done);
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  std::string message;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) message.append(buffer, n);
-  ::close(fds[0]);
-  int status = 0;
-  rusage usage{};
-  ::wait4(pid, &status, 0, &usage);
+  const child_process::ChildResult child = child_process::run_in_child([&] {
+    const Outcome outcome = work();
+    return (outcome.ok ? "ok\n" : "error\n") + outcome.text;
+  });
   Outcome outcome;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    outcome.text = "child ended abnormally, status " + std::to_string(status);
+  if (child.ending.exit_status != 0) {
+    outcome.text = "child ended abnormally: exit status " + std::to_string(child.ending.exit_status) +
+                   ", signal " + std::to_string(child.ending.signal);
     return outcome;
   }
-  std::size_t newline = message.find('\n');
-  outcome.ok = message.substr(0, newline) == "ok";
-  outcome.text = newline == std::string::npos ? "" : message.substr(newline + 1);
-  outcome.peak_kib = usage.ru_maxrss;
+  const std::size_t newline = child.written.find('\n');
+  outcome.ok = child.written.substr(0, newline) == "ok";
+  outcome.text = newline == std::string::npos ? "" : child.written.substr(newline + 1);
+  outcome.peak_kib = child.ending.peak_kib;
   return outcome;
 }
 #endif

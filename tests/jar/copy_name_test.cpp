@@ -63,44 +63,6 @@ TEST(CopyName, StemHyphenNumber) {
   for (const NameCase& c : cases) EXPECT_EQ(jar::copy_name(c.stem, c.k), c.name);
 }
 
-struct PathCase {
-  std::string folder;
-  std::string path;
-};
-
-TEST(CopyPath, JoinsTheFolderAsTyped) {
-#ifdef _WIN32
-  // "/" and "\\" both end a folder; "\\" is put in; a bare drive takes none.
-  const PathCase cases[] = {
-      {"", "game-3.jar"},
-      {"out", "out\\game-3.jar"},
-      {"out/", "out/game-3.jar"},
-      {"out\\", "out\\game-3.jar"},
-      {"a/b", "a/b\\game-3.jar"},
-      {"/", "/game-3.jar"},
-      {"C:", "C:game-3.jar"},
-      {"C:\\", "C:\\game-3.jar"},
-      {"\\\\server\\share", "\\\\server\\share\\game-3.jar"},
-      {"velkaro", "velkaro\\game-3.jar"},
-  };
-#else
-  // A backslash and a colon are ordinary characters of a name.
-  const PathCase cases[] = {
-      {"", "game-3.jar"},
-      {"out", "out/game-3.jar"},
-      {"out/", "out/game-3.jar"},
-      {"a/b", "a/b/game-3.jar"},
-      {"/", "/game-3.jar"},
-      {"velkaro", "velkaro/game-3.jar"},
-      {"out\\", "out\\/game-3.jar"},
-      {"C:", "C:/game-3.jar"},
-  };
-#endif
-  for (const PathCase& c : cases) {
-    EXPECT_EQ(jar::copy_path(c.folder, "game-3"), c.path) << "folder '" << c.folder << "'";
-  }
-}
-
 // Every name that copy_name and ".jar" give is read back to its number, and
 // nothing else is a copy's name.
 TEST(CopyNumber, ReadsBackExactlyTheCopiesNames) {

@@ -4,8 +4,6 @@
 #ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #endif
 
 #include <cerrno>
@@ -20,6 +18,9 @@
 #include "platform/folder.h"
 #include "platform/fs.h"
 #include "platform/os_error.h"
+#ifndef _WIN32
+#include "support/child_process.h"
+#endif
 #include "support/scratch_dir.h"
 
 namespace {
@@ -181,9 +182,7 @@ TEST(OutputFile, ProcessKilledMidWriteLeavesNoCopyLikeName) {
   for (Way way : ways()) {
     SCOPED_TRACE(name_of(way));
     ScratchDir dir;
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    child_process::Child child([&] {
       rlimit no_core{0, 0};
       rlimit small{4096, 4096};
       ::setrlimit(RLIMIT_CORE, &no_core);
@@ -191,11 +190,10 @@ TEST(OutputFile, ProcessKilledMidWriteLeavesNoCopyLikeName) {
       ::setrlimit(RLIMIT_FSIZE, &small);
       WayTaken taken(way);
       (void)write_output_file(dir / "game-1.jar", pattern(100000));
-      ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "status " << status;
+    });
+    ASSERT_TRUE(child.started());
+    const child_process::Ending ending = child.wait();
+    ASSERT_EQ(ending.signal, SIGXFSZ) << "exit status " << ending.exit_status;
     const std::vector<std::string> left = dir.names();
     if (way == Way::Unnamed) {
       EXPECT_TRUE(left.empty()) << left.front();

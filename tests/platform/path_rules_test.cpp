@@ -31,12 +31,24 @@ TEST(PathRules, Join) {
       {"C:\\work", "/games/game.jar", "C:/games/game.jar"},
       {"\\\\server\\share\\work", "\\game.jar", "\\\\server\\share\\game.jar"},
       {"work", "\\game.jar", "\\game.jar"},
+      // A folder as typed: either slash ends it, a backslash is put in, a
+      // bare drive takes none.
+      {"out/", "game-3.jar", "out/game-3.jar"},
+      {"a/b", "game-3.jar", "a/b\\game-3.jar"},
+      {"/", "game-3.jar", "/game-3.jar"},
+      {"C:\\", "game-3.jar", "C:\\game-3.jar"},
+      {"\\\\server\\share", "game-3.jar", "\\\\server\\share\\game-3.jar"},
 #else
       {"/work", "game.jar", "/work/game.jar"},
       {"/work/", "game.jar", "/work/game.jar"},
       {"", "game.jar", "game.jar"},
       {"/work", "/games/game.jar", "/games/game.jar"},
       {"/work", "C:\\game.jar", "/work/C:\\game.jar"},
+      // A folder as typed: a backslash and a colon are ordinary characters.
+      {"a/b", "game-3.jar", "a/b/game-3.jar"},
+      {"/", "game-3.jar", "/game-3.jar"},
+      {"out\\", "game-3.jar", "out\\/game-3.jar"},
+      {"C:", "game-3.jar", "C:/game-3.jar"},
 #endif
   };
   for (const JoinCase& c : cases) {

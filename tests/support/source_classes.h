@@ -1,10 +1,14 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/scratch_dir.h"
 #include "support/tool_run.h"
 
 // The sources of tests/tools/source_classes.py: one row for each class of
@@ -45,4 +49,26 @@ inline ToolRun check_source_class(const std::string& folder, const SourceClass& 
   return run_tool("python3 " + shell_quoted(kSourceClassesTool) + " check " + shell_quoted(folder) +
                   " " + shell_quoted(row.row) + " " + shell_quoted(copies) + " " +
                   std::to_string(count));
+}
+
+// What the tests of every class of source share: each row's source built in a
+// scratch folder, `count` copies of it written by `copy` into "out" beside the
+// source (it gets the row and the source's folder), and read back by the
+// outside readers. Each row runs under its own trace.
+inline void check_every_source_class(
+    int count, const std::function<void(const SourceClass& row, const std::string& folder)>& copy) {
+  if (!have_program("python3")) GTEST_SKIP() << "python3 is not installed";
+  ScratchDir dir;
+  const std::string sources = dir / "sources";
+  std::string error;
+  const std::vector<SourceClass> rows = make_source_classes(sources, error);
+  ASSERT_FALSE(rows.empty()) << error;
+  for (const SourceClass& row : rows) {
+    SCOPED_TRACE(row.row);
+    const std::string folder = dir / ("sources/" + row.row);
+    copy(row, folder);
+    if (::testing::Test::HasFatalFailure()) return;
+    const ToolRun checked = check_source_class(sources, row, folder + "/out", count);
+    EXPECT_EQ(checked.status, 0) << checked.output;
+  }
 }

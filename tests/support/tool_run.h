@@ -10,7 +10,7 @@
 #include <string>
 
 // Runs outside tools (python3, unzip, jar) as independent readers of what the
-// code wrote.
+// code wrote, and the shell commands that drive the window (xdotool).
 
 struct ToolRun {
   int status;          // exit status; -1 when the command could not run
@@ -41,6 +41,18 @@ inline ToolRun run_tool(const std::string& command) {
   while ((n = fread(chunk.data(), 1, chunk.size(), pipe)) > 0) output.append(chunk.data(), n);
   int status = pclose(pipe);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+// The standard output of a shell command, without its final line break.
+inline std::string shell_output(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    ::pclose(pipe);
+  }
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
 }
 
 // Whether a program can be found on the PATH.

@@ -18,7 +18,7 @@ struct ManifestEdit {
 
 // An entry's contents as a copy holds them, into `contents`: decoded, and
 // rewritten when it is the manifest.
-Result<Ok> copy_contents(const ZipReader& reader, std::size_t index, const ManifestEdit& edit,
-                         ByteBuffer& contents);
+Result<Ok> decode_entry_for_copy(const ZipReader& reader, std::size_t index, const ManifestEdit& edit,
+                                 ByteBuffer& contents);
 
 }  // namespace jar

@@ -1,17 +1,22 @@
 #pragma once
 
-// Runs a program in a given working folder with exact arguments (no shell),
-// and gives back its exit status, what it wrote on stdout and stderr, and its
-// peak resident size; or starts it and lets the test read its output as it
-// comes, signal it (on POSIX), and close its output.
+// The one way tests start other processes. A program runs in a given working
+// folder with exact arguments (no shell): to its end, with its exit status,
+// what it wrote on stdout and stderr and its peak resident size (`run`); or
+// while the test reads its output as it comes, signals it (on POSIX) and
+// closes its output (`Running`). On POSIX a forked `Child` also runs a
+// program while a test drives it, a program on a pseudo-terminal
+// (`run_on_terminal`), or a piece of the test itself in a process of its own
+// (`run_in_child`), where a limit or a crash cannot reach the test.
 
 #ifdef _WIN32
 #include <windows.h>
 #include <psapi.h>
 #else
 #include <fcntl.h>
-#include <signal.h>
 #include <malloc.h>
+#include <pty.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,15 +24,21 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/scratch_dir.h"
 
-namespace run_program {
+namespace child_process {
 
 struct Outcome {
   int exit_status = -1;  // -1 when the program did not exit normally
@@ -207,6 +218,104 @@ class Running {
   std::string pending_;
 };
 #else
+// How a child ended.
+struct Ending {
+  int exit_status = -1;  // -1 when it did not exit normally
+  int signal = 0;        // the signal that ended it, if one did
+  long peak_kib = 0;     // as the kernel counts it: a forked child starts with this process's size
+};
+
+// A forked child of the test. It runs `body` and exits with 0 after it, unless
+// `body` ends it first (exec_in, _exit). It is killed when it is still there
+// when the object goes.
+class Child {
+ public:
+  explicit Child(const std::function<void()>& body) : Child(body, nullptr) {}
+  // The same on a new pseudo-terminal, `columns` wide and 24 rows high, as an
+  // interactive shell would start it; terminal() reads what it draws.
+  static Child on_terminal(const std::function<void()>& body, unsigned short columns) {
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = columns;
+    return Child(body, &size);
+  }
+  ~Child() {
+    if (pid_ > 0 && !waited_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (terminal_ >= 0) ::close(terminal_);
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+  int terminal() const { return terminal_; }
+  void send(int signal) const { ::kill(pid_, signal); }
+
+  // Waits for the end.
+  Ending wait() {
+    Ending ending;
+    int status = 0;
+    rusage usage{};
+    waited_ = true;
+    if (pid_ <= 0 || ::wait4(pid_, &status, 0, &usage) != pid_) return ending;
+    return ending_of(status, usage);
+  }
+
+  // The exit status once the child has ended within `seconds`; -1 when it
+  // ended by a signal; nothing while it still runs.
+  std::optional<int> wait_exit(double seconds) {
+    if (pid_ <= 0) return -1;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+      int status = 0;
+      rusage usage{};
+      if (::wait4(pid_, &status, WNOHANG, &usage) == pid_) {
+        waited_ = true;
+        return ending_of(status, usage).exit_status;
+      }
+      if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
+  // User plus system CPU time so far, in clock ticks.
+  long cpu_ticks() const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), {});
+    // The fields after the command name, which is in parentheses: state is
+    // field 3, utime 14, stime 15.
+    std::istringstream rest(stat.substr(stat.rfind(')') + 2));
+    std::vector<std::string> fields;
+    for (std::string f; rest >> f;) fields.push_back(f);
+    if (fields.size() < 13) return -1;
+    return std::stol(fields[11]) + std::stol(fields[12]);
+  }
+
+ private:
+  Child(const std::function<void()>& body, winsize* terminal_size) {
+    pid_ = terminal_size ? ::forkpty(&terminal_, nullptr, nullptr, terminal_size) : ::fork();
+    if (pid_ == 0) {
+      body();
+      ::_exit(0);
+    }
+  }
+
+  static Ending ending_of(int status, const rusage& usage) {
+    Ending ending;
+    if (WIFEXITED(status)) ending.exit_status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) ending.signal = WTERMSIG(status);
+    ending.peak_kib = usage.ru_maxrss;
+    return ending;
+  }
+
+  pid_t pid_ = -1;
+  int terminal_ = -1;
+  bool waited_ = false;
+};
+
 // In a forked child: becomes the program in the folder, or exits with 127.
 [[noreturn]] inline void exec_in(const std::string& program, const std::vector<std::string>& args,
                                  const std::filesystem::path& cwd) {
@@ -218,6 +327,38 @@ class Running {
   ::_exit(127);
 }
 
+// What a piece of the test run in a child of its own gave back, and how the
+// child ended.
+struct ChildResult {
+  Ending ending;
+  std::string written;
+};
+
+// Runs `work` in a forked child; the text it returns comes back through a pipe.
+inline ChildResult run_in_child(const std::function<std::string()>& work) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {};
+  Child child([&] {
+    ::close(fds[0]);
+    const std::string text = work();
+    std::size_t done = 0;
+    while (done < text.size()) {
+      ssize_t n = ::write(fds[1], text.data() + done, text.size() - done);
+      if (n <= 0) ::_exit(4);
+      done += static_cast<std::size_t>(n);
+    }
+  });
+  ::close(fds[1]);
+  ChildResult result;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
+    result.written.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fds[0]);
+  result.ending = child.wait();
+  return result;
+}
+
 inline Outcome run(const std::string& program, const std::vector<std::string>& args,
                    const std::filesystem::path& cwd) {
   const std::filesystem::path out_path = output_path(::getpid());
@@ -225,19 +366,17 @@ inline Outcome run(const std::string& program, const std::vector<std::string>& a
   err_path += ".err";
   // Freed heap given back first, so that the child starts small.
   ::malloc_trim(0);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(127);
-    exec_in(program, args, cwd);
-  }
   Outcome outcome;
-  int status = 0;
-  rusage usage{};
-  if (pid > 0 && ::wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) {
-    outcome.exit_status = WEXITSTATUS(status);
-    outcome.peak_kib = usage.ru_maxrss;
+  {
+    Child child([&] {
+      int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(127);
+      exec_in(program, args, cwd);
+    });
+    const Ending ending = child.wait();
+    outcome.exit_status = ending.exit_status;
+    if (ending.exit_status >= 0) outcome.peak_kib = ending.peak_kib;
   }
   outcome.out = slurp(out_path);
   outcome.err = slurp(err_path);
@@ -255,26 +394,19 @@ class Running {
           const std::filesystem::path& cwd) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
+    child_.emplace([&] {
       int null = ::open("/dev/null", O_WRONLY);
       if (null < 0 || ::dup2(fds[1], 1) < 0 || ::dup2(null, 2) < 0) ::_exit(127);
       exec_in(program, args, cwd);
-    }
+    });
     ::close(fds[1]);
     out_ = fds[0];
   }
-  ~Running() {
-    close_output();
-    if (pid_ > 0 && !waited_) {
-      ::kill(pid_, SIGKILL);
-      wait();
-    }
-  }
+  ~Running() { close_output(); }
   Running(const Running&) = delete;
   Running& operator=(const Running&) = delete;
 
-  bool started() const { return pid_ > 0 && out_ >= 0; }
+  bool started() const { return child_ && child_->started() && out_ >= 0; }
 
   // The next line of standard output without its "\n"; nothing at its end.
   std::optional<std::string> read_line() {
@@ -299,25 +431,51 @@ class Running {
     out_ = -1;
   }
 
-  void send(int signal) const { ::kill(pid_, signal); }
+  void send(int signal) const { child_->send(signal); }
 
   // Waits for the end; the exit status, or -1 when a signal ended the program.
   int wait() {
-    int status = 0;
-    waited_ = true;
-    if (::waitpid(pid_, &status, 0) != pid_) return -1;
-    if (WIFSIGNALED(status)) killed_by = WTERMSIG(status);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const Ending ending = child_->wait();
+    killed_by = ending.signal;
+    return ending.exit_status;
   }
 
   int killed_by = 0;  // the signal that ended the program, if one did
 
  private:
-  pid_t pid_ = -1;
+  std::optional<Child> child_;
   int out_ = -1;
-  bool waited_ = false;
   std::string pending_;
 };
+
+// What a program run on a pseudo-terminal drew.
+struct TerminalOutcome {
+  int exit_status = -1;  // -1 when the program did not exit normally
+  std::string bytes;     // as the terminal received them (its "\n" became "\r\n")
+  double seconds = 0;    // from start to exit
+};
+
+inline TerminalOutcome run_on_terminal(const std::string& program, const std::vector<std::string>& args,
+                                       const std::filesystem::path& cwd, unsigned short columns) {
+  TerminalOutcome outcome;
+  const auto start = std::chrono::steady_clock::now();
+  Child child = Child::on_terminal([&] { exec_in(program, args, cwd); }, columns);
+  if (!child.started()) return outcome;
+  char buffer[4096];
+  for (;;) {
+    ssize_t got = ::read(child.terminal(), buffer, sizeof buffer);
+    if (got > 0) {
+      outcome.bytes.append(buffer, static_cast<std::size_t>(got));
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // EIO once the program and its terminal are gone
+    }
+  }
+  outcome.exit_status = child.wait().exit_status;
+  outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return outcome;
+}
 
 #endif
 
@@ -338,4 +496,4 @@ inline std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-}  // namespace run_program
+}  // namespace child_process

@@ -1,4 +1,4 @@
-#include "jar/copy_contents.h"
+#include "jar/decode_entry_for_copy.h"
 
 #include <cstdint>
 #include <vector>
@@ -8,8 +8,8 @@
 
 namespace jar {
 
-Result<Ok> copy_contents(const ZipReader& reader, std::size_t index, const ManifestEdit& edit,
-                         ByteBuffer& contents) {
+Result<Ok> decode_entry_for_copy(const ZipReader& reader, std::size_t index, const ManifestEdit& edit,
+                                 ByteBuffer& contents) {
   Result<Ok> read = reader.read_into(index, contents);
   if (read && is_manifest_entry(reader.entry(index).name)) {
     std::vector<std::uint8_t> manifest = rewrite_manifest(contents, edit.copy_name);

@@ -1,59 +1,13 @@
 #pragma once
 
-// Runs a program on a pseudo-terminal of a given size, as an interactive
-// shell would, and reads what it draws. A small model of the terminal turns
-// the bytes into the rows left on screen and the progress drawings in between.
+// A small model of a terminal: it turns the bytes a program drew on a
+// pseudo-terminal (child_process::run_on_terminal) into the rows left on
+// screen and the progress drawings in between.
 
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <chrono>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "cli/run_program.h"
-
-namespace run_in_terminal {
-
-struct Outcome {
-  int exit_status = -1;  // -1 when the program did not exit normally
-  std::string bytes;     // as the terminal received them (its "\n" became "\r\n")
-  double seconds = 0;    // from start to exit
-};
-
-inline Outcome run(const std::string& program, const std::vector<std::string>& args,
-                   const std::filesystem::path& cwd, unsigned short columns) {
-  Outcome outcome;
-  winsize size{};
-  size.ws_row = 24;
-  size.ws_col = columns;
-  const auto start = std::chrono::steady_clock::now();
-  int terminal = -1;
-  pid_t pid = ::forkpty(&terminal, nullptr, nullptr, &size);
-  if (pid == 0) {
-    run_program::exec_in(program, args, cwd);
-  }
-  if (pid < 0) return outcome;
-  char buffer[4096];
-  for (;;) {
-    ssize_t got = ::read(terminal, buffer, sizeof buffer);
-    if (got > 0) {
-      outcome.bytes.append(buffer, static_cast<std::size_t>(got));
-    } else if (got < 0 && errno == EINTR) {
-      continue;
-    } else {
-      break;  // EIO once the program and its terminal are gone
-    }
-  }
-  int status = 0;
-  if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) outcome.exit_status = WEXITSTATUS(status);
-  outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  ::close(terminal);
-  return outcome;
-}
+namespace terminal_screen {
 
 // UTF-8 characters, one string each.
 inline std::vector<std::string> characters(const std::string& text) {
@@ -104,4 +58,4 @@ inline Screen replay(const std::string& bytes) {
   return screen;
 }
 
-}  // namespace run_in_terminal
+}  // namespace terminal_screen
