@@ -12,7 +12,8 @@
 #include "app/refresh_status.h"
 #include "app/window_icon.h"
 #include "assets/icon.h"
-#include "batch/create_action.h"
+#include "batch/batch_launcher.h"
+#include "batch/batch_texts.h"
 
 namespace app {
 namespace {
@@ -50,21 +51,26 @@ int centred(int parent_size, int own_size) { return (parent_size - own_size) / 2
 
 }  // namespace
 
-// What the button's action holds for the whole run.
-struct CreateActionValues {
+// What the create button's callback is bound to for the whole run: the
+// three inputs it reads, the launcher that starts the batch, and the status
+// channel on which the window tells a batch that could not start.
+struct CreateButtonBinding {
   Fl_Input* file_name_input;
   Fl_Input* output_folder_input;
   Fl_Input* count_input;
-  batch::CreateAction action;
+  batch::StatusChannel status;
+  batch::BatchLauncher launcher;
 };
 
 namespace {
 
 void create_action(Fl_Widget*, void* data) {
-  auto* values = static_cast<CreateActionValues*>(data);
-  values->action(batch::BatchInputs{values->file_name_input->value(),
-                                    values->output_folder_input->value(),
-                                    values->count_input->value()});
+  auto* binding = static_cast<CreateButtonBinding*>(data);
+  const batch::StartOutcome started = binding->launcher.start(batch::BatchInputs{
+      binding->file_name_input->value(), binding->output_folder_input->value(), binding->count_input->value()});
+  if (started.kind == batch::StartOutcome::Kind::CouldNotStart) {
+    batch::set_status(binding->status, batch::texts::worker_not_started(started.why));
+  }
 }
 
 }  // namespace
@@ -96,7 +102,8 @@ MainWindow::MainWindow() {
   auto* output_folder_input = make_input("velkaro");
   auto* count_label = make_label_box(18, "Số lượng:", 10);
   auto* count_input = make_input(nullptr);
-  auto* status_line = make_label_box(20, "Trạng thái: Sẵn sàng", 11);
+  auto* status_line = make_label_box(20, nullptr, 11);
+  status_line->copy_label(status_line_text(batch::texts::kReady).c_str());
   auto* create_button = make_row<Fl_Button>(28, "Tạo file");
   create_button->labelsize(12);
 
@@ -108,7 +115,7 @@ MainWindow::MainWindow() {
                      file_name_input, output_folder_label, output_folder_input, count_label,
                      count_input,     status_line, create_button};
 
-  status_text_ = std::make_shared<batch::StatusText>("Sẵn sàng");
+  status_text_ = std::make_shared<batch::StatusText>();
   busy_flag_ = std::make_shared<batch::BusyFlag>();
   // A post wakes the event loop, which then runs the status refresh.
   auto [producer, consumer] = batch::RefreshQueue::create([] { Fl::awake(); });
@@ -124,11 +131,10 @@ MainWindow::MainWindow() {
         create_button->activate();
         Fl::unlock();
       }};
-  create_action_.reset(new CreateActionValues{
-      file_name_input, output_folder_input, count_input,
-      batch::CreateAction(batch::StatusChannel{status_text_, producer, {}}, busy_flag_,
-                          std::move(button))});
-  create_button->callback(create_action, create_action_.get());
+  const batch::StatusChannel status{status_text_, producer, {}};
+  create_button_binding_.reset(new CreateButtonBinding{file_name_input, output_folder_input, count_input, status,
+                                                       batch::BatchLauncher(status, busy_flag_, std::move(button))});
+  create_button->callback(create_action, create_button_binding_.get());
 
   refresh_ = std::make_unique<StatusRefresh>(
       StatusRefresh{std::move(consumer), status_line, status_text_});
@@ -139,10 +145,10 @@ MainWindow::~MainWindow() {
   Fl::remove_check(refresh_status, refresh_.get());
   // From here on a post finds no consumer and wakes nobody.
   refresh_.reset();
-  create_action_->action.request_stop();
+  create_button_binding_->launcher.request_stop();
   // A worker's closing step takes the toolkit lock to re-activate the button.
   Fl::unlock();
-  create_action_->action.wait();
+  create_button_binding_->launcher.wait();
   Fl::lock();
 }
 

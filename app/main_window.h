@@ -14,7 +14,7 @@ class Fl_Pack;
 namespace app {
 
 struct StatusRefresh;
-struct CreateActionValues;
+struct CreateButtonBinding;
 
 // The tool's one window, its shared state and its two callbacks. The UI
 // thread makes it after switching on the toolkit's thread support with
@@ -53,7 +53,7 @@ class MainWindow {
   std::unique_ptr<Fl_Double_Window> window_;
   std::shared_ptr<batch::StatusText> status_text_;
   std::shared_ptr<batch::BusyFlag> busy_flag_;
-  std::unique_ptr<CreateActionValues> create_action_;
+  std::unique_ptr<CreateButtonBinding> create_button_binding_;
   std::unique_ptr<StatusRefresh> refresh_;
 };
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "batch/refresh_queue.h"
 #include "batch/status_text.h"
@@ -16,8 +18,11 @@ struct StatusRefresh {
   std::shared_ptr<batch::StatusText> status_text;
 };
 
+// What the status line shows for a status text: "Trạng thái: " before it.
+std::string status_line_text(std::string_view status);
+
 // Takes every waiting notification; for each, reads the status text afresh and
-// shows "Trạng thái: " followed by it. Runs on the UI thread as a check
+// shows its status_line_text. Runs on the UI thread as a check
 // callback of the event loop (data: the StatusRefresh), so it runs on every
 // pass of the loop while the loop itself may sleep; a post wakes the loop.
 void refresh_status(void* data);

@@ -13,7 +13,7 @@ namespace batch {
 
 // How a batch ended, for the front end's closing step.
 enum class BatchOutcome {
-  Done,     // every copy written: "Đã tạo xong {N} file!"
+  Done,     // every copy written: texts::all_written
   Failed,   // any other final message
   Stopped,  // the program is closing; the batch gave up at a boundary
 };

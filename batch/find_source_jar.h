@@ -6,7 +6,7 @@
 
 namespace batch {
 
-// Why find_source_jar found no source. The user reads "Không tìm thấy file"
+// Why find_source_jar found no source. The user reads texts::kSourceMissing
 // for both.
 enum class SourceMissing {
   NoCandidate,      // no candidate names a regular file

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "batch/batch_texts.h"
 #include "batch/earlier_jad.h"
 #include "batch/earlier_output.h"
 #include "jar/copy_name.h"
@@ -37,12 +38,12 @@ std::optional<FolderError> in_the_way(const platform::Folder& folder, const std:
     if (!taken_by_a_copy(name, stem, count, jads)) continue;
     auto status = folder.entry_status(name);
     if (!status) continue;
-    if (status->id == source) return source_error(refusal("copy " + name + " would overwrite the source JAR"));
+    if (status->id == source) return source_error(refusal(texts::copy_over_source(name)));
     if (status->kind == platform::EntryKind::Folder) {
-      return folder_error(refusal(name + " is a folder; a copy goes under that name"));
+      return folder_error(refusal(texts::folder_in_the_way(name)));
     }
     if (status->kind == platform::EntryKind::Other) {
-      return folder_error(refusal(name + " is not a regular file; a copy goes under that name"));
+      return folder_error(refusal(texts::other_in_the_way(name)));
     }
   }
   return std::nullopt;
@@ -60,7 +61,7 @@ Result<std::optional<platform::Folder>, FolderError> prepare_output_folder(
   auto locked = folder->lock();
   if (!locked) {
     if (platform::is_in_use(locked.error())) {
-      return folder_error(refusal("output folder is in use by another batch"));
+      return folder_error(refusal(std::string(texts::kFolderInUse)));
     }
     return folder_error(jar::os_failure(locked.error()));
   }
@@ -76,7 +77,7 @@ Result<std::optional<platform::Folder>, FolderError> prepare_output_folder(
   auto fits = folder->name_fits(longest);
   if (!fits) return folder_error(jar::os_failure(fits.error()));
   if (!*fits) {
-    return folder_error(refusal("copy name " + longest + " is longer than the folder's file system allows"));
+    return folder_error(refusal(texts::copy_name_too_long(longest)));
   }
 
   // An empty text is the working folder, from which nothing is deleted.

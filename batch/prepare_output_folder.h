@@ -15,8 +15,9 @@ namespace batch {
 struct FolderError {
   enum class Kind {
     Folder,  // no usable folder, another batch works in it, or a copy's name
-             // cannot be had in it: "Lỗi thư mục: "
-    Source,  // the folder is fine, but the source JAR is in the copies' way: "Lỗi: "
+             // cannot be had in it: shown as texts::folder_failed
+    Source,  // the folder is fine, but the source JAR is in the copies' way:
+             // shown as texts::failed
   };
   Kind kind;
   jar::Error error;

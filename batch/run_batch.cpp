@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "batch/batch_texts.h"
 #include "batch/entry_pipeline.h"
 #include "batch/find_source_jar.h"
 #include "batch/parse_count.h"
@@ -20,35 +21,29 @@
 namespace batch {
 namespace {
 
-// The command line's line before the last when a copy left the source's
-// signature out; the window's messages stay as they are.
-constexpr const char* kUnsignedNote =
-    "Các bản sao không có chữ ký: đổi tên làm chữ ký của file gốc không còn đúng";
-
 // The main sequence; every return is an ending whose message is already shown.
 BatchOutcome write_batch(const BatchRequest& request) {
   const StatusChannel& status = request.status;
   Result<std::string, SourceMissing> source = find_source_jar(request.file_name);
   if (!source) {
     // Without a working folder no candidate could be tried: not found either.
-    set_status(status, "Không tìm thấy file");
+    set_status(status, std::string(texts::kSourceMissing));
     return BatchOutcome::Failed;
   }
-  set_status(status, "Đã tìm thấy file: " + jar::to_valid_utf8(*source));
+  set_status(status, texts::source_found(jar::to_valid_utf8(*source)));
   // The batch copies the file found now, and no other that may take its name.
   jar::Result<jar::SourceJar> found = jar::SourceJar::note(*source);
 
   std::optional<std::uint64_t> count = parse_count(request.count_text);
   if (!count) {
-    set_status(status, "Số lượng không hợp lệ");
+    set_status(status, std::string(texts::kCountInvalid));
     return BatchOutcome::Failed;
   }
   if (*count == 0) {
-    set_status(status, "Số lượng phải lớn hơn 0");
+    set_status(status, std::string(texts::kCountZero));
     return BatchOutcome::Failed;
   }
-  const std::string total = std::to_string(*count);
-  set_status(status, "Đang tạo " + total + " file...");
+  set_status(status, texts::creating(*count), CopyProgress{0, *count});
 
   // Closing during a batch must not clear a folder that nothing will refill.
   if (request.stop.stop_requested()) return BatchOutcome::Stopped;
@@ -57,13 +52,13 @@ BatchOutcome write_batch(const BatchRequest& request) {
   if (request.options.jad) {
     auto read = jar::read_jad(jar::jad_path_of(*source));
     if (!read) {
-      set_status(status, "Lỗi: " + read.error().text());
+      set_status(status, texts::failed(read.error().text()));
       return BatchOutcome::Failed;
     }
     jad = std::move(read).value();
   }
   if (!found) {
-    set_status(status, "Lỗi: " + found.error().text());
+    set_status(status, texts::failed(found.error().text()));
     return BatchOutcome::Failed;
   }
   auto stop_requested = [&request] { return request.stop.stop_requested(); };
@@ -72,15 +67,15 @@ BatchOutcome write_batch(const BatchRequest& request) {
   auto folder = prepare_output_folder(request.output_folder, *source, *count, request.options.jad, stop_requested);
   if (!folder) {
     const FolderError& error = folder.error();
-    const char* prefix = error.kind == FolderError::Kind::Folder ? "Lỗi thư mục: " : "Lỗi: ";
-    set_status(status, prefix + error.error.text());
+    const std::string text = error.error.text();
+    set_status(status, error.kind == FolderError::Kind::Folder ? texts::folder_failed(text) : texts::failed(text));
     return BatchOutcome::Failed;
   }
   if (!*folder) return BatchOutcome::Stopped;
 
   jar::CopyHooks hooks;
-  hooks.copy_written = [&](std::uint64_t k, std::uint64_t) {
-    set_status(status, "Đang tạo " + std::to_string(k) + "/" + total);
+  hooks.copy_written = [&](std::uint64_t k, std::uint64_t n) {
+    set_status(status, texts::copies_written(k, n), CopyProgress{k, n});
   };
   hooks.stop_requested = stop_requested;
   bool signature_left_out = false;
@@ -90,12 +85,12 @@ BatchOutcome write_batch(const BatchRequest& request) {
   auto written = jar::write_copies(*found, **folder, *count, hooks, &pipeline,
                                    request.options, jad);
   if (written && *written == jar::CopiesEnd::Stopped) return BatchOutcome::Stopped;
-  if (signature_left_out && status.echo) status.echo(kUnsignedNote);
+  if (signature_left_out && status.echo) status.echo(std::string(texts::kUnsignedNote), std::nullopt);
   if (!written) {
-    set_status(status, "Lỗi: " + written.error().text());
+    set_status(status, texts::failed(written.error().text()));
     return BatchOutcome::Failed;
   }
-  set_status(status, "Đã tạo xong " + total + " file!");
+  set_status(status, texts::all_written(*count));
   return BatchOutcome::Done;
 }
 

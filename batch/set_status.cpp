@@ -2,10 +2,10 @@
 
 namespace batch {
 
-void set_status(const StatusChannel& channel, const std::string& message) {
+void set_status(const StatusChannel& channel, const std::string& message, std::optional<CopyProgress> progress) {
   channel.status_text->set(message);
   channel.refresh_queue.post();
-  if (channel.echo) channel.echo(message);
+  if (channel.echo) channel.echo(message, progress);
 }
 
 }  // namespace batch

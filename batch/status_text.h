@@ -2,14 +2,18 @@
 
 #include <mutex>
 #include <string>
+#include <utility>
+
+#include "batch/batch_texts.h"
 
 namespace batch {
 
-// The current status message, without the window's "Trạng thái: " prefix.
+// The current status message, without the prefix that the window's status
+// line puts before it.
 // Holders take the lock only to copy or replace the whole text.
 class StatusText {
  public:
-  explicit StatusText(std::string initial = "Sẵn sàng") : text_(std::move(initial)) {}
+  explicit StatusText(std::string initial = std::string(texts::kReady)) : text_(std::move(initial)) {}
   std::string get() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return text_;

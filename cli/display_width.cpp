@@ -44,16 +44,4 @@ std::size_t display_width(std::string_view text) {
   return columns;
 }
 
-std::string_view fit_width(std::string_view text, std::size_t columns) {
-  std::size_t used = 0;
-  std::size_t taken = 0;
-  while (taken < text.size()) {
-    const Character c = first_character(text.substr(taken));
-    if (used + c.columns > columns) break;
-    used += c.columns;
-    taken += c.bytes;
-  }
-  return text.substr(0, taken);
-}
-
 }  // namespace cli

@@ -12,8 +12,4 @@ namespace cli {
 // those of cli/display_width_table.h.
 std::size_t display_width(std::string_view text);
 
-// The longest start of a UTF-8 text that takes at most `columns`, cut between
-// characters.
-std::string_view fit_width(std::string_view text, std::size_t columns);
-
 }  // namespace cli

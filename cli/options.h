@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "batch/create_action.h"
+#include "batch/batch_inputs.h"
 #include "platform/result.h"
 
 namespace cli {

@@ -1,18 +1,16 @@
 #include "cli/progress_line.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "batch/batch_texts.h"
 #include "cli/display_width.h"
 
 namespace cli {
 namespace {
 
-constexpr std::string_view kCreating = "Đang tạo ";
-constexpr std::string_view kAnnouncementEnd = " file...";
 // At most ten drawings a second: a million tiny copies must not spend their
 // time printing.
 constexpr double kRedrawSeconds = 0.1;
@@ -26,43 +24,10 @@ constexpr std::size_t kTimeLeftColumns = 9;
 // Time left beyond this shows as ">99:59:59".
 constexpr double kLongestLeft = 100.0 * 3600 - 1;
 
-struct Count {
-  std::uint64_t k;
-  std::uint64_t n;
-};
-
-std::optional<std::uint64_t> number_at_start(std::string_view& text) {
-  std::uint64_t value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end == text.data()) return std::nullopt;
-  text.remove_prefix(static_cast<std::size_t>(end - text.data()));
-  return value;
-}
-
-// "Đang tạo {k}/{N}", exactly.
-std::optional<Count> copy_count(std::string_view message) {
-  if (!message.starts_with(kCreating)) return std::nullopt;
-  message.remove_prefix(kCreating.size());
-  std::optional<std::uint64_t> k = number_at_start(message);
-  if (!k || !message.starts_with('/')) return std::nullopt;
-  message.remove_prefix(1);
-  std::optional<std::uint64_t> n = number_at_start(message);
-  if (!n || !message.empty()) return std::nullopt;
-  return Count{*k, *n};
-}
-
-// "Đang tạo {N} file...": the copies start.
-bool is_announcement(std::string_view message) {
-  if (!message.starts_with(kCreating) || !message.ends_with(kAnnouncementEnd)) return false;
-  message.remove_prefix(kCreating.size());
-  message.remove_suffix(kAnnouncementEnd.size());
-  return number_at_start(message) && message.empty();
-}
-
-std::string bar(Count count, std::size_t inside) {
+std::string bar(batch::CopyProgress count, std::size_t inside) {
   std::size_t filled = inside;
-  if (count.k < count.n) {
-    filled = static_cast<std::size_t>(static_cast<long double>(count.k) * inside / count.n);
+  if (count.written < count.total) {
+    filled = static_cast<std::size_t>(static_cast<long double>(count.written) * inside / count.total);
   }
   return "[" + std::string(filled, '#') + std::string(inside - filled, '-') + "]";
 }
@@ -80,10 +45,10 @@ std::string rate_text(std::optional<double> rate) {
   return text;
 }
 
-std::string time_left_text(Count count, std::optional<double> rate) {
-  if (count.k >= count.n) return "còn 00:00";
+std::string time_left_text(batch::CopyProgress count, std::optional<double> rate) {
+  if (count.written >= count.total) return "còn 00:00";
   if (!rate || *rate <= 0) return "còn --:--";
-  const double seconds = std::ceil(static_cast<double>(count.n - count.k) / *rate);
+  const double seconds = std::ceil(static_cast<double>(count.total - count.written) / *rate);
   if (seconds > kLongestLeft) return "còn >99:59:59";
   const auto whole = static_cast<unsigned long>(seconds);
   char text[32];
@@ -107,10 +72,10 @@ std::string right_aligned(const std::string& text, std::size_t width) {
 // number is never cut: k stands whole even where it does not fit. The count takes the room of
 // "N/N" and the rate that of "999 file/s", so that the bar keeps its place
 // and its length while the numbers change.
-std::string layout(Count count, std::optional<double> rate, std::size_t room) {
-  const std::string k = std::to_string(count.k);
-  const std::string n = std::to_string(count.n);
-  const std::string counted = std::string(kCreating) + k + "/" + n;
+std::string layout(batch::CopyProgress count, std::optional<double> rate, std::size_t room) {
+  const std::string k = std::to_string(count.written);
+  const std::string n = std::to_string(count.total);
+  const std::string counted = batch::texts::copies_written(count.written, count.total);
   const std::string padded = counted + std::string(n.size() - std::min(k.size(), n.size()), ' ');
   const std::string per_second = right_aligned(rate_text(rate), kRateColumns);
   const std::string left = time_left_text(count, rate);
@@ -146,17 +111,18 @@ std::string layout(Count count, std::optional<double> rate, std::size_t room) {
 
 }  // namespace
 
-std::string ProgressLine::show(std::string_view message, double now, int columns) {
-  if (std::optional<Count> count = copy_count(message)) {
+std::string ProgressLine::show(std::string_view message, std::optional<batch::CopyProgress> progress, double now,
+                               int columns) {
+  if (progress && progress->written > 0) {
     if (drawn_at_ && now - *drawn_at_ < kRedrawSeconds) return {};
     drawn_at_ = now;
     std::optional<double> rate;
-    if (started_ && now > *started_) rate = static_cast<double>(count->k) / (now - *started_);
+    if (started_ && now > *started_) rate = static_cast<double>(progress->written) / (now - *started_);
     // One column stays free: a line that fills the last one leaves the
     // cursor waiting to wrap on some terminals.
     const int width_of_terminal = columns > 0 ? columns : kDefaultColumns;
     const auto room = static_cast<std::size_t>(std::max(width_of_terminal - 1, 1));
-    const std::string line = layout(*count, rate, room);
+    const std::string line = layout(*progress, rate, room);
     const std::size_t width = display_width(line);
     std::string out = "\r" + line;
     if (drawn_width_ > width) out += std::string(drawn_width_ - width, ' ');
@@ -167,7 +133,7 @@ std::string ProgressLine::show(std::string_view message, double now, int columns
   if (drawn_width_ > 0) out = "\r" + std::string(drawn_width_, ' ') + "\r";
   drawn_width_ = 0;
   drawn_at_.reset();
-  if (is_announcement(message)) started_ = now;
+  if (progress) started_ = now;
   out += message;
   out += '\n';
   return out;

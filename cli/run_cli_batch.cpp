@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "batch/batch_launcher.h"
+#include "batch/batch_texts.h"
 #include "cli/status_printer.h"
 #include "platform/console.h"
 #include "platform/os_error.h"
@@ -21,20 +23,28 @@ int run_cli_batch(const batch::BatchInputs& inputs, bool plain) {
   // so none is lost to a later one.
   auto [producer, consumer] = batch::RefreshQueue::create();
   std::optional<batch::BatchOutcome> outcome;
-  batch::CreateAction action(
+  batch::BatchLauncher launcher(
       batch::StatusChannel{std::make_shared<batch::StatusText>(), producer,
-                           [&printer](const std::string& message) { printer.print(message); }},
+                           [&printer](const std::string& message, std::optional<batch::CopyProgress> progress) {
+                             printer.print(message, progress);
+                           }},
       std::make_shared<batch::BusyFlag>(),
       batch::ButtonCalls{{}, [&outcome](batch::BatchOutcome o) {
                            outcome = o;
                            platform::notify_work_ended();
                          }});
-  if (!action(inputs)) return 2;
+  const batch::StartOutcome started = launcher.start(inputs);
+  if (started.kind == batch::StartOutcome::Kind::Refused) return 2;
+  if (started.kind == batch::StartOutcome::Kind::CouldNotStart) {
+    platform::write_text(stderr, "jarclone: " + std::string(batch::texts::kWorkerNotStarted) + ": " +
+                                     started.why + "\n");
+    return 1;
+  }
   // A stop is asked for as closing the window asks for it: the copy in work
   // is dropped, the copies written stay.
   const int stop_status = stops_caught ? platform::wait_for_stop() : 0;
-  if (stop_status != 0) action.request_stop();
-  action.wait();
+  if (stop_status != 0) launcher.request_stop();
+  launcher.wait();
   printer.finish();
   if (outcome == batch::BatchOutcome::Stopped) return stop_status;
   // As GNU tools do: the run goes to its end, then says that its output is

@@ -29,13 +29,13 @@ void StatusPrinter::write_out(const std::string& text) {
   std::clearerr(stdout);
 }
 
-void StatusPrinter::print(const std::string& message) {
+void StatusPrinter::print(const std::string& message, std::optional<batch::CopyProgress> progress) {
   const std::string shown = escaped_ ? terminal_text(message) : message;
   if (!progress_) {
     write_out(shown + "\n");
     return;
   }
-  const std::string text = progress_->show(shown, platform::monotonic_seconds(), platform::stdout_columns());
+  const std::string text = progress_->show(shown, progress, platform::monotonic_seconds(), platform::stdout_columns());
   if (!text.empty()) write_out(text);
 }
 

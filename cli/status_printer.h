@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "batch/copy_progress.h"
 #include "cli/progress_line.h"
 #include "platform/os_error.h"
 
@@ -16,7 +17,8 @@ class StatusPrinter {
   // `escaped`: control characters are shown escaped (terminal_text), for a
   // terminal; elsewhere every byte goes out as it is.
   StatusPrinter(bool in_place, bool escaped);
-  void print(const std::string& message);
+  // `progress`: the copies' numbers that the message carries, if any.
+  void print(const std::string& message, std::optional<batch::CopyProgress> progress);
   // Ends a progress line that no message followed.
   void finish();
   // The first failure to write standard output other than a reader that has

@@ -68,7 +68,7 @@ struct Error : std::variant<OsFailure, OutOfMemory, InvalidArchive, UnsupportedF
   Error& operator=(const Error& other);
   Error& operator=(Error&& other) noexcept;
   ~Error();
-  // What the user reads after "Lỗi: " or "Lỗi thư mục: ".
+  // What the user reads, after the batch's prefix for an error.
   std::string text() const;
 };
 

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/create_action.h"
+#include "batch/batch_launcher.h"
 #include "jar/manifest.h"
 #include "jar/zip_reader.h"
 #include "os_codes.h"

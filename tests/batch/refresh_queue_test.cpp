@@ -67,17 +67,27 @@ TEST(SetStatus, ReplacesTheTextThenPostsOnceThenEchoes) {
   std::optional<batch::RefreshQueue::Consumer> consumer;
   std::vector<std::string> seen_at_wake;
   std::vector<std::string> echoed;
+  std::vector<std::optional<batch::CopyProgress>> progress;
   auto queue = RefreshQueue::create([&] { seen_at_wake.push_back(status_text->get()); });
   consumer.emplace(std::move(queue.second));
   batch::StatusChannel channel{status_text, queue.first,
-                               [&](const std::string& m) { echoed.push_back(m); }};
+                               [&](const std::string& m, std::optional<batch::CopyProgress> p) {
+                                 echoed.push_back(m);
+                                 progress.push_back(p);
+                               }};
 
-  batch::set_status(channel, "Đang tạo 1/2");
+  batch::set_status(channel, "Đang tạo 1/2", batch::CopyProgress{1, 2});
   batch::set_status(channel, "");
   EXPECT_EQ(status_text->get(), "");
   // The text was already replaced when each post woke the consumer.
   EXPECT_EQ(seen_at_wake, (std::vector<std::string>{"Đang tạo 1/2", ""}));
   EXPECT_EQ(echoed, (std::vector<std::string>{"Đang tạo 1/2", ""}));
+  // The numbers go beside their message, untouched.
+  ASSERT_EQ(progress.size(), 2u);
+  ASSERT_TRUE(progress[0].has_value());
+  EXPECT_EQ(progress[0]->written, 1u);
+  EXPECT_EQ(progress[0]->total, 2u);
+  EXPECT_FALSE(progress[1].has_value());
   EXPECT_TRUE(consumer->take());
   EXPECT_TRUE(consumer->take());
   EXPECT_FALSE(consumer->take());

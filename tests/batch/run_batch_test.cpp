@@ -1,6 +1,9 @@
 #include "batch/run_batch.h"
 
 #include <gtest/gtest.h>
+#ifdef __GLIBC__
+#include <pthread.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
@@ -9,12 +12,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "batch/create_action.h"
+#include "batch/batch_launcher.h"
 #include "os_codes.h"
 #include "platform/fs.h"
 #include "platform/os_error.h"
@@ -118,6 +122,41 @@ TEST(RunBatch, MessagesOfEveryEnding) {
   }
 }
 
+// The copies' numbers go beside the messages that say them in words, and
+// beside no other, so that a front end never reads a message for them.
+TEST(RunBatch, CopyProgressGoesBesideItsMessage) {
+  ScratchDir dir;
+  write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
+  ScopedCwd cwd(dir.path());
+  FakeFrontEnd harness;
+  ASSERT_TRUE(harness.press("game", "out", "3"));
+  harness.wait();
+
+  struct Carried {
+    std::string message;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> progress;
+    bool operator==(const Carried&) const = default;
+  };
+  const Messages messages = harness.messages();
+  const std::vector<std::optional<batch::CopyProgress>> progress = harness.progress();
+  ASSERT_EQ(messages.size(), progress.size());
+  std::vector<Carried> carried;
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    carried.push_back({messages[i], progress[i] ? std::optional(std::pair(progress[i]->written, progress[i]->total))
+                                                : std::nullopt});
+  }
+  const std::vector<Carried> expected{
+      {"Đang kiểm tra file...", std::nullopt},
+      {with_cwd("Đã tìm thấy file: {cwd}/game.jar", fs::current_path().string()), std::nullopt},
+      {"Đang tạo 3 file...", std::pair<std::uint64_t, std::uint64_t>{0, 3}},
+      {"Đang tạo 1/3", std::pair<std::uint64_t, std::uint64_t>{1, 3}},
+      {"Đang tạo 2/3", std::pair<std::uint64_t, std::uint64_t>{2, 3}},
+      {"Đang tạo 3/3", std::pair<std::uint64_t, std::uint64_t>{3, 3}},
+      {"Đã tạo xong 3 file!", std::nullopt},
+  };
+  EXPECT_EQ(carried, expected);
+}
+
 TEST(RunBatch, CopiesLandInTheFolderAndReadBack) {
   ScratchDir dir;
   write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
@@ -175,7 +214,7 @@ TEST(RunBatch, EarlierCopiesAreGoneBeforeTheNewOnesAreWritten) {
   EXPECT_TRUE(fs::exists(dir.path() / "out/sub/game-1.jar"));
 }
 
-TEST(CreateAction, IgnoresAPressWithoutNameOrCountOrWhileBusy) {
+TEST(BatchLauncher, IgnoresAPressWithoutNameOrCountOrWhileBusy) {
   struct Press {
     const char* what;
     std::string file_name, output_folder, count_text;
@@ -203,7 +242,7 @@ TEST(CreateAction, IgnoresAPressWithoutNameOrCountOrWhileBusy) {
   }
 }
 
-TEST(CreateAction, SecondPressDuringABatchIsIgnoredAndLaterOnesStart) {
+TEST(BatchLauncher, SecondPressDuringABatchIsIgnoredAndLaterOnesStart) {
   ScratchDir dir;
   write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
   ScopedCwd cwd(dir.path());
@@ -226,7 +265,46 @@ TEST(CreateAction, SecondPressDuringABatchIsIgnoredAndLaterOnesStart) {
   EXPECT_EQ(harness.deactivated, 2);
 }
 
-TEST(CreateAction, StopEndsTheBatchAtABoundaryWithoutPartialCopies) {
+// A system that gives no thread: the launcher says so and ends nothing; the
+// busy flag and the button are given back, and a later press starts.
+TEST(BatchLauncher, AWorkerThatCannotStartIsToldAndEndsNothing) {
+#ifndef __GLIBC__
+  GTEST_SKIP() << "needs glibc's default thread attributes";
+#else
+  ScratchDir dir;
+  write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
+  ScopedCwd cwd(dir.path());
+  FakeFrontEnd harness;
+
+  // Every new thread asks for a stack larger than the address space.
+  pthread_attr_t usual;
+  ASSERT_EQ(pthread_getattr_default_np(&usual), 0);
+  pthread_attr_t too_large;
+  ASSERT_EQ(pthread_attr_init(&too_large), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&too_large, std::size_t{1} << 47), 0);
+  ASSERT_EQ(pthread_setattr_default_np(&too_large), 0);
+  const batch::StartOutcome started = harness.start("game", "out", "1");
+  ASSERT_EQ(pthread_setattr_default_np(&usual), 0);
+  pthread_attr_destroy(&too_large);
+  pthread_attr_destroy(&usual);
+
+  EXPECT_EQ(started.kind, batch::StartOutcome::Kind::CouldNotStart);
+  EXPECT_FALSE(started.why.empty());
+  EXPECT_EQ(harness.messages(), Messages{"Đang kiểm tra file..."});
+  EXPECT_FALSE(harness.busy_flag->get());
+  EXPECT_EQ(harness.deactivated, 1);
+  EXPECT_EQ(harness.ended, 1);
+  EXPECT_EQ(harness.outcome, BatchOutcome::Failed);
+  EXPECT_FALSE(fs::exists(dir.path() / "out"));
+
+  ASSERT_TRUE(harness.press("game", "out", "1"));
+  harness.wait();
+  EXPECT_EQ(harness.outcome, BatchOutcome::Done);
+  EXPECT_TRUE(fs::exists(dir.path() / "out/game-1.jar"));
+#endif
+}
+
+TEST(BatchLauncher, StopEndsTheBatchAtABoundaryWithoutPartialCopies) {
   ScratchDir dir;
   // Big enough that a copy takes a moment, so the stop lands mid-batch.
   zip_builder::Archive archive;

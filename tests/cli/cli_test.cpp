@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -220,6 +223,32 @@ TEST(Cli, CorpusCopiesReadBackWithAnIndependentReader) {
       EXPECT_TRUE(batch_fixtures::unzip_tests_ok(dir.path() / "out" / (stem + "-2.jar")));
     }
   }
+}
+
+// A system that gives no thread: the run says so on standard error after
+// the first message and ends with 1; nothing is written.
+TEST(Cli, AWorkerThatCannotStartIsToldOnStandardError) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs a POSIX shell's stack limit";
+#else
+  // glibc gives each new thread a stack as large as the limit of the main
+  // one's: past the address space, no thread can have it.
+  constexpr rlim_t kStackPastAddressSpace = rlim_t{1} << 47;
+  rlimit stack{};
+  ASSERT_EQ(getrlimit(RLIMIT_STACK, &stack), 0);
+  if (stack.rlim_max != RLIM_INFINITY && stack.rlim_max < kStackPastAddressSpace) {
+    GTEST_SKIP() << "the stack's hard limit is too low";
+  }
+  ScratchDir dir;
+  write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
+  const std::string limit_kib = std::to_string(kStackPastAddressSpace / 1024);
+  run_program::Outcome outcome =
+      run_program::run("/bin/sh", {"-c", "ulimit -s " + limit_kib + " && exec \"$0\" game out 1", kCli}, dir.path());
+  EXPECT_EQ(outcome.exit_status, 1);
+  EXPECT_EQ(outcome.out, "Đang kiểm tra file...\n");
+  EXPECT_EQ(outcome.err, "jarclone: cannot start the worker thread: " + std::string(std::strerror(EAGAIN)) + "\n");
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"game.jar"}));
+#endif
 }
 
 }  // namespace

@@ -30,6 +30,18 @@ std::string utf8_of(char32_t c) {
   return out;
 }
 
+TEST(DisplayWidth, CountsColumnsNotBytes) {
+  const std::pair<const char*, std::size_t> cases[] = {
+      {"", 0},
+      {"abc", 3},
+      {"Đang tạo", 8},                  // precomposed letters
+      {"Đang ta\xCC\xA3o", 8},          // a combining dot below takes no column
+      {"\xE6\xBC\xA2\xE5\xAD\x97", 4},  // two wide CJK characters
+      {"a\xFF" "b", 3},                 // a stray byte shows as one replacement character
+  };
+  for (const auto& [text, columns] : cases) EXPECT_EQ(cli::display_width(text), columns) << text;
+}
+
 // Every code point that UTF-8 can carry, one by one, against Python's
 // unicodedata: none for combining marks (Mn, Me), format characters (Cf) but
 // the soft hyphen, controls (Cc) and the Hangul vowels and final consonants
@@ -77,9 +89,6 @@ TEST(DisplayWidth, EveryCodePointAgreesWithPython) {
     if (c >= 0xD800 && c < 0xE000) continue;
     const std::string text = utf8_of(c);
     const std::size_t width = cli::display_width(text);
-    // fit_width cuts where display_width counts.
-    ASSERT_EQ(cli::fit_width(text + text, width).size(), width == 0 ? 2 * text.size() : text.size())
-        << std::hex << static_cast<unsigned>(c);
     if (c == 0 || width != run_width || previous != c - 1) {
       if (c != 0) end_run(previous);
       first = c;
@@ -103,7 +112,6 @@ TEST(DisplayWidth, IllFormedPartsCountOneEach) {
       {"\xE6\xBC\xA2\xE6\xBC", 3},     // one wide character, then a cut one
   };
   for (const auto& [text, columns] : cases) EXPECT_EQ(cli::display_width(text), columns) << text;
-  EXPECT_EQ(cli::fit_width("a\xE6\xBC" "b", 2), "a\xE6\xBC");
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
 #include "cli/progress_line.h"
-#include "cli/terminal_text.h"
 
 #include <gtest/gtest.h>
 
@@ -7,36 +6,36 @@
 #include <string>
 #include <vector>
 
+#include "batch/batch_texts.h"
 #include "cli/display_width.h"
-#include "cli/options.h"
 
 namespace {
 
-TEST(DisplayWidth, CountsColumnsNotBytes) {
-  const std::pair<const char*, std::size_t> cases[] = {
-      {"", 0},
-      {"abc", 3},
-      {"Đang tạo", 8},                  // precomposed letters
-      {"Đang ta\xCC\xA3o", 8},          // a combining dot below takes no column
-      {"\xE6\xBC\xA2\xE5\xAD\x97", 4},  // two wide CJK characters
-      {"a\xFF" "b", 3},                 // a stray byte shows as one replacement character
-  };
-  for (const auto& [text, columns] : cases) EXPECT_EQ(cli::display_width(text), columns) << text;
+using batch::CopyProgress;
 
-  EXPECT_EQ(cli::fit_width("\xE6\xBC\xA2\xE5\xAD\x97x", 3), "\xE6\xBC\xA2");
-  EXPECT_EQ(cli::fit_width("Đang tạo", 6), "Đang t");
-  EXPECT_EQ(cli::fit_width("ta\xCC\xA3o", 2), "ta\xCC\xA3");
-  EXPECT_EQ(cli::fit_width("abc", 9), "abc");
+// The message that starts N copies, with its numbers, as the batch sets it.
+std::string start(cli::ProgressLine& line, std::uint64_t n, double now, int columns) {
+  return line.show(batch::texts::creating(n), CopyProgress{0, n}, now, columns);
+}
+// The message of copy k of N, with its numbers.
+std::string written(cli::ProgressLine& line, std::uint64_t k, std::uint64_t n, double now, int columns) {
+  return line.show(batch::texts::copies_written(k, n), CopyProgress{k, n}, now, columns);
 }
 
-TEST(ProgressLine, OtherMessagesAreLines) {
+// Only the numbers beside a message draw the progress line: a message
+// without them is a line of its own, whatever its words.
+TEST(ProgressLine, MessagesWithoutNumbersAreLines) {
   cli::ProgressLine line;
   for (const char* message :
-       {"Đang kiểm tra file...", "Đã tìm thấy file: /home/u/game.jar", "Đang tạo 3 file...",
-        "Đang tạo 3/x", "Đang tạo /3", "Lỗi: Invalid checksum", "Đã tạo xong 3 file!"}) {
-    EXPECT_EQ(line.show(message, 1.0, 80), std::string(message) + "\n");
+       {"Đang kiểm tra file...", "Đã tìm thấy file: /home/u/game.jar", "Đang tạo 3 file...", "Đang tạo 1/3",
+        "Lỗi: Invalid checksum", "Đã tạo xong 3 file!"}) {
+    EXPECT_EQ(line.show(message, std::nullopt, 1.0, 80), std::string(message) + "\n");
   }
   EXPECT_EQ(line.finish(), "");
+  // The numbers alone make the drawing: the words beside them are not read.
+  ASSERT_EQ(line.show("Các bản sao", CopyProgress{0, 4}, 2.0, 80), "Các bản sao\n");
+  EXPECT_EQ(line.show("", CopyProgress{2, 4}, 3.0, 80),
+            "\rĐang tạo 2/4 [###############---------------] 2,0 file/s còn 00:01");
 }
 
 struct FrameCase {
@@ -63,39 +62,39 @@ TEST(ProgressLine, FitsTheTerminal) {
   };
   for (const FrameCase& c : cases) {
     cli::ProgressLine line;
-    ASSERT_EQ(line.show("Đang tạo 100 file...", 0.0, c.columns), "Đang tạo 100 file...\n");
-    EXPECT_EQ(line.show("Đang tạo 1/100", 1.0, c.columns), c.expected) << c.columns;
+    ASSERT_EQ(start(line, 100, 0.0, c.columns), "Đang tạo 100 file...\n");
+    EXPECT_EQ(written(line, 1, 100, 1.0, c.columns), c.expected) << c.columns;
   }
 }
 
 TEST(ProgressLine, BarRateAndTimeLeft) {
   cli::ProgressLine line;
-  ASSERT_FALSE(line.show("Đang tạo 2000 file...", 10.0, 80).empty());
-  EXPECT_EQ(line.show("Đang tạo 500/2000", 12.0, 80),
+  ASSERT_FALSE(start(line, 2000, 10.0, 80).empty());
+  EXPECT_EQ(written(line, 500, 2000, 12.0, 80),
             "\rĐang tạo 500/2000  [#######-----------------------] 250 file/s còn 00:06");
-  EXPECT_EQ(line.show("Đang tạo 1999/2000", 13.0, 80),
+  EXPECT_EQ(written(line, 1999, 2000, 13.0, 80),
             "\rĐang tạo 1999/2000 [#############################-] 666 file/s còn 00:01");
-  EXPECT_EQ(line.show("Đang tạo 2000/2000", 14.0, 80),
+  EXPECT_EQ(written(line, 2000, 2000, 14.0, 80),
             "\rĐang tạo 2000/2000 [##############################] 500 file/s còn 00:00");
   // An hour and more; and beyond a hundred hours.
   cli::ProgressLine slow;
-  ASSERT_FALSE(slow.show("Đang tạo 10000 file...", 0.0, 80).empty());
-  EXPECT_EQ(slow.show("Đang tạo 1/10000", 2.0, 80),
+  ASSERT_FALSE(start(slow, 10000, 0.0, 80).empty());
+  EXPECT_EQ(written(slow, 1, 10000, 2.0, 80),
             "\rĐang tạo 1/10000     [------------------------------] 0,5 file/s còn 5:33:18");
   cli::ProgressLine endless;
-  ASSERT_FALSE(endless.show("Đang tạo 18446744073709551615 file...", 0.0, 200).empty());
-  EXPECT_EQ(endless.show("Đang tạo 1/18446744073709551615", 1.0, 200),
+  ASSERT_FALSE(start(endless, 18446744073709551615ULL, 0.0, 200).empty());
+  EXPECT_EQ(written(endless, 1, 18446744073709551615ULL, 1.0, 200),
             "\rĐang tạo 1/18446744073709551615                    "
             "[------------------------------] 1,0 file/s còn >99:59:59");
 }
 
 TEST(ProgressLine, DrawsAtMostTenTimesASecond) {
   cli::ProgressLine line;
-  ASSERT_FALSE(line.show("Đang tạo 1000 file...", 0.0, 80).empty());
+  ASSERT_FALSE(start(line, 1000, 0.0, 80).empty());
   int drawn = 0;
   for (int k = 1; k <= 1000; ++k) {
     // A thousand copies in two seconds.
-    const std::string out = line.show("Đang tạo " + std::to_string(k) + "/1000", k * 0.002, 80);
+    const std::string out = written(line, k, 1000, k * 0.002, 80);
     if (!out.empty()) ++drawn;
   }
   EXPECT_GE(drawn, 19);
@@ -104,16 +103,16 @@ TEST(ProgressLine, DrawsAtMostTenTimesASecond) {
 
 TEST(ProgressLine, WipesItselfBeforeALineAndPadsOverALongerDrawing) {
   cli::ProgressLine line;
-  ASSERT_FALSE(line.show("Đang tạo 100 file...", 0.0, 80).empty());
-  const std::string wide = line.show("Đang tạo 1/100", 1.0, 80);
+  ASSERT_FALSE(start(line, 100, 0.0, 80).empty());
+  const std::string wide = written(line, 1, 100, 1.0, 80);
   ASSERT_EQ(cli::display_width(wide.substr(1)), 70u) << wide;
   // The terminal narrowed: the shorter drawing covers the rest of the old one.
-  const std::string narrow = line.show("Đang tạo 2/100", 2.0, 40);
+  const std::string narrow = written(line, 2, 100, 2.0, 40);
   EXPECT_EQ(narrow, "\rĐang tạo 2/100   [----------] còn 01:38" + std::string(70 - 39, ' '));
-  EXPECT_EQ(line.show("Lỗi: Invalid checksum", 2.5, 40),
+  EXPECT_EQ(line.show("Lỗi: Invalid checksum", std::nullopt, 2.5, 40),
             "\r" + std::string(70, ' ') + "\rLỗi: Invalid checksum\n");
   EXPECT_EQ(line.finish(), "");
-  EXPECT_FALSE(line.show("Đang tạo 3/100", 2.6, 40).empty());
+  EXPECT_FALSE(written(line, 3, 100, 2.6, 40).empty());
   EXPECT_EQ(line.finish(), "\n");
 }
 
@@ -125,10 +124,9 @@ TEST(ProgressLine, NeverWiderThanTheTerminalNorCutsANumber) {
   for (int columns = 1; columns <= 120; ++columns) {
     for (std::uint64_t n : totals) {
       cli::ProgressLine line;
-      (void)line.show("Đang tạo " + std::to_string(n) + " file...", 0.0, columns);
+      (void)start(line, n, 0.0, columns);
       for (std::uint64_t k : {std::uint64_t{1}, n / 2 + 1, n}) {
-        const std::string out =
-            line.show("Đang tạo " + std::to_string(k) + "/" + std::to_string(n), 1.0 + k % 7, columns);
+        const std::string out = written(line, k, n, 1.0 + k % 7, columns);
         if (out.empty()) continue;
         ASSERT_EQ(out.front(), '\r');
         const std::string shown = out.substr(1, out.find_last_not_of(' '));
@@ -142,65 +140,6 @@ TEST(ProgressLine, NeverWiderThanTheTerminalNorCutsANumber) {
       }
     }
   }
-}
-
-// What a terminal is given for a message: controls escaped, every other
-// byte as it was, UTF-8 letters included.
-TEST(TerminalText, EscapesControlCharactersAndNothingElse) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"Đã tìm thấy file: /tmp/game.jar", "Đã tìm thấy file: /tmp/game.jar"},
-      {"a\nb\tc\rd\ae\bf\vg\fh", "a\\nb\\tc\\rd\\ae\\bf\\vg\\fh"},
-      {std::string("\0\001\033[2J\x1f\x7f", 8), "\\000\\001\\033[2J\\037\\177"},
-      {"\xc2\x9b" "31m\xc2\x80\xc2\xa0\xc3\x9b", "\\302\\23331m\\302\\200\xc2\xa0\xc3\x9b"},
-      {"C:\\games\\game.jar", "C:\\games\\game.jar"},
-      {"\xc2", "\xc2"},
-  };
-  for (const auto& [message, shown] : cases) EXPECT_EQ(cli::terminal_text(message), shown) << message;
-}
-
-struct OptionsCase {
-  std::vector<const char*> args;
-  bool ok;
-  std::vector<std::string> texts;
-  bool plain, jad, label;
-  std::string why;
-};
-
-TEST(Options, Parse) {
-  const OptionsCase cases[] = {
-      {{"game", "out", "3"}, true, {"game", "out", "3"}, false, false, false, ""},
-      {{"--jad", "game", "out", "3", "--label"}, true, {"game", "out", "3"}, false, true, true, ""},
-      {{"game", "--plain", "", "-1"}, true, {"game", "", "-1"}, true, false, false, ""},
-      {{"game", "out", "3", "--jad", "--jad"}, true, {"game", "out", "3"}, false, true, false, ""},
-      {{"--help", "out", "3"}, true, {"--help", "out", "3"}, false, false, false, ""},
-      {{"game", "out"}, false, {}, false, false, false, "expected three arguments"},
-      {{"--jad"}, false, {}, false, false, false, "expected three arguments"},
-      {{"--lable", "game", "out", "3"}, false, {}, false, false, false, "unknown option --lable"},
-      {{"--bogus"}, false, {}, false, false, false, "unknown option --bogus"},
-      {{"--", "game", "out", "3"}, false, {}, false, false, false, "expected three arguments"},
-  };
-  for (const OptionsCase& c : cases) {
-    std::vector<const char*> argv{"jarclone-cli"};
-    argv.insert(argv.end(), c.args.begin(), c.args.end());
-    auto parsed = cli::parse_options(static_cast<int>(argv.size()), argv.data());
-    const std::string shown = c.args.empty() ? "" : c.args[0];
-    ASSERT_EQ(parsed.ok(), c.ok) << shown;
-    if (!c.ok) {
-      EXPECT_EQ(parsed.error().why, c.why);
-      continue;
-    }
-    EXPECT_EQ(parsed->action, cli::Options::Action::Run);
-    EXPECT_EQ((std::vector<std::string>{parsed->inputs.file_name, parsed->inputs.output_folder,
-                                        parsed->inputs.count_text}),
-              c.texts);
-    EXPECT_EQ(parsed->plain, c.plain) << shown;
-    EXPECT_EQ(parsed->inputs.options.jad, c.jad) << shown;
-    EXPECT_EQ(parsed->inputs.options.label, c.label) << shown;
-  }
-  const char* help[] = {"jarclone-cli", "--help"};
-  EXPECT_EQ(cli::parse_options(2, help)->action, cli::Options::Action::Help);
-  const char* version[] = {"jarclone-cli", "--version"};
-  EXPECT_EQ(cli::parse_options(2, version)->action, cli::Options::Action::Version);
 }
 
 }  // namespace

@@ -10,19 +10,22 @@
 #include <string>
 #include <vector>
 
-#include "batch/create_action.h"
+#include "batch/batch_launcher.h"
 
-// A create action wired to plain callables instead of a window: it records
-// every message, the button's calls and the outcome, as a front end sees them.
+// A batch launcher wired to plain callables instead of a window: it records
+// every message with the progress beside it, the button's calls and the
+// outcome, as a front end sees them.
 class FakeFrontEnd {
  public:
   FakeFrontEnd() {
     auto [producer, consumer] = batch::RefreshQueue::create();
     consumer_.emplace(std::move(consumer));
-    batch::StatusChannel channel{status_text, producer, [this](const std::string& message) {
+    batch::StatusChannel channel{status_text, producer,
+                                 [this](const std::string& message, std::optional<batch::CopyProgress> progress) {
                                    if (on_message) on_message(message);
                                    std::lock_guard<std::mutex> lock(mutex_);
                                    messages_.push_back(message);
+                                   progress_.push_back(progress);
                                  }};
     batch::ButtonCalls button{[this] { ++deactivated; },
                               [this](batch::BatchOutcome o) {
@@ -30,20 +33,29 @@ class FakeFrontEnd {
                                 outcome = o;
                                 ++ended;
                               }};
-    action_.emplace(channel, busy_flag, button);
+    launcher_.emplace(channel, busy_flag, button);
   }
 
+  batch::StartOutcome start(const std::string& file_name, const std::string& output_folder,
+                            const std::string& count_text) {
+    return launcher_->start(batch::BatchInputs{file_name, output_folder, count_text});
+  }
   // Whether a batch started.
   bool press(const std::string& file_name, const std::string& output_folder, const std::string& count_text) {
-    return (*action_)(batch::BatchInputs{file_name, output_folder, count_text});
+    return start(file_name, output_folder, count_text).kind == batch::StartOutcome::Kind::Started;
   }
-  void wait() { action_->wait(); }
+  void wait() { launcher_->wait(); }
   // As closing the window does.
-  void stop() { action_->request_stop(); }
+  void stop() { launcher_->request_stop(); }
 
   std::vector<std::string> messages() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return messages_;
+  }
+  // Beside each message, in the same order: the progress it carried.
+  std::vector<std::optional<batch::CopyProgress>> progress() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return progress_;
   }
   // Takes the refresh posts that wait; how many there were.
   int posts_taken() {
@@ -63,6 +75,7 @@ class FakeFrontEnd {
  private:
   mutable std::mutex mutex_;
   std::vector<std::string> messages_;
+  std::vector<std::optional<batch::CopyProgress>> progress_;
   std::optional<batch::RefreshQueue::Consumer> consumer_;
-  std::optional<batch::CreateAction> action_;
+  std::optional<batch::BatchLauncher> launcher_;
 };

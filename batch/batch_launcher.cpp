@@ -1,29 +1,27 @@
-#include "batch/create_action.h"
+#include "batch/batch_launcher.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <system_error>
 #include <utility>
 
+#include "batch/batch_texts.h"
 #include "batch/run_batch.h"
 
 namespace batch {
 
-CreateAction::CreateAction(StatusChannel status, std::shared_ptr<BusyFlag> busy_flag,
-                           ButtonCalls button)
+BatchLauncher::BatchLauncher(StatusChannel status, std::shared_ptr<BusyFlag> busy_flag, ButtonCalls button)
     : status_(std::move(status)), busy_flag_(std::move(busy_flag)), button_(std::move(button)) {}
 
-CreateAction::~CreateAction() {
+BatchLauncher::~BatchLauncher() {
   request_stop();
   wait();
 }
 
-bool CreateAction::operator()(const BatchInputs& inputs) {
-  if (inputs.file_name.empty() || inputs.count_text.empty()) return false;
-  if (busy_flag_->get()) return false;
+StartOutcome BatchLauncher::start(const BatchInputs& inputs) {
+  if (inputs.file_name.empty() || inputs.count_text.empty()) return {StartOutcome::Kind::Refused, {}};
+  if (busy_flag_->get()) return {StartOutcome::Kind::Refused, {}};
   busy_flag_->set(true);
   if (button_.deactivate) button_.deactivate();
-  set_status(status_, "Đang kiểm tra file...");
+  set_status(status_, std::string(texts::kChecking));
 
   // A worker that has ended is joined at once; one that is still in its
   // closing steps stays listed until the program waits for it.
@@ -39,15 +37,17 @@ bool CreateAction::operator()(const BatchInputs& inputs) {
     });
     workers_.push_back(Worker{std::move(ended), std::move(thread)});
   } catch (const std::system_error& error) {
-    std::fprintf(stderr, "jarclone: cannot start the worker thread: %s\n", error.what());
-    std::exit(EXIT_FAILURE);
+    // No worker will take the closing steps: they are taken here.
+    busy_flag_->set(false);
+    if (button_.batch_ended) button_.batch_ended(BatchOutcome::Failed);
+    return {StartOutcome::Kind::CouldNotStart, error.what()};
   }
-  return true;
+  return {StartOutcome::Kind::Started, {}};
 }
 
-void CreateAction::request_stop() { stop_.request_stop(); }
+void BatchLauncher::request_stop() { stop_.request_stop(); }
 
-void CreateAction::wait() {
+void BatchLauncher::wait() {
   for (Worker& worker : workers_) {
     if (worker.thread.joinable()) worker.thread.join();
   }

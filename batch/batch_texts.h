@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Every text a batch shows, in one table: the status messages in the order a
+// batch sets them, the prefixes before an error's own text, and the words of
+// the batch's own refusals. An error value's text is its own (jar/error.cpp);
+// the window's labels are the window's (app/main_window.cpp).
+namespace batch::texts {
+
+// The status text before the first batch.
+inline constexpr std::string_view kReady = "Sẵn sàng";
+// Set by the create action as a batch starts.
+inline constexpr std::string_view kChecking = "Đang kiểm tra file...";
+inline constexpr std::string_view kSourceMissing = "Không tìm thấy file";
+inline std::string source_found(std::string_view path) { return "Đã tìm thấy file: " + std::string(path); }
+inline constexpr std::string_view kCountInvalid = "Số lượng không hợp lệ";
+inline constexpr std::string_view kCountZero = "Số lượng phải lớn hơn 0";
+// The copies start.
+inline std::string creating(std::uint64_t total) { return "Đang tạo " + std::to_string(total) + " file..."; }
+// Copy `written` of `total` is in.
+inline std::string copies_written(std::uint64_t written, std::uint64_t total) {
+  return "Đang tạo " + std::to_string(written) + "/" + std::to_string(total);
+}
+inline std::string all_written(std::uint64_t total) { return "Đã tạo xong " + std::to_string(total) + " file!"; }
+
+// Before an error's text: any failure, and one of the output folder.
+inline std::string failed(std::string_view error) { return "Lỗi: " + std::string(error); }
+inline std::string folder_failed(std::string_view error) { return "Lỗi thư mục: " + std::string(error); }
+
+// The command line's line before its last when a copy left the source's
+// signature out; the window's messages stay as they are.
+inline constexpr std::string_view kUnsignedNote =
+    "Các bản sao không có chữ ký: đổi tên làm chữ ký của file gốc không còn đúng";
+
+// Why the create action could not start a batch, before the system's reason.
+inline constexpr std::string_view kWorkerNotStarted = "cannot start the worker thread";
+inline std::string worker_not_started(std::string_view why) {
+  return failed(std::string(kWorkerNotStarted) + ": " + std::string(why));
+}
+
+// What the output folder's preparation refuses, before anything is deleted.
+inline std::string copy_over_source(std::string_view name) {
+  return "copy " + std::string(name) + " would overwrite the source JAR";
+}
+inline std::string folder_in_the_way(std::string_view name) {
+  return std::string(name) + " is a folder; a copy goes under that name";
+}
+inline std::string other_in_the_way(std::string_view name) {
+  return std::string(name) + " is not a regular file; a copy goes under that name";
+}
+inline constexpr std::string_view kFolderInUse = "output folder is in use by another batch";
+inline std::string copy_name_too_long(std::string_view name) {
+  return "copy name " + std::string(name) + " is longer than the folder's file system allows";
+}
+
+}  // namespace batch::texts

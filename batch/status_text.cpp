@@ -1,1 +1,0 @@
-#include "batch/status_text.h"
