@@ -242,8 +242,8 @@ TEST(Cli, AWorkerThatCannotStartIsToldOnStandardError) {
   ScratchDir dir;
   write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
   const std::string limit_kib = std::to_string(kStackPastAddressSpace / 1024);
-  run_program::Outcome outcome =
-      run_program::run("/bin/sh", {"-c", "ulimit -s " + limit_kib + " && exec \"$0\" game out 1", kCli}, dir.path());
+  child_process::Outcome outcome =
+      child_process::run("/bin/sh", {"-c", "ulimit -s " + limit_kib + " && exec \"$0\" game out 1", kCli}, dir.path());
   EXPECT_EQ(outcome.exit_status, 1);
   EXPECT_EQ(outcome.out, "Đang kiểm tra file...\n");
   EXPECT_EQ(outcome.err, "jarclone: cannot start the worker thread: " + std::string(std::strerror(EAGAIN)) + "\n");
