@@ -7,6 +7,8 @@
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Pack.H>
 
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include "app/refresh_status.h"
@@ -14,6 +16,7 @@
 #include "assets/icon.h"
 #include "batch/batch_launcher.h"
 #include "batch/batch_texts.h"
+#include "platform/console.h"
 
 namespace app {
 namespace {
@@ -68,8 +71,11 @@ void create_action(Fl_Widget*, void* data) {
   auto* binding = static_cast<CreateButtonBinding*>(data);
   const batch::StartOutcome started = binding->launcher.start(batch::BatchInputs{
       binding->file_name_input->value(), binding->output_folder_input->value(), binding->count_input->value()});
+  // Without a worker the window cannot do its one job: as the command line
+  // does, the program ends and says why on its error stream.
   if (started.kind == batch::StartOutcome::Kind::CouldNotStart) {
-    batch::set_status(binding->status, batch::texts::worker_not_started(started.why));
+    platform::write_text(stderr, batch::texts::worker_not_started(started.why));
+    std::exit(EXIT_FAILURE);
   }
 }
 

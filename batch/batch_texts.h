@@ -37,8 +37,10 @@ inline constexpr std::string_view kUnsignedNote =
 
 // Why the create action could not start a batch, before the system's reason.
 inline constexpr std::string_view kWorkerNotStarted = "cannot start the worker thread";
+// A program that gets no worker thread ends with this line on its error
+// stream; no status message is shown for it.
 inline std::string worker_not_started(std::string_view why) {
-  return failed(std::string(kWorkerNotStarted) + ": " + std::string(why));
+  return "jarclone: " + std::string(kWorkerNotStarted) + ": " + std::string(why) + "\n";
 }
 
 // What the output folder's preparation refuses, before anything is deleted.

@@ -36,8 +36,7 @@ int run_cli_batch(const batch::BatchInputs& inputs, bool plain) {
   const batch::StartOutcome started = launcher.start(inputs);
   if (started.kind == batch::StartOutcome::Kind::Refused) return 2;
   if (started.kind == batch::StartOutcome::Kind::CouldNotStart) {
-    platform::write_text(stderr, "jarclone: " + std::string(batch::texts::kWorkerNotStarted) + ": " +
-                                     started.why + "\n");
+    platform::write_text(stderr, batch::texts::worker_not_started(started.why));
     return 1;
   }
   // A stop is asked for as closing the window asks for it: the copy in work

@@ -4,7 +4,6 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Input.H>
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <cerrno>
 #include <cstring>
@@ -142,36 +141,6 @@ TEST(CreateButton, PressWhileBusyChangesNothing) {
   app_fixtures::pump_for(0.2);
   EXPECT_STREQ(w.status_line->label(), "Trạng thái: Sẵn sàng");
   EXPECT_TRUE(w.create_button->active());
-  EXPECT_FALSE(fs::exists(dir.path() / "out"));
-}
-
-// A system that gives no thread: the status line tells it, the button is
-// active again, and the program goes on.
-TEST(CreateButton, AWorkerThatCannotStartIsToldOnTheStatusLine) {
-  REQUIRE_DISPLAY();
-  ScratchDir dir;
-  write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
-  ScopedCwd cwd(dir.path());
-  app::MainWindow main_window;
-  const auto& w = main_window.widgets();
-
-  // Every new thread asks for a stack larger than the address space.
-  pthread_attr_t usual;
-  ASSERT_EQ(pthread_getattr_default_np(&usual), 0);
-  pthread_attr_t too_large;
-  ASSERT_EQ(pthread_attr_init(&too_large), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&too_large, std::size_t{1} << 47), 0);
-  ASSERT_EQ(pthread_setattr_default_np(&too_large), 0);
-  press(main_window, PressCase{"no thread", {}, "game", "out", "1", std::nullopt, ".", {}});
-  ASSERT_EQ(pthread_setattr_default_np(&usual), 0);
-  pthread_attr_destroy(&too_large);
-  pthread_attr_destroy(&usual);
-
-  const std::string told = kPrefix + "Lỗi: cannot start the worker thread: " + std::strerror(EAGAIN);
-  EXPECT_TRUE(pump_until([&] { return w.status_line->label() == told; }));
-  EXPECT_EQ(std::string(w.status_line->label()), told);
-  EXPECT_TRUE(w.create_button->active());
-  EXPECT_FALSE(main_window.busy_flag()->get());
   EXPECT_FALSE(fs::exists(dir.path() / "out"));
 }
 
