@@ -58,14 +58,18 @@ EntryPipeline::~EntryPipeline() {
   if (helper_.joinable()) helper_.join();
 }
 
-void EntryPipeline::begin_copy(const ZipReader& reader, const jar::ManifestEdit& edit) {
+void EntryPipeline::begin_copy(const ZipReader& reader, const jar::ManifestEdit& edit,
+                               const std::vector<bool>& left_out) {
   // Copied before anything changes: a failure leaves no reader behind.
   jar::ManifestEdit copied = edit;
+  std::vector<bool> copied_left_out = left_out;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     reader_ = &reader;
     edit_ = std::move(copied);
+    left_out_ = std::move(copied_left_out);
     next_ = 0;
+    skip_left_out();
   }
   changed_.notify_all();
 }
@@ -74,6 +78,7 @@ std::optional<Result<CompressedEntry>> EntryPipeline::take(std::size_t index, De
   std::unique_lock<std::mutex> lock(mutex_);
   if (index == next_) {
     ++next_;
+    skip_left_out();
     // The helper may have been waiting for the builder to pass a large entry.
     changed_.notify_all();
     return std::nullopt;
@@ -105,6 +110,10 @@ void EntryPipeline::end_copy() {
   next_ = 0;
 }
 
+void EntryPipeline::skip_left_out() {
+  while (next_ < left_out_.size() && left_out_[next_]) ++next_;
+}
+
 std::size_t EntryPipeline::cost_of(std::size_t index) const {
   const std::uint64_t size = reader_->entry(index).uncompressed_size;
   if (size > kAsideBudget) return kAsideBudget + 1;
@@ -122,6 +131,7 @@ void EntryPipeline::make_next_aside(std::unique_lock<std::mutex>& lock, Deflater
   // anything has changed, and the entry is still the builder's to make.
   auto slot = ready_.try_emplace(index).first;
   ++next_;
+  skip_left_out();
   held_ += cost_of(index);
   ++working_;
   // Both stay as they are until end_copy() has seen working_ drop to 0.

@@ -8,9 +8,10 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "jar/deflater.h"
-#include "jar/entries_ahead.h"
+#include "jar/entry_precompressor.h"
 #include "jar/error.h"
 #include "jar/zip_reader.h"
 
@@ -29,7 +30,7 @@ namespace batch {
 // The helper thread lives as long as the pipeline, across all copies of a
 // batch; std::mutex and std::condition_variable guard what the two threads
 // share.
-class EntryPipeline : public jar::EntriesAhead {
+class EntryPipeline : public jar::EntryPrecompressor {
  public:
   // Without a helper no thread starts and every entry is left to the builder.
   explicit EntryPipeline(bool helper);
@@ -37,7 +38,8 @@ class EntryPipeline : public jar::EntriesAhead {
   EntryPipeline(const EntryPipeline&) = delete;
   EntryPipeline& operator=(const EntryPipeline&) = delete;
 
-  void begin_copy(const jar::ZipReader& reader, const jar::ManifestEdit& edit) override;
+  void begin_copy(const jar::ZipReader& reader, const jar::ManifestEdit& edit,
+                  const std::vector<bool>& left_out) override;
   // While it waits for an entry the helper has started, the builder makes the
   // next free entry aside with its `deflater`.
   std::optional<jar::Result<jar::CompressedEntry>> take(std::size_t index,
@@ -49,6 +51,8 @@ class EntryPipeline : public jar::EntriesAhead {
   // Memory an entry made aside may hold at most: its decoded contents plus
   // room for their Deflate data.
   std::size_t cost_of(std::size_t index) const;
+  // Moves next_ past the entries the copy leaves out; needs the lock.
+  void skip_left_out();
   // Whether the next free entry may be made aside now; needs the lock.
   bool may_start_aside() const;
   // Makes the next free entry aside with `deflater`; called and returns with
@@ -61,7 +65,8 @@ class EntryPipeline : public jar::EntriesAhead {
   // The copy in work; reader_ is null between copies.
   const jar::ZipReader* reader_ = nullptr;
   jar::ManifestEdit edit_;
-  std::size_t next_ = 0;  // the first entry nobody has started
+  std::vector<bool> left_out_;
+  std::size_t next_ = 0;  // the first entry of the copy nobody has started
   // Entries made or being made aside; empty until made.
   std::map<std::size_t, std::optional<jar::Result<jar::CompressedEntry>>> ready_;
   std::size_t held_ = 0;     // cost of the entries made or being made aside

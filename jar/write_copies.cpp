@@ -7,9 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "jar/decode_entry_for_copy.h"
 #include "jar/copy_name.h"
-#include "jar/deflater.h"
+#include "jar/copy_tools.h"
+#include "jar/decode_entry_for_copy.h"
+#include "jar/durable_copy.h"
 #include "jar/jad.h"
 #include "jar/output_file.h"
 #include "jar/signature_files.h"
@@ -26,31 +27,23 @@ bool stop_requested(const CopyHooks& hooks) {
   return hooks.stop_requested && hooks.stop_requested();
 }
 
-// Keeps the helpers on one copy's entries for as long as their reader is open.
-class CopyInWork {
+// Keeps the entry precompressor on one copy's entries for as long as their
+// reader is open.
+class PrecompressionScope {
  public:
-  CopyInWork(EntriesAhead* ahead, const ZipReader& reader, const ManifestEdit& edit)
-      : ahead_(ahead) {
-    if (ahead_) ahead_->begin_copy(reader, edit);
+  PrecompressionScope(EntryPrecompressor* precompressor, const ZipReader& reader,
+                      const ManifestEdit& edit, const std::vector<bool>& left_out)
+      : precompressor_(precompressor) {
+    if (precompressor_) precompressor_->begin_copy(reader, edit, left_out);
   }
-  ~CopyInWork() {
-    if (ahead_) ahead_->end_copy();
+  ~PrecompressionScope() {
+    if (precompressor_) precompressor_->end_copy();
   }
-  CopyInWork(const CopyInWork&) = delete;
-  CopyInWork& operator=(const CopyInWork&) = delete;
+  PrecompressionScope(const PrecompressionScope&) = delete;
+  PrecompressionScope& operator=(const PrecompressionScope&) = delete;
 
  private:
-  EntriesAhead* ahead_;
-};
-
-// The calling thread's tools, kept for the whole call: its compressor, the
-// buffer that takes the contents of the entries it makes itself, and the
-// buffer of the last copy's archive, which the next copy writes over. Fresh
-// memory for every archive would cost a page fault per page per copy.
-struct Builder {
-  Deflater deflater;
-  ByteBuffer contents;
-  ByteBuffer archive;
+  EntryPrecompressor* precompressor_;
 };
 
 // An archive buffer this large is let go after its copy: kept, it would stand
@@ -58,18 +51,31 @@ struct Builder {
 // and at that size its page faults are few beside the work of filling it.
 constexpr std::size_t kKeepArchiveBelow = BufferAllocator<std::uint8_t>::kLargeBytes;
 
-// How building one copy ended when nothing failed.
-enum class Built {
-  Whole,    // the archive is in builder.archive
-  Stopped,  // a stop was asked for before its last entry
+// How building one copy's archive ended when nothing failed.
+enum class ArchiveEnd {
+  Complete,  // the archive is in tools.archive
+  Stopped,   // a stop was asked for before its last entry
 };
 
-// Builds copy `edit.copy_name` of the source archive in memory, into
-// builder.archive, and says whether it left signature files out. The source
-// is opened and read afresh; it is closed when the reader goes.
-Result<Built> build_copy(const SourceJar& source, const ManifestEdit& edit,
-                             Builder& builder, EntriesAhead* ahead, const CopyHooks& hooks,
-                             bool& signature_left_out) {
+// A copy made, durable and unnamed; nothing when a stop came before its end.
+using CopyMade = std::optional<DurableCopy>;
+
+// What every copy of the batch is made from.
+struct BatchPlan {
+  const SourceJar& source;
+  const platform::Folder& folder;
+  std::string stem;
+  const CopyOptions& options;
+  std::span<const std::uint8_t> jad;
+};
+
+// Builds the archive of copy `edit.copy_name` in memory, into tools.archive,
+// and says whether it left signature files out. The source is opened and read
+// afresh; it is closed when the reader goes.
+Result<ArchiveEnd> build_archive(const SourceJar& source, const ManifestEdit& edit, CopyTools& tools,
+                                 EntryPrecompressor* precompressor,
+                                 const std::function<bool()>& stop_requested,
+                                 bool& signature_left_out) {
   auto file = platform::File::open_read(source.path);
   if (!file) return os_failure(file.error());
   // The name may stand for something else by now; only a regular file is read.
@@ -83,90 +89,102 @@ Result<Built> build_copy(const SourceJar& source, const ManifestEdit& edit,
   Result<ZipReader> reader = ZipReader::open(std::move(file).value());
   if (!reader) return reader.error();
 
-  ZipWriter writer(builder.deflater, std::move(builder.archive));
+  ZipWriter writer(tools.deflater, std::move(tools.archive));
   // A copy comes out about as large as its source.
   writer.reserve(static_cast<std::size_t>(reader->file_size() + reader->file_size() / 8));
   std::vector<std::string_view> names;
   for (std::size_t i = 0; i < reader->size(); ++i) names.emplace_back(reader->entry(i).name);
   const std::vector<bool> left_out = signature_files(names);
   signature_left_out = std::find(left_out.begin(), left_out.end(), true) != left_out.end();
-  CopyInWork work(ahead, reader.value(), edit);
+  PrecompressionScope precompressing(precompressor, reader.value(), edit, left_out);
   for (std::size_t i = 0; i < reader->size(); ++i) {
-    if (stop_requested(hooks)) return Built::Stopped;
+    if (stop_requested && stop_requested()) return ArchiveEnd::Stopped;
+    if (left_out[i]) continue;
     const std::string& entry_name = reader->entry(i).name;
     std::optional<Result<CompressedEntry>> made;
-    // Taken even when left out, so that the helpers go on in order.
-    if (ahead) made = ahead->take(i, builder.deflater);
-    if (left_out[i]) continue;
+    if (precompressor) made = precompressor->take(i, tools.deflater);
     // Each entry carries the moment it was written.
     Result<Ok> added = Ok{};
     if (made) {
       if (!*made) return made->error();
       added = writer.add_compressed(entry_name, platform::utc_now(), made->value());
     } else {
-      Result<Ok> read = decode_entry_for_copy(reader.value(), i, edit, builder.contents);
+      Result<Ok> read = decode_entry_for_copy(reader.value(), i, edit, tools.contents);
       if (!read) return read.error();
-      added = writer.add_entry(entry_name, platform::utc_now(), builder.contents);
+      added = writer.add_entry(entry_name, platform::utc_now(), tools.contents);
     }
     if (!added) return added.error();
   }
   Result<ByteBuffer> finished = writer.finish();
   if (!finished) return finished.error();
-  builder.archive = std::move(finished).value();
-  return Built::Whole;
+  tools.archive = std::move(finished).value();
+  return ArchiveEnd::Complete;
 }
 
-// Puts a built copy into the folder: its JAR and, with a JAD, its JAD, both
-// written in full before either is named, and named only while the source is
-// still the one noted. A JAD that cannot take its name takes the JAR's away.
-Result<Ok> put_copy(const SourceJar& source, const platform::Folder& folder, const std::string& copy,
-                    std::span<const std::uint8_t> archive,
-                    const std::optional<std::vector<std::uint8_t>>& jad) {
-  const std::string jar_name = copy + ".jar";
-  Result<StagedFile> staged_jar = StagedFile::write(folder, archive);
-  if (!staged_jar) return staged_jar.error();
-  std::optional<StagedFile> staged_jad;
-  if (jad) {
-    Result<StagedFile> staged = StagedFile::write(folder, *jad);
-    if (!staged) return staged.error();
-    staged_jad.emplace(std::move(staged).value());
+// Makes copy k: builds its archive, then writes and flushes its JAR and, with
+// a JAD, its JAD, both still without names. The one place where running out
+// of memory becomes an error: any allocation of a copy may fail (the reader's
+// buffers, a decoder, the compressor, the archive buffer's growth), and the
+// copy is dropped as on any other failure.
+Result<CopyMade> make_copy(const BatchPlan& plan, std::uint64_t k, CopyTools& tools,
+                           EntryPrecompressor* precompressor,
+                           const std::function<bool()>& stop_requested) {
+  try {
+    const ManifestEdit edit{copy_name(plan.stem, k), plan.options.label};
+    bool signature_left_out = false;
+    Result<ArchiveEnd> built =
+        build_archive(plan.source, edit, tools, precompressor, stop_requested, signature_left_out);
+    if (!built) return built.error();
+    if (*built == ArchiveEnd::Stopped) return CopyMade();
+    Result<StagedFile> jar_file = StagedFile::write(plan.folder, tools.archive);
+    if (!jar_file) return jar_file.error();
+    DurableCopy copy{std::move(jar_file).value(), std::nullopt, signature_left_out};
+    if (plan.options.jad) {
+      const std::string jar_file_name = edit.copy_name + ".jar";
+      const JadEdit jad_edit{edit.copy_name, jar_file_name, tools.archive.size(), plan.options.label};
+      Result<StagedFile> jad_file = StagedFile::write(plan.folder, rewrite_jad(plan.jad, jad_edit));
+      if (!jad_file) return jad_file.error();
+      copy.jad.emplace(std::move(jad_file).value());
+    }
+    if (tools.archive.capacity() >= kKeepArchiveBelow) tools.archive = ByteBuffer();
+    return CopyMade(std::move(copy));
+  } catch (const std::bad_alloc&) {
+    return Error(OutOfMemory{});
   }
-  Result<Ok> same = source.unchanged();
+}
+
+// Names a made copy "<copy>.jar" and, with a JAD, "<copy>.jad", only while
+// the source is still the one noted. A JAD that cannot take its name takes
+// the JAR's away again: a copy is both files or neither.
+Result<Ok> name_copy(const BatchPlan& plan, const std::string& copy, DurableCopy& made) {
+  Result<Ok> same = plan.source.unchanged();
   if (!same) return same;
-  Result<Ok> named = staged_jar->name(jar_name);
-  if (!named || !staged_jad) return named;
-  named = staged_jad->name(copy + ".jad");
+  const std::string jar_name = copy + ".jar";
+  Result<Ok> named = made.jar.name(jar_name);
+  if (!named || !made.jad) return named;
+  named = made.jad->name(copy + ".jad");
   // The JAR alone is no copy; the first failure is the one to report.
-  if (!named) (void)folder.remove(jar_name);
+  if (!named) (void)plan.folder.remove(jar_name);
   return named;
 }
 
-// The copies one after the other; memory that cannot be had throws.
-Result<CopiesEnd> write_all(const SourceJar& source, const platform::Folder& folder,
-                            std::uint64_t count, const CopyHooks& hooks, EntriesAhead* ahead,
-                            const CopyOptions& options, std::span<const std::uint8_t> jad) {
-  const std::string stem = source_stem(source.path);
-  const bool jad_signed = options.jad && has_signature_attribute(jad);
-  Builder builder;
+// The copies one after the other, each named before the next is begun.
+Result<CopiesEnd> write_all(const BatchPlan& plan, std::uint64_t count, const CopyHooks& hooks,
+                            EntryPrecompressor* precompressor) {
+  const bool jad_signed = plan.options.jad && has_signature_attribute(plan.jad);
+  const std::function<bool()> stop = [&hooks] { return stop_requested(hooks); };
+  CopyTools tools;
   for (std::uint64_t done = 0; done < count; ++done) {
     const std::uint64_t k = done + 1;
     if (stop_requested(hooks)) return CopiesEnd::Stopped;
-    const ManifestEdit edit{copy_name(stem, k), options.label};
-    bool signature_left_out = false;
-    Result<Built> built = build_copy(source, edit, builder, ahead, hooks, signature_left_out);
-    if (!built) return built.error();
-    if (*built == Built::Stopped) return CopiesEnd::Stopped;
-    const ByteBuffer& archive = builder.archive;
-    std::optional<std::vector<std::uint8_t>> copy_jad;
-    if (options.jad) {
-      const std::string jar_file_name = edit.copy_name + ".jar";
-      const JadEdit jad_edit{edit.copy_name, jar_file_name, archive.size(), options.label};
-      copy_jad = rewrite_jad(jad, jad_edit);
+    Result<CopyMade> made = make_copy(plan, k, tools, precompressor, stop);
+    if (!made) return made.error();
+    if (!*made) return CopiesEnd::Stopped;
+    Result<Ok> named = name_copy(plan, copy_name(plan.stem, k), **made);
+    if (!named) return named.error();
+    if (((*made)->signature_left_out || jad_signed) && hooks.signature_left_out) {
+      hooks.signature_left_out();
     }
-    Result<Ok> written = put_copy(source, folder, edit.copy_name, archive, copy_jad);
-    if (!written) return written.error();
-    if (archive.capacity() >= kKeepArchiveBelow) builder.archive = ByteBuffer();
-    if ((signature_left_out || jad_signed) && hooks.signature_left_out) hooks.signature_left_out();
     if (hooks.copy_written) hooks.copy_written(k, count);
     platform::yield_thread();
   }
@@ -176,14 +194,14 @@ Result<CopiesEnd> write_all(const SourceJar& source, const platform::Folder& fol
 }  // namespace
 
 Result<CopiesEnd> write_copies(const SourceJar& source, const platform::Folder& folder,
-                               std::uint64_t count, const CopyHooks& hooks, EntriesAhead* ahead,
-                               const CopyOptions& options, std::span<const std::uint8_t> jad) {
-  // The one place where running out of memory becomes an error: any
-  // allocation of a copy may fail (the reader's buffers, a decoder, the
-  // compressor, the archive buffer's growth), and the copy in work is dropped
-  // as on any other failure.
+                               std::uint64_t count, const CopyHooks& hooks,
+                               EntryPrecompressor* precompressor, const CopyOptions& options,
+                               std::span<const std::uint8_t> jad) {
+  // What is allocated outside a copy (its name, the tools) may fail too; the
+  // copy in work is dropped as on any failure.
   try {
-    return write_all(source, folder, count, hooks, ahead, options, jad);
+    const BatchPlan plan{source, folder, source_stem(source.path), options, jad};
+    return write_all(plan, count, hooks, precompressor);
   } catch (const std::bad_alloc&) {
     return Error(OutOfMemory{});
   }

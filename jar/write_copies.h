@@ -6,7 +6,7 @@
 #include <string>
 
 #include "jar/copy_options.h"
-#include "jar/entries_ahead.h"
+#include "jar/entry_precompressor.h"
 #include "jar/error.h"
 #include "jar/source_jar.h"
 #include "platform/folder.h"
@@ -41,9 +41,11 @@ enum class CopiesEnd {
 // that the copies of a batch are all copies of one source.
 // A stop is no failure: the call ends with CopiesEnd::Stopped.
 //
-// `ahead`, when given, makes entries ahead of the calling thread (on other
-// threads); without it the calling thread makes every entry. The copies come
-// out the same either way.
+// `precompressor`, when given, makes entries ahead of the calling thread (on
+// other threads); without it the calling thread makes every entry. The copies
+// come out the same either way. Each copy takes its names only once its bytes
+// are flushed, and before the next copy is begun: after a stop or a failure,
+// exactly the whole copies 1..k are there.
 //
 // With options.label the manifest's MIDlet-<n> labels become the copy's name
 // too. With options.jad, `jad` is the source's JAD, read before the batch:
@@ -53,7 +55,8 @@ enum class CopiesEnd {
 // or neither.
 Result<CopiesEnd> write_copies(const SourceJar& source, const platform::Folder& folder,
                                std::uint64_t count, const CopyHooks& hooks,
-                               EntriesAhead* ahead = nullptr, const CopyOptions& options = {},
+                               EntryPrecompressor* precompressor = nullptr,
+                               const CopyOptions& options = {},
                                std::span<const std::uint8_t> jad = {});
 
 }  // namespace jar

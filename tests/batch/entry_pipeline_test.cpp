@@ -8,12 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "jar/decode_entry_for_copy.h"
@@ -185,6 +188,88 @@ TEST(EntryPipeline, FailingEntryEndsTheCallCleanly) {
   }
 }
 
+jar::Result<jar::ZipReader> open_reader(const std::string& path) {
+  auto file = platform::File::open_read(path);
+  if (!file) return jar::Error(jar::OsFailure{file.error().code});
+  return jar::ZipReader::open(std::move(file).value());
+}
+
+// Every entry of the archive at `path`, by name and decoded contents.
+std::vector<std::pair<std::string, Bytes>> contents_of(const std::string& path) {
+  std::vector<std::pair<std::string, Bytes>> out;
+  jar::Result<jar::ZipReader> reader = open_reader(path);
+  if (!reader) {
+    ADD_FAILURE() << path << ": " << reader.error().text();
+    return out;
+  }
+  for (std::size_t i = 0; i < reader->size(); ++i) {
+    auto read = reader->read(i);
+    if (!read) ADD_FAILURE() << path << ": " << read.error().text();
+    out.emplace_back(reader->entry(i).name, read ? Bytes(read->begin(), read->end()) : Bytes());
+  }
+  return out;
+}
+
+// A small signed MIDlet: a dozen entries of every method, and the signature
+// files that a copy leaves out.
+Bytes small_signed_jar() {
+  const std::uint16_t methods[] = {zb::kDeflate, zb::kStored, zb::kBzip2, zb::kZstd};
+  zb::Archive archive;
+  archive.add("META-INF/MANIFEST.MF", zb::bytes_of("Manifest-Version: 1.0\nMIDlet-Name: Game\n"),
+              zb::kDeflate);
+  archive.add("META-INF/GAME.SF", zb::bytes_of("Signature-Version: 1.0\n"), zb::kDeflate);
+  archive.add("META-INF/GAME.RSA", varied(700, 7), zb::kStored);
+  for (std::uint32_t i = 0; i < 12; ++i) {
+    archive.add("c" + std::to_string(i) + ".class", varied(500 + 900 * i, i), methods[i % 4]);
+  }
+  archive.layout();
+  return archive.bytes();
+}
+
+// A batch whose entries are shared by two threads, stopped at every point
+// where it asks: before each copy and before each entry. Each time it ends
+// Stopped with exactly copies 1..k in the folder, k being the copies it
+// reported, in order, each whole and as an unstopped batch makes it; nothing
+// else, and no thread left behind.
+TEST(EntryPipeline, AStopAnywhereLeavesExactlyTheCopiesBefore) {
+  constexpr std::uint64_t kCopies = 3;
+  ScratchDir dir;
+  write_file(dir / "game.jar", small_signed_jar());
+  fs::create_directory(dir / "whole");
+  std::atomic<int> asks{0};
+  jar::CopyHooks counting;
+  counting.stop_requested = [&] {
+    ++asks;
+    return false;
+  };
+  ASSERT_TRUE(write_copies(1, dir / "game.jar", dir / "whole", kCopies, counting).ok());
+  ASSERT_GT(asks.load(), 30);
+  for (int stop_at = 1; stop_at <= asks.load(); ++stop_at) {
+    SCOPED_TRACE("stopped at ask " + std::to_string(stop_at));
+    const fs::path out = dir.path() / ("out" + std::to_string(stop_at));
+    fs::create_directory(out);
+    std::atomic<int> asked{0};
+    std::vector<std::uint64_t> heard;
+    jar::CopyHooks hooks;
+    hooks.stop_requested = [&] { return ++asked >= stop_at; };
+    hooks.copy_written = [&](std::uint64_t k, std::uint64_t) { heard.push_back(k); };
+    const std::size_t threads_before = thread_count();
+    jar::Result<jar::CopiesEnd> written = write_copies(2, dir / "game.jar", out.string(), kCopies, hooks);
+    EXPECT_EQ(thread_count(), threads_before);
+    ASSERT_TRUE(written.ok()) << written.error().text();
+    EXPECT_EQ(*written, jar::CopiesEnd::Stopped);
+    std::set<std::string> expected;
+    for (std::size_t k = 1; k <= heard.size(); ++k) {
+      EXPECT_EQ(heard[k - 1], k);
+      const std::string name = "game-" + std::to_string(k) + ".jar";
+      expected.insert(name);
+      EXPECT_EQ(contents_of((out / name).string()), contents_of((dir.path() / "whole" / name).string())) << name;
+    }
+    EXPECT_LT(heard.size(), kCopies);
+    EXPECT_EQ(names_in(out), expected);
+  }
+}
+
 TEST(EntryPipeline, StopBetweenEntriesEndsTheCallCleanly) {
   ScratchDir dir;
   write_file(dir / "game.jar", many_entry_jar());
@@ -201,47 +286,51 @@ TEST(EntryPipeline, StopBetweenEntriesEndsTheCallCleanly) {
   EXPECT_EQ(dir.names(), std::vector<std::string>{"game.jar"});
 }
 
-jar::Result<jar::ZipReader> open_reader(const std::string& path) {
-  auto file = platform::File::open_read(path);
-  if (!file) return jar::Error(jar::OsFailure{file.error().code});
-  return jar::ZipReader::open(std::move(file).value());
-}
 
 // Taken straight from the pipeline: entries made aside are the compress step
 // of the copy's contents, the large entry is always the builder's, and
-// without a helper every entry is.
+// without a helper every entry is. Entries left out of the copy are skipped:
+// the builder takes only the others, in order.
 TEST(EntryPipeline, EntriesMadeAsideMatchTheCompressStep) {
   ScratchDir dir;
   write_file(dir / "game.jar", many_entry_jar());
   jar::Result<jar::ZipReader> reader = open_reader(dir / "game.jar");
   ASSERT_TRUE(reader.ok()) << reader.error().text();
   jar::Deflater deflater;
-  for (bool helper : {false, true}) {
-    SCOPED_TRACE(helper ? "with helper" : "without helper");
-    batch::EntryPipeline pipeline(helper);
-    pipeline.begin_copy(reader.value(), jar::ManifestEdit{"game-1"});
-    std::size_t aside = 0;
-    for (std::size_t i = 0; i < reader->size(); ++i) {
-      // A slow builder gives the helper time to run ahead.
-      if (helper) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      std::optional<jar::Result<jar::CompressedEntry>> made = pipeline.take(i, deflater);
-      if (!made) continue;
-      ++aside;
-      EXPECT_NE(i, kLargeEntry);
-      ASSERT_TRUE(made->ok()) << made->error().text();
-      jar::ByteBuffer contents;
-      ASSERT_TRUE(jar::decode_entry_for_copy(reader.value(), i, jar::ManifestEdit{"game-1"}, contents).ok());
-      auto expected = jar::compress_entry(deflater, contents);
-      ASSERT_TRUE(expected.ok());
-      EXPECT_EQ((*made)->crc32, expected->crc32) << i;
-      EXPECT_EQ((*made)->uncompressed_size, expected->uncompressed_size) << i;
-      EXPECT_TRUE((*made)->deflated == expected->deflated) << i;
-    }
-    pipeline.end_copy();
-    if (helper) {
-      EXPECT_GT(aside, 0u);
-    } else {
-      EXPECT_EQ(aside, 0u);
+  const std::vector<bool> none(reader->size(), false);
+  std::vector<bool> every_third(reader->size(), false);
+  for (std::size_t i = 0; i < every_third.size(); i += 3) every_third[i] = true;
+  const std::vector<bool>* const patterns[] = {&none, &every_third};
+  for (const std::vector<bool>* left_out : patterns) {
+    for (bool helper : {false, true}) {
+      SCOPED_TRACE(std::string(helper ? "with helper" : "without helper") +
+                   (left_out == &none ? ", all entries" : ", every third left out"));
+      batch::EntryPipeline pipeline(helper);
+      pipeline.begin_copy(reader.value(), jar::ManifestEdit{"game-1"}, *left_out);
+      std::size_t aside = 0;
+      for (std::size_t i = 0; i < reader->size(); ++i) {
+        if ((*left_out)[i]) continue;
+        // A slow builder gives the helper time to run ahead.
+        if (helper) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::optional<jar::Result<jar::CompressedEntry>> made = pipeline.take(i, deflater);
+        if (!made) continue;
+        ++aside;
+        EXPECT_NE(i, kLargeEntry);
+        ASSERT_TRUE(made->ok()) << made->error().text();
+        jar::ByteBuffer contents;
+        ASSERT_TRUE(jar::decode_entry_for_copy(reader.value(), i, jar::ManifestEdit{"game-1"}, contents).ok());
+        auto expected = jar::compress_entry(deflater, contents);
+        ASSERT_TRUE(expected.ok());
+        EXPECT_EQ((*made)->crc32, expected->crc32) << i;
+        EXPECT_EQ((*made)->uncompressed_size, expected->uncompressed_size) << i;
+        EXPECT_TRUE((*made)->deflated == expected->deflated) << i;
+      }
+      pipeline.end_copy();
+      if (helper) {
+        EXPECT_GT(aside, 0u);
+      } else {
+        EXPECT_EQ(aside, 0u);
+      }
     }
   }
 }

@@ -187,6 +187,49 @@ TEST(WriteCopies, OutputFailureKeepsTheFileThatWasThere) {
   EXPECT_EQ(read_file(dir / "game-2.jar"), earlier);
 }
 
+struct DurabilityCase {
+  const char* what;
+  platform::FaultPoint point;  // each copy passes it once: its flush or its rename
+  std::uint64_t copy;          // the copy whose step fails
+};
+
+// A copy whose flush or naming fails ends the batch with the OS's error:
+// the copies before it are there, whole, and nothing of it or later ones.
+TEST(WriteCopies, AFailedDurabilityStepLeavesExactlyTheCopiesBefore) {
+  const DurabilityCase cases[] = {
+      {"flush of copy 1", platform::FaultPoint::Sync, 1},
+      {"flush of copy 3", platform::FaultPoint::Sync, 3},
+      {"rename of copy 2", platform::FaultPoint::Rename, 2},
+      {"rename of copy 4", platform::FaultPoint::Rename, 4},
+  };
+  for (const DurabilityCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    write_file(dir / "game.jar", game_jar());
+    fs::create_directory(dir / "out");
+    std::vector<std::uint64_t> heard;
+    jar::CopyHooks hooks;
+    hooks.copy_written = [&](std::uint64_t k, std::uint64_t) { heard.push_back(k); };
+    platform::inject_fault(c.point, c.copy, os_codes::kIoError);
+    jar::Result<jar::CopiesEnd> written = write_copies_into(dir / "game.jar", dir / "out", 5, hooks);
+    platform::clear_faults();
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error().text(), platform::os_error_text(os_codes::kIoError));
+    std::set<std::string> expected;
+    std::vector<std::uint64_t> before;
+    for (std::uint64_t k = 1; k < c.copy; ++k) {
+      expected.insert("game-" + std::to_string(k) + ".jar");
+      before.push_back(k);
+    }
+    EXPECT_EQ(names_in(dir / "out"), expected);
+    EXPECT_EQ(heard, before);
+    for (std::uint64_t k = 1; k < c.copy; ++k) {
+      const std::string name = "game-" + std::to_string(k);
+      EXPECT_EQ(entries_of(dir / ("out/" + name + ".jar")), game_copy_entries(name));
+    }
+  }
+}
+
 Bytes single_entry(zip_builder::Member& (*change)(zip_builder::Archive&)) {
   zip_builder::Archive archive;
   change(archive);

@@ -12,7 +12,7 @@
 inline jar::Result<jar::CopiesEnd> write_copies_into(const std::string& source_path,
                                                      const std::string& output_folder, std::uint64_t count,
                                                      const jar::CopyHooks& hooks,
-                                                     jar::EntriesAhead* ahead = nullptr,
+                                                     jar::EntryPrecompressor* ahead = nullptr,
                                                      const jar::CopyOptions& options = {},
                                                      std::span<const std::uint8_t> jad = {}) {
   auto folder = platform::Folder::open(output_folder);
