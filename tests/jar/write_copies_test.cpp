@@ -210,9 +210,9 @@ TEST(WriteCopies, AFailedDurabilityStepLeavesExactlyTheCopiesBefore) {
     std::vector<std::uint64_t> heard;
     jar::CopyHooks hooks;
     hooks.copy_written = [&](std::uint64_t k, std::uint64_t) { heard.push_back(k); };
-    platform::inject_fault(c.point, c.copy, os_codes::kIoError);
+    injected_faults::inject_fault(c.point, c.copy, os_codes::kIoError);
     jar::Result<jar::CopiesEnd> written = write_copies_into(dir / "game.jar", dir / "out", 5, hooks);
-    platform::clear_faults();
+    injected_faults::clear_faults();
     ASSERT_FALSE(written.ok());
     EXPECT_EQ(written.error().text(), platform::os_error_text(os_codes::kIoError));
     std::set<std::string> expected;
