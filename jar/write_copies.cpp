@@ -1,6 +1,7 @@
 #include "jar/write_copies.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -57,8 +58,10 @@ enum class ArchiveEnd {
   Stopped,   // a stop was asked for before its last entry
 };
 
-// A copy made, durable and unnamed; nothing when a stop came before its end.
-using CopyMade = std::optional<DurableCopy>;
+// A copy made, durable and unnamed; null when a stop came before its end.
+// (Held by pointer: GCC 12 warns falsely, maybe-uninitialized, on an
+// optional of it at -O1 with the sanitizers.)
+using CopyMade = std::unique_ptr<DurableCopy>;
 
 // What every copy of the batch is made from.
 struct BatchPlan {
@@ -147,7 +150,7 @@ Result<CopyMade> make_copy(const BatchPlan& plan, std::uint64_t k, CopyTools& to
       copy.jad.emplace(std::move(jad_file).value());
     }
     if (tools.archive.capacity() >= kKeepArchiveBelow) tools.archive = ByteBuffer();
-    return CopyMade(std::move(copy));
+    return std::make_unique<DurableCopy>(std::move(copy));
   } catch (const std::bad_alloc&) {
     return Error(OutOfMemory{});
   }
