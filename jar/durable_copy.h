@@ -11,9 +11,6 @@ namespace jar {
 struct DurableCopy {
   StagedFile jar;
   std::optional<StagedFile> jad;
-  // It leaves the source's signature out (its signature files, or its JAD's
-  // signature attributes): the copy is unsigned.
-  bool signature_left_out = false;
 };
 
 }  // namespace jar

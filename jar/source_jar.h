@@ -21,6 +21,8 @@ struct SourceJar {
   Result<Ok> unchanged() const;
   // The same check for the source as opened.
   Result<Ok> is(const platform::FileStamp& opened) const;
+  // The refusal of a path that no longer leads to a regular file.
+  static Error not_regular();
 };
 
 }  // namespace jar

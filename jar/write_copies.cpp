@@ -47,6 +47,10 @@ class PrecompressionScope {
   EntryPrecompressor* precompressor_;
 };
 
+// A copy made, durable and unnamed. (Held by pointer: GCC 12 warns falsely,
+// maybe-uninitialized, on an optional of it at -O1 with the sanitizers.)
+using CopyMade = std::unique_ptr<DurableCopy>;
+
 // An archive buffer this large is let go after its copy: kept, it would stand
 // beside the next copy's read buffers and raise the peak memory by its size,
 // and at that size its page faults are few beside the work of filling it.
@@ -57,11 +61,6 @@ enum class ArchiveEnd {
   Complete,  // the archive is in tools.archive
   Stopped,   // a stop was asked for before its last entry
 };
-
-// A copy made, durable and unnamed; null when a stop came before its end.
-// (Held by pointer: GCC 12 warns falsely, maybe-uninitialized, on an
-// optional of it at -O1 with the sanitizers.)
-using CopyMade = std::unique_ptr<DurableCopy>;
 
 // What every copy of the batch is made from.
 struct BatchPlan {
@@ -76,15 +75,14 @@ struct BatchPlan {
 // and says whether it left signature files out. The source is opened and read
 // afresh; it is closed when the reader goes.
 Result<ArchiveEnd> build_archive(const SourceJar& source, const ManifestEdit& edit, CopyTools& tools,
-                                 EntryPrecompressor* precompressor,
-                                 const std::function<bool()>& stop_requested,
+                                 EntryPrecompressor* precompressor, const std::function<bool()>& stop,
                                  bool& signature_left_out) {
   auto file = platform::File::open_read(source.path);
   if (!file) return os_failure(file.error());
   // The name may stand for something else by now; only a regular file is read.
   auto regular = file->is_regular();
   if (!regular) return os_failure(regular.error());
-  if (!*regular) return Error(Refusal{"the source is not a regular file"});
+  if (!*regular) return SourceJar::not_regular();
   auto opened = file->stamp();
   if (!opened) return os_failure(opened.error());
   Result<Ok> same = source.is(*opened);
@@ -101,7 +99,7 @@ Result<ArchiveEnd> build_archive(const SourceJar& source, const ManifestEdit& ed
   signature_left_out = std::find(left_out.begin(), left_out.end(), true) != left_out.end();
   PrecompressionScope precompressing(precompressor, reader.value(), edit, left_out);
   for (std::size_t i = 0; i < reader->size(); ++i) {
-    if (stop_requested && stop_requested()) return ArchiveEnd::Stopped;
+    if (stop()) return ArchiveEnd::Stopped;
     if (left_out[i]) continue;
     const std::string& entry_name = reader->entry(i).name;
     std::optional<Result<CompressedEntry>> made;
@@ -124,33 +122,58 @@ Result<ArchiveEnd> build_archive(const SourceJar& source, const ManifestEdit& ed
   return ArchiveEnd::Complete;
 }
 
-// Makes copy k: builds its archive, then writes and flushes its JAR and, with
-// a JAD, its JAD, both still without names. The one place where running out
-// of memory becomes an error: any allocation of a copy may fail (the reader's
+// Builds copy k's archive. The one place where running out of memory while
+// building becomes an error: any allocation of a copy may fail (the reader's
 // buffers, a decoder, the compressor, the archive buffer's growth), and the
 // copy is dropped as on any other failure.
-Result<CopyMade> make_copy(const BatchPlan& plan, std::uint64_t k, CopyTools& tools,
-                           EntryPrecompressor* precompressor,
-                           const std::function<bool()>& stop_requested) {
+Result<BuiltCopy> build_copy(const BatchPlan& plan, std::uint64_t k, CopyTools& tools,
+                             EntryPrecompressor* precompressor, const std::function<bool()>& stop) {
   try {
     const ManifestEdit edit{copy_name(plan.stem, k), plan.options.label};
-    bool signature_left_out = false;
-    Result<ArchiveEnd> built =
-        build_archive(plan.source, edit, tools, precompressor, stop_requested, signature_left_out);
-    if (!built) return built.error();
-    if (*built == ArchiveEnd::Stopped) return CopyMade();
-    Result<StagedFile> jar_file = StagedFile::write(plan.folder, tools.archive);
+    BuiltCopy built;
+    Result<ArchiveEnd> end = build_archive(plan.source, edit, tools, precompressor, stop, built.signature_left_out);
+    if (!end) return end.error();
+    built.complete = *end == ArchiveEnd::Complete;
+    if (built.complete) built.archive = std::move(tools.archive);
+    return built;
+  } catch (const std::bad_alloc&) {
+    return Error(OutOfMemory{});
+  }
+}
+
+// Copies built by the calling thread itself, each when it is asked for, with
+// tools and an archive buffer kept from copy to copy.
+class BuiltInTurn final : public CopyPrebuilder {
+ public:
+  void begin(std::uint64_t, BuildCopy build) override { build_ = std::move(build); }
+  Result<BuiltCopy> take(std::uint64_t k) override {
+    return build_(k, tools_, [] { return false; });
+  }
+  void give_back(ByteBuffer archive) override {
+    if (archive.capacity() < kKeepArchiveBelow) tools_.archive = std::move(archive);
+  }
+  void end() override {}
+
+ private:
+  BuildCopy build_;
+  CopyTools tools_;
+};
+
+// Writes copy k's JAR and, with a JAD, its JAD, flushed and still without
+// names.
+Result<CopyMade> stage_copy(const BatchPlan& plan, std::uint64_t k, const BuiltCopy& built) {
+  try {
+    Result<StagedFile> jar_file = StagedFile::write(plan.folder, built.archive);
     if (!jar_file) return jar_file.error();
-    DurableCopy copy{std::move(jar_file).value(), std::nullopt, signature_left_out};
+    DurableCopy files{std::move(jar_file).value(), std::nullopt};
     if (plan.options.jad) {
-      const std::string jar_file_name = edit.copy_name + ".jar";
-      const JadEdit jad_edit{edit.copy_name, jar_file_name, tools.archive.size(), plan.options.label};
+      const std::string name = copy_name(plan.stem, k);
+      const JadEdit jad_edit{name, name + ".jar", built.archive.size(), plan.options.label};
       Result<StagedFile> jad_file = StagedFile::write(plan.folder, rewrite_jad(plan.jad, jad_edit));
       if (!jad_file) return jad_file.error();
-      copy.jad.emplace(std::move(jad_file).value());
+      files.jad.emplace(std::move(jad_file).value());
     }
-    if (tools.archive.capacity() >= kKeepArchiveBelow) tools.archive = ByteBuffer();
-    return std::make_unique<DurableCopy>(std::move(copy));
+    return std::make_unique<DurableCopy>(std::move(files));
   } catch (const std::bad_alloc&) {
     return Error(OutOfMemory{});
   }
@@ -171,24 +194,51 @@ Result<Ok> name_copy(const BatchPlan& plan, const std::string& copy, DurableCopy
   return named;
 }
 
-// The copies one after the other, each named before the next is begun.
-Result<CopiesEnd> write_all(const BatchPlan& plan, std::uint64_t count, const CopyHooks& hooks,
-                            EntryPrecompressor* precompressor) {
+// A source that changes while a copy reads it gives that copy reasons of its
+// own (a short read, a record that no longer parses); the change is the one
+// to report.
+Error build_failure(const BatchPlan& plan, Error error) {
+  Result<Ok> same = plan.source.unchanged();
+  return same ? std::move(error) : same.error();
+}
+
+// Ends the prebuilder's work however the copies end.
+class Prebuilding {
+ public:
+  Prebuilding(CopyPrebuilder& prebuilder, std::uint64_t count, BuildCopy build) : prebuilder_(prebuilder) {
+    prebuilder_.begin(count, std::move(build));
+  }
+  ~Prebuilding() { prebuilder_.end(); }
+  Prebuilding(const Prebuilding&) = delete;
+  Prebuilding& operator=(const Prebuilding&) = delete;
+
+ private:
+  CopyPrebuilder& prebuilder_;
+};
+
+// The copies in order, each written out, flushed and named before the next
+// one's file is made.
+Result<CopiesEnd> write_in_order(const BatchPlan& plan, std::uint64_t count, const CopyHooks& hooks,
+                                 CopyPrebuilder& prebuilder, EntryPrecompressor* precompressor) {
   const bool jad_signed = plan.options.jad && has_signature_attribute(plan.jad);
-  const std::function<bool()> stop = [&hooks] { return stop_requested(hooks); };
-  CopyTools tools;
-  for (std::uint64_t done = 0; done < count; ++done) {
-    const std::uint64_t k = done + 1;
+  Prebuilding prebuilding(prebuilder, count,
+                          [&plan, &hooks, precompressor](std::uint64_t k, CopyTools& tools,
+                                                         const std::function<bool()>& stop) {
+                            return build_copy(plan, k, tools, precompressor,
+                                              [&] { return stop() || stop_requested(hooks); });
+                          });
+  for (std::uint64_t k = 1; k <= count; ++k) {
     if (stop_requested(hooks)) return CopiesEnd::Stopped;
-    Result<CopyMade> made = make_copy(plan, k, tools, precompressor, stop);
+    Result<BuiltCopy> built = prebuilder.take(k);
+    if (!built) return build_failure(plan, built.error());
+    if (!built->complete) return CopiesEnd::Stopped;
+    Result<CopyMade> made = stage_copy(plan, k, *built);
     if (!made) return made.error();
-    if (!*made) return CopiesEnd::Stopped;
     Result<Ok> named = name_copy(plan, copy_name(plan.stem, k), **made);
     if (!named) return named.error();
-    if (((*made)->signature_left_out || jad_signed) && hooks.signature_left_out) {
-      hooks.signature_left_out();
-    }
+    if ((built->signature_left_out || jad_signed) && hooks.signature_left_out) hooks.signature_left_out();
     if (hooks.copy_written) hooks.copy_written(k, count);
+    prebuilder.give_back(std::move(built->archive));
     platform::yield_thread();
   }
   return CopiesEnd::AllWritten;
@@ -204,7 +254,20 @@ Result<CopiesEnd> write_copies(const SourceJar& source, const platform::Folder& 
   // copy in work is dropped as on any failure.
   try {
     const BatchPlan plan{source, folder, source_stem(source.path), options, jad};
-    return write_all(plan, count, hooks, precompressor);
+    BuiltInTurn in_turn;
+    return write_in_order(plan, count, hooks, in_turn, precompressor);
+  } catch (const std::bad_alloc&) {
+    return Error(OutOfMemory{});
+  }
+}
+
+Result<CopiesEnd> write_copies_ahead(const SourceJar& source, const platform::Folder& folder,
+                                     std::uint64_t count, const CopyHooks& hooks,
+                                     CopyPrebuilder& prebuilder, const CopyOptions& options,
+                                     std::span<const std::uint8_t> jad) {
+  try {
+    const BatchPlan plan{source, folder, source_stem(source.path), options, jad};
+    return write_in_order(plan, count, hooks, prebuilder, nullptr);
   } catch (const std::bad_alloc&) {
     return Error(OutOfMemory{});
   }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "jar/copy_options.h"
+#include "jar/copy_prebuilder.h"
 #include "jar/entry_precompressor.h"
 #include "jar/error.h"
 #include "jar/source_jar.h"
@@ -58,5 +59,16 @@ Result<CopiesEnd> write_copies(const SourceJar& source, const platform::Folder& 
                                EntryPrecompressor* precompressor = nullptr,
                                const CopyOptions& options = {},
                                std::span<const std::uint8_t> jad = {});
+
+// The same copies, each built by `prebuilder` (ahead, on other threads) and
+// written out, flushed and named by the calling thread in order: copy k+1's
+// files are begun only after copy k is named and reported. After a stop or a
+// failure exactly the whole copies 1..k are there, as with write_copies; a
+// source that fails to be read may fail a copy further on than the last one
+// reported, since the copies after it are read ahead.
+Result<CopiesEnd> write_copies_ahead(const SourceJar& source, const platform::Folder& folder,
+                                     std::uint64_t count, const CopyHooks& hooks,
+                                     CopyPrebuilder& prebuilder, const CopyOptions& options = {},
+                                     std::span<const std::uint8_t> jad = {});
 
 }  // namespace jar

@@ -26,6 +26,7 @@
 #include "support/copies_into.h"
 #include "support/pseudo_random.h"
 #include "support/scratch_dir.h"
+#include "support/thread_count.h"
 #include "support/zip_builder.h"
 #include "support/zip_walk.h"
 
@@ -104,12 +105,6 @@ jar::Result<jar::CopiesEnd> write_copies(unsigned threads, const std::string& so
   return write_copies_into(source, folder, count, hooks, &pipeline);
 }
 
-std::size_t thread_count() {
-  std::size_t n = 0;
-  for ([[maybe_unused]] const auto& task : fs::directory_iterator("/proc/self/task")) ++n;
-  return n;
-}
-
 TEST(EntryPipeline, OneAndTwoThreadsWriteTheSameCopies) {
   ScratchDir dir;
   write_file(dir / "game.jar", many_entry_jar());
@@ -179,7 +174,7 @@ TEST(EntryPipeline, FailingEntryEndsTheCallCleanly) {
       hooks.copy_written = [&](std::uint64_t, std::uint64_t) { ++heard; };
       const std::size_t threads_before = thread_count();
       jar::Result<jar::CopiesEnd> written = write_copies(threads, dir / "game.jar", dir / "out", 3, hooks);
-      EXPECT_EQ(thread_count(), threads_before);
+      EXPECT_EQ(thread_count_settled_at(threads_before), threads_before);
       ASSERT_FALSE(written.ok());
       EXPECT_EQ(written.error().text(), "Invalid checksum");
       EXPECT_EQ(heard, 0);
@@ -255,7 +250,7 @@ TEST(EntryPipeline, AStopAnywhereLeavesExactlyTheCopiesBefore) {
     hooks.copy_written = [&](std::uint64_t k, std::uint64_t) { heard.push_back(k); };
     const std::size_t threads_before = thread_count();
     jar::Result<jar::CopiesEnd> written = write_copies(2, dir / "game.jar", out.string(), kCopies, hooks);
-    EXPECT_EQ(thread_count(), threads_before);
+    EXPECT_EQ(thread_count_settled_at(threads_before), threads_before);
     ASSERT_TRUE(written.ok()) << written.error().text();
     EXPECT_EQ(*written, jar::CopiesEnd::Stopped);
     std::set<std::string> expected;
@@ -279,7 +274,7 @@ TEST(EntryPipeline, StopBetweenEntriesEndsTheCallCleanly) {
   hooks.stop_requested = [&] { return ++asked == 100; };
   const std::size_t threads_before = thread_count();
   jar::Result<jar::CopiesEnd> written = write_copies(2, dir / "game.jar", dir.path().string(), 2, hooks);
-  EXPECT_EQ(thread_count(), threads_before);
+  EXPECT_EQ(thread_count_settled_at(threads_before), threads_before);
   ASSERT_TRUE(written.ok()) << written.error().text();
   EXPECT_EQ(*written, jar::CopiesEnd::Stopped);
   EXPECT_EQ(asked, 100);

@@ -12,11 +12,13 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <numeric>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,6 +40,7 @@
 #include "support/pseudo_random.h"
 #include "support/scratch_dir.h"
 #include "support/tool_run.h"
+#include "support/whole_copies.h"
 
 namespace {
 
@@ -188,10 +191,6 @@ TEST(BatchFaults, FileSystemFailsAfterTheSecondCopy) {
        "Lỗi: Read-only file system (os error 30)"},
       {"folder turns read-only before the rename", platform::FaultPoint::Rename, os_codes::kReadOnly,
        "Lỗi: Read-only file system (os error 30)"},
-      {"source disk fails while read", platform::FaultPoint::Read, os_codes::kIoError,
-       "Lỗi: Input/output error (os error 5)"},
-      {"source cannot be opened again", platform::FaultPoint::OpenRead, os_codes::kAccessDenied,
-       "Lỗi: Permission denied (os error 13)"},
   };
   const std::vector<std::uint8_t> original = source_jar();
   for (Way way : ways()) {
@@ -210,6 +209,55 @@ TEST(BatchFaults, FileSystemFailsAfterTheSecondCopy) {
       expect_clean_ending(front, dir.path() / "out", dir.path() / "game.jar", original, seam_message(c),
                           BatchOutcome::Failed, SourceAfter::Intact);
     }
+  }
+}
+
+// The source fails to be read from the nth read (or open) of the batch on.
+// Copies after the last one named are read ahead, so where in the batch the
+// failure strikes is not fixed; wherever it does, the batch shows the error
+// and leaves exactly the whole copies it reported, in order.
+TEST(BatchFaults, SourceFailsToBeReadPartWay) {
+  const std::vector<SeamCase> cases = {
+      {"source disk fails while read", platform::FaultPoint::Read, os_codes::kIoError,
+       "Lỗi: Input/output error (os error 5)"},
+      {"source cannot be opened again", platform::FaultPoint::OpenRead, os_codes::kAccessDenied,
+       "Lỗi: Permission denied (os error 13)"},
+  };
+  const std::vector<std::uint8_t> original = source_jar();
+  for (const SeamCase& c : cases) {
+    std::size_t most_copies = 0;
+    // Each copy opens and reads the source at least once.
+    for (std::uint64_t nth : {1, 2, 3, 4, 5}) {
+      SCOPED_TRACE(std::string(c.what) + ", from call " + std::to_string(nth));
+      FaultsCleared cleared;
+      ScratchDir dir;
+      write_file(dir.path() / "game.jar", original);
+      FakeFrontEnd front;
+      std::vector<std::uint64_t> reported;
+      front.on_message = [&reported](const std::string& message) {
+        for (std::uint64_t k = 1; k <= 5; ++k) {
+          if (message == "Đang tạo " + std::to_string(k) + "/5") reported.push_back(k);
+        }
+      };
+      injected_faults::inject_fault(c.point, nth, c.code);
+      run(front, dir / "game.jar", dir / "out");
+      injected_faults::clear_faults();
+      EXPECT_EQ(front.messages().back(), seam_message(c));
+      EXPECT_EQ(front.outcome, BatchOutcome::Failed);
+      EXPECT_EQ(read_file(dir.path() / "game.jar"), original);
+      const std::size_t k = fs::exists(dir.path() / "out") ? expect_only_whole_copies(dir.path() / "out") : 0;
+      EXPECT_LT(k, 5u);
+      std::vector<std::uint64_t> expected(k);
+      std::iota(expected.begin(), expected.end(), std::uint64_t{1});
+      EXPECT_EQ(reported, expected);
+      for (std::size_t i = 1; i <= k; ++i) {
+        const std::string name = "game-" + std::to_string(i);
+        expect_whole_copy(dir.path() / "out" / (name + ".jar"), original, name);
+      }
+      most_copies = std::max(most_copies, k);
+    }
+    // Some failure came after copies were named, not only before the first.
+    EXPECT_GE(most_copies, 1u) << c.what;
   }
 }
 

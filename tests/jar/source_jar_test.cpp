@@ -1,0 +1,61 @@
+#include "jar/source_jar.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "os_codes.h"
+#include "platform/os_error.h"
+#include "support/scratch_dir.h"
+#include "support/zip_builder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct AfterCase {
+  const char* what;
+  std::function<void(const fs::path& source)> change;
+  std::string refusal;  // empty: still the noted source
+};
+
+// What the path leads to when a copy is about to be named, against what was
+// noted when the batch found it.
+TEST(SourceJar, UnchangedTellsWhatTheSourceBecame) {
+  const AfterCase cases[] = {
+      {"left alone", [](const fs::path&) {}, ""},
+      {"rewritten", [](const fs::path& p) { write_file(p, zip_builder::bytes_of("other bytes, other size")); },
+       "the source JAR changed during the batch"},
+      {"its time set",
+       [](const fs::path& p) { fs::last_write_time(p, fs::last_write_time(p) - std::chrono::seconds(5)); },
+       "the source JAR changed during the batch"},
+      {"replaced by a folder",
+       [](const fs::path& p) {
+         fs::remove(p);
+         fs::create_directory(p);
+       },
+       "the source is not a regular file"},
+      {"deleted", [](const fs::path& p) { fs::remove(p); }, platform::os_error_text(os_codes::kNoSuchFile)},
+  };
+  for (const AfterCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    const fs::path source = dir.path() / "game.jar";
+    write_file(source, zip_builder::bytes_of("a source of some bytes"));
+    jar::Result<jar::SourceJar> noted = jar::SourceJar::note(source.string());
+    ASSERT_TRUE(noted.ok()) << noted.error().text();
+    c.change(source);
+    jar::Result<Ok> now = noted->unchanged();
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(now.ok()) << now.error().text();
+    } else {
+      ASSERT_FALSE(now.ok());
+      EXPECT_EQ(now.error().text(), c.refusal);
+    }
+  }
+}
+
+}  // namespace
