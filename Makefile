@@ -32,6 +32,8 @@ build: deps configure
 
 # Timings against Python's zipfile, Info-ZIP and the pure-compression limit, into
 # $(BENCH_BUILD)/results.md; `make bench UPDATE=1` writes bench/results.md instead.
+# BENCH_FLAGS goes to bench/run as it is, e.g. "--inputs small --before DIR" to time
+# an earlier build's jarclone-cli in DIR beside this one in the same run.
 BENCH_BUILD ?= build-bench
 BENCH_FLAGS ?=
 UPDATE ?=
