@@ -21,8 +21,9 @@ namespace batch {
 // the builders read and compress copies k+1, k+2, ... each from its own
 // reading of the source. A builder starts copy j only while j is at most
 // twice `builders` past the last copy taken, so the memory held stays a few
-// copies' worth, and one slow copy does not hold every builder up. Copies are handed out in order; a copy that failed is handed out as
-// its failure when its turn comes.
+// copies' worth, and one slow copy does not hold every builder up. Copies are
+// handed out in order; a copy that failed is handed out as its failure when
+// its turn comes.
 //
 // The threads live from begin() to end(); std::mutex and
 // std::condition_variable guard what they share with the taking thread.

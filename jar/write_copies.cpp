@@ -131,7 +131,8 @@ Result<BuiltCopy> build_copy(const BatchPlan& plan, std::uint64_t k, CopyTools& 
   try {
     const ManifestEdit edit{copy_name(plan.stem, k), plan.options.label};
     BuiltCopy built;
-    Result<ArchiveEnd> end = build_archive(plan.source, edit, tools, precompressor, stop, built.signature_left_out);
+    Result<ArchiveEnd> end =
+        build_archive(plan.source, edit, tools, precompressor, stop, built.signature_left_out);
     if (!end) return end.error();
     built.complete = *end == ArchiveEnd::Complete;
     if (built.complete) built.archive = std::move(tools.archive);

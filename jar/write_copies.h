@@ -19,7 +19,8 @@ struct CopyHooks {
   // Called after copy k of n has been written to its file.
   std::function<void(std::uint64_t k, std::uint64_t n)> copy_written;
   // Asked between entries and between copies; true stops the batch early and
-  // leaves no file for the unfinished copy.
+  // leaves no file for the unfinished copy. With write_copies_ahead it is
+  // asked on the builder threads too, so it must be safe on any thread.
   std::function<bool()> stop_requested;
   // Called before copy_written for a copy that leaves the source's signature
   // out (its signature files, or its JAD's signature attributes): the copy
@@ -63,9 +64,10 @@ Result<CopiesEnd> write_copies(const SourceJar& source, const platform::Folder& 
 // The same copies, each built by `prebuilder` (ahead, on other threads) and
 // written out, flushed and named by the calling thread in order: copy k+1's
 // files are begun only after copy k is named and reported. After a stop or a
-// failure exactly the whole copies 1..k are there, as with write_copies; a
-// source that fails to be read may fail a copy further on than the last one
-// reported, since the copies after it are read ahead.
+// failure exactly the whole copies 1..k are there, as with write_copies. As
+// the copies after the one being written are read ahead, a source that
+// becomes unreadable part way may fail a later copy than it would one at a
+// time; every copy before the failing one is written and named.
 Result<CopiesEnd> write_copies_ahead(const SourceJar& source, const platform::Folder& folder,
                                      std::uint64_t count, const CopyHooks& hooks,
                                      CopyPrebuilder& prebuilder, const CopyOptions& options = {},

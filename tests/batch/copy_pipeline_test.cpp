@@ -35,7 +35,9 @@ constexpr std::uint64_t kCopies = 4;
 Bytes noise(std::size_t size, std::uint32_t seed) {
   Bytes out(size);
   PseudoRandom random(seed);
-  for (std::size_t i = 0; i < size; ++i) out[i] = i % 3 == 0 ? random.next_byte() : static_cast<std::uint8_t>('a' + i % 7);
+  for (std::size_t i = 0; i < size; ++i) {
+    out[i] = i % 3 == 0 ? random.next_byte() : static_cast<std::uint8_t>('a' + i % 7);
+  }
   return out;
 }
 
@@ -115,7 +117,8 @@ TEST(CopyPipeline, CopiesComeOutAsOneAtATimeNamedAndReportedInOrder) {
     hooks.signature_left_out = [&] { ++unsigned_notes; };
     batch::CopyPipeline pipeline(builders);
     const std::size_t threads_before = thread_count();
-    jar::Result<jar::CopiesEnd> written = write_copies_ahead_into(dir / "game.jar", out.string(), kCopies, hooks, pipeline);
+    jar::Result<jar::CopiesEnd> written =
+        write_copies_ahead_into(dir / "game.jar", out.string(), kCopies, hooks, pipeline);
     EXPECT_EQ(thread_count_settled_at(threads_before), threads_before);
     ASSERT_TRUE(written.ok()) << written.error().text();
     EXPECT_EQ(*written, jar::CopiesEnd::AllWritten);
@@ -157,7 +160,8 @@ TEST(CopyPipeline, AStopAnywhereLeavesExactlyTheCopiesReported) {
     hooks.copy_written = [&](std::uint64_t k, std::uint64_t) { heard.push_back(k); };
     batch::CopyPipeline pipeline(2);
     const std::size_t threads_before = thread_count();
-    jar::Result<jar::CopiesEnd> written = write_copies_ahead_into(dir / "game.jar", out.string(), kCopies, hooks, pipeline);
+    jar::Result<jar::CopiesEnd> written =
+        write_copies_ahead_into(dir / "game.jar", out.string(), kCopies, hooks, pipeline);
     EXPECT_EQ(thread_count_settled_at(threads_before), threads_before);
     ASSERT_TRUE(written.ok()) << written.error().text();
     for (std::size_t i = 0; i < heard.size(); ++i) EXPECT_EQ(heard[i], i + 1);
@@ -185,7 +189,8 @@ TEST(CopyPipeline, AFailingCopyEndsTheCallCleanly) {
     hooks.copy_written = [&](std::uint64_t, std::uint64_t) { ++heard; };
     batch::CopyPipeline pipeline(builders);
     const std::size_t threads_before = thread_count();
-    jar::Result<jar::CopiesEnd> written = write_copies_ahead_into(dir / "game.jar", out.string(), kCopies, hooks, pipeline);
+    jar::Result<jar::CopiesEnd> written =
+        write_copies_ahead_into(dir / "game.jar", out.string(), kCopies, hooks, pipeline);
     EXPECT_EQ(thread_count_settled_at(threads_before), threads_before);
     ASSERT_FALSE(written.ok());
     EXPECT_EQ(written.error().text(), "Invalid checksum");
