@@ -160,16 +160,17 @@ class BuiltInTurn final : public CopyPrebuilder {
   CopyTools tools_;
 };
 
-// Writes copy k's JAR and, with a JAD, its JAD, flushed and still without
-// names.
-Result<CopyMade> stage_copy(const BatchPlan& plan, std::uint64_t k, const BuiltCopy& built) {
+// Writes the JAR of copy `copy` and, with a JAD, its JAD, flushed and still
+// without names.
+Result<CopyMade> stage_copy(const BatchPlan& plan, const std::string& copy, const BuiltCopy& built) {
   try {
     Result<StagedFile> jar_file = StagedFile::write(plan.folder, built.archive);
     if (!jar_file) return jar_file.error();
     DurableCopy files{std::move(jar_file).value(), std::nullopt};
     if (plan.options.jad) {
-      const std::string name = copy_name(plan.stem, k);
-      const JadEdit jad_edit{name, name + ".jar", built.archive.size(), plan.options.label};
+      // The edit views this name: it must outlive the edit.
+      const std::string jar_file_name = copy + ".jar";
+      const JadEdit jad_edit{copy, jar_file_name, built.archive.size(), plan.options.label};
       Result<StagedFile> jad_file = StagedFile::write(plan.folder, rewrite_jad(plan.jad, jad_edit));
       if (!jad_file) return jad_file.error();
       files.jad.emplace(std::move(jad_file).value());
@@ -233,9 +234,10 @@ Result<CopiesEnd> write_in_order(const BatchPlan& plan, std::uint64_t count, con
     Result<BuiltCopy> built = prebuilder.take(k);
     if (!built) return build_failure(plan, built.error());
     if (!built->complete) return CopiesEnd::Stopped;
-    Result<CopyMade> made = stage_copy(plan, k, *built);
+    const std::string copy = copy_name(plan.stem, k);
+    Result<CopyMade> made = stage_copy(plan, copy, *built);
     if (!made) return made.error();
-    Result<Ok> named = name_copy(plan, copy_name(plan.stem, k), **made);
+    Result<Ok> named = name_copy(plan, copy, **made);
     if (!named) return named.error();
     if ((built->signature_left_out || jad_signed) && hooks.signature_left_out) hooks.signature_left_out();
     if (hooks.copy_written) hooks.copy_written(k, count);

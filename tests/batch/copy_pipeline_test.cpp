@@ -15,9 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "jar/archive_entries.h"
 #include "jar/write_copies.h"
-#include "jar/zip_reader.h"
-#include "platform/file.h"
 #include "support/copies_into.h"
 #include "support/pseudo_random.h"
 #include "support/scratch_dir.h"
@@ -56,26 +55,7 @@ Bytes small_midlet(bool bad_crc = false) {
   return archive.bytes();
 }
 
-// Every entry of the archive, by name and decoded contents.
-std::vector<std::pair<std::string, Bytes>> entries_of(const fs::path& path) {
-  std::vector<std::pair<std::string, Bytes>> out;
-  auto file = platform::File::open_read(path.string());
-  if (!file) {
-    ADD_FAILURE() << "cannot open " << path;
-    return out;
-  }
-  jar::Result<jar::ZipReader> reader = jar::ZipReader::open(std::move(file).value());
-  if (!reader) {
-    ADD_FAILURE() << path << ": " << reader.error().text();
-    return out;
-  }
-  for (std::size_t i = 0; i < reader->size(); ++i) {
-    auto read = reader->read(i);
-    if (!read) ADD_FAILURE() << path << ": " << read.error().text();
-    out.emplace_back(reader->entry(i).name, read ? Bytes(read->begin(), read->end()) : Bytes());
-  }
-  return out;
-}
+using archive_entries::entries_of;
 
 std::string jar_name(std::uint64_t k) { return "game-" + std::to_string(k) + ".jar"; }
 
@@ -85,7 +65,8 @@ void expect_exactly_copies(const fs::path& folder, std::uint64_t k, const fs::pa
   std::set<std::string> expected;
   for (std::uint64_t i = 1; i <= k; ++i) {
     expected.insert(jar_name(i));
-    EXPECT_EQ(entries_of(folder / jar_name(i)), entries_of(whole / jar_name(i))) << jar_name(i);
+    EXPECT_EQ(entries_of((folder / jar_name(i)).string()), entries_of((whole / jar_name(i)).string()))
+        << jar_name(i);
   }
   EXPECT_EQ(names_in(folder), expected);
 }
@@ -116,7 +97,7 @@ TEST(CopyPipeline, CopiesComeOutAsOneAtATimeNamedAndReportedInOrder) {
     };
     hooks.signature_left_out = [&] { ++unsigned_notes; };
     batch::CopyPipeline pipeline(builders);
-    const std::size_t threads_before = thread_count();
+    const std::size_t threads_before = thread_count_before();
     jar::Result<jar::CopiesEnd> written =
         write_copies_ahead_into(dir / "game.jar", out.string(), kCopies, hooks, pipeline);
     EXPECT_EQ(thread_count_settled_at(threads_before), threads_before);
@@ -159,7 +140,7 @@ TEST(CopyPipeline, AStopAnywhereLeavesExactlyTheCopiesReported) {
     hooks.stop_requested = [&] { return ++asked >= stop_at; };
     hooks.copy_written = [&](std::uint64_t k, std::uint64_t) { heard.push_back(k); };
     batch::CopyPipeline pipeline(2);
-    const std::size_t threads_before = thread_count();
+    const std::size_t threads_before = thread_count_before();
     jar::Result<jar::CopiesEnd> written =
         write_copies_ahead_into(dir / "game.jar", out.string(), kCopies, hooks, pipeline);
     EXPECT_EQ(thread_count_settled_at(threads_before), threads_before);
@@ -188,7 +169,7 @@ TEST(CopyPipeline, AFailingCopyEndsTheCallCleanly) {
     jar::CopyHooks hooks;
     hooks.copy_written = [&](std::uint64_t, std::uint64_t) { ++heard; };
     batch::CopyPipeline pipeline(builders);
-    const std::size_t threads_before = thread_count();
+    const std::size_t threads_before = thread_count_before();
     jar::Result<jar::CopiesEnd> written =
         write_copies_ahead_into(dir / "game.jar", out.string(), kCopies, hooks, pipeline);
     EXPECT_EQ(thread_count_settled_at(threads_before), threads_before);

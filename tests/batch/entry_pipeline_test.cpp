@@ -172,7 +172,7 @@ TEST(EntryPipeline, FailingEntryEndsTheCallCleanly) {
       int heard = 0;
       jar::CopyHooks hooks;
       hooks.copy_written = [&](std::uint64_t, std::uint64_t) { ++heard; };
-      const std::size_t threads_before = thread_count();
+      const std::size_t threads_before = thread_count_before();
       jar::Result<jar::CopiesEnd> written = write_copies(threads, dir / "game.jar", dir / "out", 3, hooks);
       EXPECT_EQ(thread_count_settled_at(threads_before), threads_before);
       ASSERT_FALSE(written.ok());
@@ -248,7 +248,7 @@ TEST(EntryPipeline, AStopAnywhereLeavesExactlyTheCopiesBefore) {
     jar::CopyHooks hooks;
     hooks.stop_requested = [&] { return ++asked >= stop_at; };
     hooks.copy_written = [&](std::uint64_t k, std::uint64_t) { heard.push_back(k); };
-    const std::size_t threads_before = thread_count();
+    const std::size_t threads_before = thread_count_before();
     jar::Result<jar::CopiesEnd> written = write_copies(2, dir / "game.jar", out.string(), kCopies, hooks);
     EXPECT_EQ(thread_count_settled_at(threads_before), threads_before);
     ASSERT_TRUE(written.ok()) << written.error().text();
@@ -272,7 +272,7 @@ TEST(EntryPipeline, StopBetweenEntriesEndsTheCallCleanly) {
   jar::CopyHooks hooks;
   // Before copy 1, before each of its entries; the helper is well ahead by then.
   hooks.stop_requested = [&] { return ++asked == 100; };
-  const std::size_t threads_before = thread_count();
+  const std::size_t threads_before = thread_count_before();
   jar::Result<jar::CopiesEnd> written = write_copies(2, dir / "game.jar", dir.path().string(), 2, hooks);
   EXPECT_EQ(thread_count_settled_at(threads_before), threads_before);
   ASSERT_TRUE(written.ok()) << written.error().text();

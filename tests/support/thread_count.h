@@ -25,3 +25,18 @@ inline std::size_t thread_count_settled_at(std::size_t expected) {
   }
   return n;
 }
+
+// The thread count before a call, taken once a thread has come and gone, so
+// that the threads a runtime starts beside the first one (the thread
+// sanitizer's own) are there on both sides, and once it holds still.
+inline std::size_t thread_count_before() {
+  std::thread([] {}).join();
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  std::size_t n = thread_count();
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const std::size_t now = thread_count();
+    if (now == n || std::chrono::steady_clock::now() >= give_up) return now;
+    n = now;
+  }
+}
