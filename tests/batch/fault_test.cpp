@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include <numeric>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "batch/batch_launcher.h"
@@ -212,7 +214,8 @@ TEST(BatchFaults, FileSystemFailsAfterTheSecondCopy) {
   }
 }
 
-// The source fails to be read from the nth read (or open) of the batch on.
+// The source fails to be read from the nth read (or open) of the batch on,
+// for n = 1, 2, ... until the failure comes too late to strike any copy.
 // Copies after the last one named are read ahead, so where in the batch the
 // failure strikes is not fixed; wherever it does, the batch shows the error
 // and leaves exactly the whole copies it reported, in order.
@@ -226,8 +229,8 @@ TEST(BatchFaults, SourceFailsToBeReadPartWay) {
   const std::vector<std::uint8_t> original = source_jar();
   for (const SeamCase& c : cases) {
     std::size_t most_copies = 0;
-    // Each copy opens and reads the source at least once.
-    for (std::uint64_t nth : {1, 2, 3, 4, 5}) {
+    bool all_written = false;
+    for (std::uint64_t nth = 1; !all_written && nth <= 200; ++nth) {
       SCOPED_TRACE(std::string(c.what) + ", from call " + std::to_string(nth));
       FaultsCleared cleared;
       ScratchDir dir;
@@ -242,11 +245,8 @@ TEST(BatchFaults, SourceFailsToBeReadPartWay) {
       injected_faults::inject_fault(c.point, nth, c.code);
       run(front, dir / "game.jar", dir / "out");
       injected_faults::clear_faults();
-      EXPECT_EQ(front.messages().back(), seam_message(c));
-      EXPECT_EQ(front.outcome, BatchOutcome::Failed);
       EXPECT_EQ(read_file(dir.path() / "game.jar"), original);
       const std::size_t k = fs::exists(dir.path() / "out") ? expect_only_whole_copies(dir.path() / "out") : 0;
-      EXPECT_LT(k, 5u);
       std::vector<std::uint64_t> expected(k);
       std::iota(expected.begin(), expected.end(), std::uint64_t{1});
       EXPECT_EQ(reported, expected);
@@ -254,8 +254,17 @@ TEST(BatchFaults, SourceFailsToBeReadPartWay) {
         const std::string name = "game-" + std::to_string(i);
         expect_whole_copy(dir.path() / "out" / (name + ".jar"), original, name);
       }
+      if (front.outcome == BatchOutcome::Done) {
+        all_written = true;
+        EXPECT_EQ(k, 5u);
+        continue;
+      }
+      EXPECT_EQ(front.messages().back(), seam_message(c));
+      EXPECT_EQ(front.outcome, BatchOutcome::Failed);
+      EXPECT_LT(k, 5u);
       most_copies = std::max(most_copies, k);
     }
+    EXPECT_TRUE(all_written) << c.what;
     // Some failure came after copies were named, not only before the first.
     EXPECT_GE(most_copies, 1u) << c.what;
   }
@@ -301,6 +310,17 @@ TEST(BatchFaults, LongestLegalNamesAreWritten) {
   }
 }
 
+// Removes the file. On Windows its name stays while a handle is open, and a
+// copy being read ahead may hold one; the name goes once that copy is read.
+void remove_for_good(const fs::path& path) {
+  fs::remove(path);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  std::error_code ignored;
+  while (fs::exists(path, ignored) && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 TEST(BatchFaults, SourceDeletedOrCutShortBetweenCopies) {
   struct Case {
     const char* what;
@@ -310,8 +330,8 @@ TEST(BatchFaults, SourceDeletedOrCutShortBetweenCopies) {
   };
   const std::vector<std::uint8_t> original = source_jar();
   const std::vector<Case> cases = {
-      {"deleted", [](const fs::path& p) { fs::remove(p); }, "Lỗi: " + platform::os_error_text(os_codes::kNoSuchFile),
-       SourceAfter::Deleted},
+      {"deleted", [](const fs::path& p) { remove_for_good(p); },
+       "Lỗi: " + platform::os_error_text(os_codes::kNoSuchFile), SourceAfter::Deleted},
       // A batch copies the source it found: a source changed in place is
       // no longer it.
       {"cut to 10 bytes", [](const fs::path& p) { fs::resize_file(p, 10); },
@@ -322,7 +342,7 @@ TEST(BatchFaults, SourceDeletedOrCutShortBetweenCopies) {
        "Lỗi: the source JAR changed during the batch", SourceAfter::Changed},
       {"replaced by a folder",
        [](const fs::path& p) {
-         fs::remove(p);
+         remove_for_good(p);
          fs::create_directory(p);
        },
        "Lỗi: the source is not a regular file", SourceAfter::Changed},
