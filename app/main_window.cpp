@@ -61,7 +61,6 @@ struct CreateButtonBinding {
   Fl_Input* file_name_input;
   Fl_Input* output_folder_input;
   Fl_Input* count_input;
-  batch::StatusChannel status;
   batch::BatchLauncher launcher;
 };
 
@@ -74,9 +73,24 @@ void create_action(Fl_Widget*, void* data) {
   // Without a worker the window cannot do its one job: as the command line
   // does, the program ends and says why on its error stream.
   if (started.kind == batch::StartOutcome::Kind::CouldNotStart) {
-    platform::write_text(stderr, batch::texts::worker_not_started(started.why));
+    platform::write_text(stderr, batch::texts::worker_not_started("jarclone", started.why));
     std::exit(EXIT_FAILURE);
   }
+}
+
+// Enter in an input that is not the last moves on to the next one.
+void focus_next_input(Fl_Widget*, void* next) { static_cast<Fl_Input*>(next)->take_focus(); }
+
+// Enter in the last input does what a click on the button does; while a batch
+// runs the button is inactive and a click does nothing, and so does Enter.
+void press_create_button(Fl_Widget*, void* button) {
+  auto* create_button = static_cast<Fl_Button*>(button);
+  if (create_button->active()) create_button->do_callback();
+}
+
+void on_enter(Fl_Input* input, Fl_Callback* callback, void* data) {
+  input->when(FL_WHEN_ENTER_KEY_ALWAYS);
+  input->callback(callback, data);
 }
 
 }  // namespace
@@ -109,7 +123,7 @@ MainWindow::MainWindow() {
   auto* count_label = make_label_box(18, "Số lượng:", 10);
   auto* count_input = make_input(nullptr);
   auto* status_line = make_label_box(20, nullptr, 11);
-  status_line->copy_label(status_line_text(batch::texts::kReady).c_str());
+  show_status(status_line, batch::texts::kReady);
   auto* create_button = make_row<Fl_Button>(28, "Tạo file");
   create_button->labelsize(12);
 
@@ -126,21 +140,26 @@ MainWindow::MainWindow() {
   // A post wakes the event loop, which then runs the status refresh.
   auto [producer, consumer] = batch::RefreshQueue::create([] { Fl::awake(); });
 
-  batch::ButtonCalls button{
-      [create_button] {
-        Fl::lock();
-        create_button->deactivate();
-        Fl::unlock();
-      },
-      [create_button](batch::BatchOutcome) {
-        Fl::lock();
-        create_button->activate();
-        Fl::unlock();
-      }};
-  const batch::StatusChannel status{status_text_, producer, {}};
-  create_button_binding_.reset(new CreateButtonBinding{file_name_input, output_folder_input, count_input, status,
-                                                       batch::BatchLauncher(status, busy_flag_, std::move(button))});
+  batch::ButtonCalls button{[create_button] {
+                              Fl::lock();
+                              create_button->deactivate();
+                              Fl::unlock();
+                            },
+                            // The worker's last closing steps: the button back, one
+                            // more notification.
+                            [create_button, producer](batch::BatchOutcome) {
+                              Fl::lock();
+                              create_button->activate();
+                              Fl::unlock();
+                              producer.post();
+                            }};
+  create_button_binding_.reset(new CreateButtonBinding{
+      file_name_input, output_folder_input, count_input,
+      batch::BatchLauncher(batch::window_status_channel(status_text_, producer), busy_flag_, std::move(button))});
   create_button->callback(create_action, create_button_binding_.get());
+  on_enter(file_name_input, focus_next_input, output_folder_input);
+  on_enter(output_folder_input, focus_next_input, count_input);
+  on_enter(count_input, press_create_button, create_button);
 
   refresh_ = std::make_unique<StatusRefresh>(
       StatusRefresh{std::move(consumer), status_line, status_text_});

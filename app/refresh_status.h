@@ -21,8 +21,12 @@ struct StatusRefresh {
 // What the status line shows for a status text: "Trạng thái: " before it.
 std::string status_line_text(std::string_view status);
 
+// Puts status_line_text on the status line, and the same text in its
+// tooltip, so that hovering shows what the line's width cuts off.
+void show_status(Fl_Box* status_line, std::string_view status);
+
 // Takes every waiting notification; for each, reads the status text afresh and
-// shows its status_line_text. Runs on the UI thread as a check
+// shows it (show_status). Runs on the UI thread as a check
 // callback of the event loop (data: the StatusRefresh), so it runs on every
 // pass of the loop while the loop itself may sleep; a post wakes the loop.
 void refresh_status(void* data);

@@ -1,5 +1,6 @@
 #include "batch/batch_launcher.h"
 
+#include <semaphore>
 #include <system_error>
 #include <utility>
 
@@ -21,7 +22,6 @@ StartOutcome BatchLauncher::start(const BatchInputs& inputs) {
   if (busy_flag_->get()) return {StartOutcome::Kind::Refused, {}};
   busy_flag_->set(true);
   if (button_.deactivate) button_.deactivate();
-  set_status(status_, std::string(texts::kChecking));
 
   // A worker that has ended is joined at once; one that is still in its
   // closing steps stays listed until the program waits for it.
@@ -30,8 +30,12 @@ StartOutcome BatchLauncher::start(const BatchInputs& inputs) {
   BatchRequest request{inputs.file_name, inputs.output_folder, inputs.count_text, status_,
                        busy_flag_,       button_.batch_ended,  stop_.get_token(),  inputs.options};
   auto ended = std::make_shared<std::atomic<bool>>(false);
+  // The worker waits for the first message, which is shown only once there
+  // is a worker to follow it: a run that gets none says nothing but why.
+  auto checking_shown = std::make_shared<std::binary_semaphore>(0);
   try {
-    std::jthread thread([request = std::move(request), ended]() mutable {
+    std::jthread thread([request = std::move(request), ended, checking_shown]() mutable {
+      checking_shown->acquire();
       run_batch(std::move(request));
       ended->store(true);
     });
@@ -42,6 +46,8 @@ StartOutcome BatchLauncher::start(const BatchInputs& inputs) {
     if (button_.batch_ended) button_.batch_ended(BatchOutcome::Failed);
     return {StartOutcome::Kind::CouldNotStart, error.what()};
   }
+  set_status(status_, std::string(texts::kChecking));
+  checking_shown->release();
   return {StartOutcome::Kind::Started, {}};
 }
 

@@ -29,8 +29,8 @@ struct StartOutcome {
   enum class Kind {
     Started,        // a worker runs the batch
     Refused,        // an empty file name or count, or a batch runs: nothing changed
-    CouldNotStart,  // the system gave no thread; the busy flag is clear and the
-                    // button given back (batch_ended, Failed)
+    CouldNotStart,  // the system gave no thread; no message was shown, the busy
+                    // flag is clear and the button given back (batch_ended, Failed)
   };
   Kind kind;
   // CouldNotStart: the system's reason, in its words.

@@ -28,7 +28,8 @@ struct BatchRequest {
   StatusChannel status;
   std::shared_ptr<BusyFlag> busy_flag;
   // The front end's part of the closing steps: the window re-activates its
-  // button under the toolkit lock; the command line keeps the outcome.
+  // button under the toolkit lock and posts one last notification; the
+  // command line keeps the outcome.
   std::function<void(BatchOutcome)> batch_ended;
   // Set when the program closes: the worker stops at the next entry or copy.
   std::stop_token stop;

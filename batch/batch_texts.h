@@ -30,17 +30,12 @@ inline std::string all_written(std::uint64_t total) { return "Đã tạo xong " 
 inline std::string failed(std::string_view error) { return "Lỗi: " + std::string(error); }
 inline std::string folder_failed(std::string_view error) { return "Lỗi thư mục: " + std::string(error); }
 
-// The command line's line before its last when a copy left the source's
-// signature out; the window's messages stay as they are.
-inline constexpr std::string_view kUnsignedNote =
-    "Các bản sao không có chữ ký: đổi tên làm chữ ký của file gốc không còn đúng";
-
 // Why the create action could not start a batch, before the system's reason.
 inline constexpr std::string_view kWorkerNotStarted = "cannot start the worker thread";
 // A program that gets no worker thread ends with this line on its error
-// stream; no status message is shown for it.
-inline std::string worker_not_started(std::string_view why) {
-  return "jarclone: " + std::string(kWorkerNotStarted) + ": " + std::string(why) + "\n";
+// stream, after its own name; no status message is shown for it.
+inline std::string worker_not_started(std::string_view program, std::string_view why) {
+  return std::string(program) + ": " + std::string(kWorkerNotStarted) + ": " + std::string(why) + "\n";
 }
 
 // What the output folder's preparation refuses, before anything is deleted.

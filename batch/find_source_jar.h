@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/result.h"
 
@@ -18,5 +19,8 @@ enum class SourceMissing {
 // case-sensitive test), the name plus ".jar"; else the name without every
 // trailing ".jar". The first candidate that is a regular file wins.
 Result<std::string, SourceMissing> find_source_jar(const std::string& file_name);
+
+// The names find_source_jar tries in the working folder, in its order.
+std::vector<std::string> source_candidates(const std::string& file_name);
 
 }  // namespace batch

@@ -18,6 +18,7 @@
 #include "jar/source_jar.h"
 #include "jar/utf8.h"
 #include "jar/write_copies.h"
+#include "platform/fs.h"
 #include "platform/thread.h"
 
 namespace batch {
@@ -53,7 +54,12 @@ BatchOutcome write_batch(const BatchRequest& request) {
   Result<std::string, SourceMissing> source = find_source_jar(request.file_name);
   if (!source) {
     // Without a working folder no candidate could be tried: not found either.
-    set_status(status, std::string(texts::kSourceMissing));
+    set_failure(status, std::string(texts::kSourceMissing));
+    BatchNote looked{BatchNote::Kind::SourceNotFound, {}, source_candidates(request.file_name)};
+    if (source.error() == SourceMissing::NoCandidate) {
+      if (auto folder = platform::current_dir()) looked.folder = jar::to_valid_utf8(*folder);
+    }
+    tell(status, looked);
     return BatchOutcome::Failed;
   }
   set_status(status, texts::source_found(jar::to_valid_utf8(*source)));
@@ -62,11 +68,11 @@ BatchOutcome write_batch(const BatchRequest& request) {
 
   std::optional<std::uint64_t> count = parse_count(request.count_text);
   if (!count) {
-    set_status(status, std::string(texts::kCountInvalid));
+    set_failure(status, std::string(texts::kCountInvalid));
     return BatchOutcome::Failed;
   }
   if (*count == 0) {
-    set_status(status, std::string(texts::kCountZero));
+    set_failure(status, std::string(texts::kCountZero));
     return BatchOutcome::Failed;
   }
   set_status(status, texts::creating(*count), CopyProgress{0, *count});
@@ -78,13 +84,13 @@ BatchOutcome write_batch(const BatchRequest& request) {
   if (request.options.jad) {
     auto read = jar::read_jad(jar::jad_path_of(*source));
     if (!read) {
-      set_status(status, texts::failed(read.error().text()));
+      set_failure(status, texts::failed(read.error().text()));
       return BatchOutcome::Failed;
     }
     jad = std::move(read).value();
   }
   if (!found) {
-    set_status(status, texts::failed(found.error().text()));
+    set_failure(status, texts::failed(found.error().text()));
     return BatchOutcome::Failed;
   }
   auto stop_requested = [&request] { return request.stop.stop_requested(); };
@@ -94,7 +100,7 @@ BatchOutcome write_batch(const BatchRequest& request) {
   if (!folder) {
     const FolderError& error = folder.error();
     const std::string text = error.error.text();
-    set_status(status, error.kind == FolderError::Kind::Folder ? texts::folder_failed(text) : texts::failed(text));
+    set_failure(status, error.kind == FolderError::Kind::Folder ? texts::folder_failed(text) : texts::failed(text));
     return BatchOutcome::Failed;
   }
   if (!*folder) return BatchOutcome::Stopped;
@@ -104,13 +110,11 @@ BatchOutcome write_batch(const BatchRequest& request) {
     set_status(status, texts::copies_written(k, n), CopyProgress{k, n});
   };
   hooks.stop_requested = stop_requested;
-  bool signature_left_out = false;
-  hooks.signature_left_out = [&signature_left_out] { signature_left_out = true; };
+  hooks.signature_left_out = [&status] { tell(status, BatchNote{BatchNote::Kind::SignatureLeftOut, {}, {}}); };
   auto written = write_copies_here(*found, **folder, *count, hooks, request.options, jad);
   if (written && *written == jar::CopiesEnd::Stopped) return BatchOutcome::Stopped;
-  if (signature_left_out && status.echo) status.echo(std::string(texts::kUnsignedNote), std::nullopt);
   if (!written) {
-    set_status(status, texts::failed(written.error().text()));
+    set_failure(status, texts::failed(written.error().text()));
     return BatchOutcome::Failed;
   }
   set_status(status, texts::all_written(*count));
@@ -123,7 +127,6 @@ void run_batch(BatchRequest request) {
   BatchOutcome outcome = write_batch(request);
   request.busy_flag->set(false);
   if (request.batch_ended) request.batch_ended(outcome);
-  request.status.refresh_queue.post();
 }
 
 }  // namespace batch

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "batch/copy_progress.h"
 #include "batch/refresh_queue.h"
@@ -11,20 +12,50 @@
 
 namespace batch {
 
-// Where a batch's messages go: the shared status text, a producer handle on
-// the refresh queue, and an optional echo that sees every message in order,
-// with its progress when it carries one (the command line prints them; the
-// window reads the status text instead).
-struct StatusChannel {
-  std::shared_ptr<StatusText> status_text;
-  RefreshQueue::Producer refresh_queue;
-  std::function<void(const std::string& message, std::optional<CopyProgress> progress)> echo;
+// One status message of a batch.
+struct StatusMessage {
+  std::string text;
+  // The copies' numbers when the message tells how far they are.
+  std::optional<CopyProgress> progress;
+  // The message ends the batch with an error or a refusal.
+  bool failure = false;
 };
 
-// The one way a message leaves a batch: replace the status text, release its
-// lock, post exactly one notification, then hand the message and its progress
-// to the echo.
-void set_status(const StatusChannel& channel, const std::string& message,
-                std::optional<CopyProgress> progress = std::nullopt);
+// What a batch noticed beside its messages, for a front end that has room to
+// say it. The window shows none of them.
+struct BatchNote {
+  enum class Kind {
+    SignatureLeftOut,  // a copy left the source's signature out: it is unsigned
+    NoMidletName,      // the source has no manifest, or no MIDlet-Name in it
+    SourceNotFound,    // after the failure message: where the source was looked for
+  };
+  Kind kind;
+  // SourceNotFound: the folder searched, empty when the working folder could
+  // not be read, and the names tried in it, in order.
+  std::string folder;
+  std::vector<std::string> names_tried;
+};
+
+// The one way a batch reports to its front end. Each front end fills it its
+// own way: the window keeps the shared status text and posts on the refresh
+// queue (window_status_channel); the command line prints the messages.
+// `show` runs on the thread that sets the message, one message at a time in
+// order. `note` may come more than once for the same kind, and from any
+// thread that works on the copies.
+struct StatusChannel {
+  std::function<void(const StatusMessage&)> show;
+  std::function<void(const BatchNote&)> note;
+};
+
+// The window's side: each message replaces the status text under its lock,
+// and then exactly one notification is posted on the refresh queue.
+StatusChannel window_status_channel(std::shared_ptr<StatusText> status_text, RefreshQueue::Producer refresh_queue);
+
+// A message of a batch that goes on.
+void set_status(const StatusChannel& channel, std::string text, std::optional<CopyProgress> progress = std::nullopt);
+// The message that ends a batch with an error or a refusal.
+void set_failure(const StatusChannel& channel, std::string text);
+// Tells the front end a note, when it listens for them.
+void tell(const StatusChannel& channel, const BatchNote& note);
 
 }  // namespace batch

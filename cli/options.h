@@ -11,7 +11,7 @@ namespace cli {
 struct Options {
   enum class Action { Run, Help, Version };
   Action action = Action::Run;
-  // The three texts as given, and --jad and --label.
+  // The three texts as given, and --jad, --label and --name.
   batch::BatchInputs inputs;
   // --plain: one line per message even on a terminal.
   bool plain = false;
@@ -22,11 +22,15 @@ struct UsageError {
   std::string why;
 };
 
-// Reads the arguments after the program's name. "--help" and "--version"
-// count only alone. "--plain", "--jad" and "--label" may stand anywhere, each
-// once or more; every other argument is one of the three texts, taken as it
-// is (so "-1" is a count, and a file named "--jad" is given as "./--jad").
-// Wrong: not exactly three texts.
+// Reads the arguments after the program's name, as GNU tools read theirs.
+// "--help" (-h) and "--version" (-V) win wherever they stand, the first of
+// them that is given. "--plain", "--jad", "--label" and "--name TEMPLATE" (or
+// "--name=TEMPLATE") may stand anywhere; "--" ends the options. An argument
+// that begins with "-" and a letter, or with "--", is an option; every other
+// argument is one of the three texts, taken as it is (so "-1" is a count and
+// "-" a name).
+// Wrong: an unknown option, --name without its template or with one that
+// cannot name copies, not exactly three texts, or an empty FILE_NAME or COUNT.
 Result<Options, UsageError> parse_options(int argc, const char* const* argv);
 
 }  // namespace cli

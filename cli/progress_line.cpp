@@ -129,13 +129,18 @@ std::string ProgressLine::show(std::string_view message, std::optional<batch::Co
     drawn_width_ = std::max(width, drawn_width_);
     return out;
   }
+  std::string out = wipe();
+  if (progress) started_ = now;
+  out += message;
+  out += '\n';
+  return out;
+}
+
+std::string ProgressLine::wipe() {
   std::string out;
   if (drawn_width_ > 0) out = "\r" + std::string(drawn_width_, ' ') + "\r";
   drawn_width_ = 0;
   drawn_at_.reset();
-  if (progress) started_ = now;
-  out += message;
-  out += '\n';
   return out;
 }
 

@@ -27,6 +27,9 @@ class ProgressLine {
   // drawing.
   std::string show(std::string_view message, std::optional<batch::CopyProgress> progress, double now,
                    int columns);
+  // What clears the progress line, so that a line of another stream can
+  // take its place; the next copy count draws it again at once.
+  std::string wipe();
   // What ends a progress line that no message followed (a stopped batch): a
   // line end, so that the shell's prompt starts on a line of its own.
   std::string finish();
