@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_texts.h"
+#include "cli/exit_status.h"
 #include "cli/options.h"
 #include "cli/run_cli_batch.h"
 #include "platform/console.h"
@@ -10,12 +12,11 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: jarclone-cli FILE_NAME OUTPUT_FOLDER COUNT [--plain] [--jad] [--label]\n";
+const std::string kUsage =
+    "usage: jarclone-cli [OPTION]... [--] FILE_NAME OUTPUT_FOLDER COUNT\n";
 
-constexpr const char* kHelp =
-    "usage: jarclone-cli FILE_NAME OUTPUT_FOLDER COUNT [--plain] [--jad] [--label]\n"
-    "       jarclone-cli --help | --version\n"
+const std::string kHelp =
+    kUsage +
     "\n"
     "Writes COUNT copies of the JAR FILE_NAME into OUTPUT_FOLDER as NAME-1.jar,\n"
     "NAME-2.jar, ..., each with its manifest's MIDlet-Name set to the copy's name.\n"
@@ -27,7 +28,8 @@ constexpr const char* kHelp =
     "               nothing\n"
     "COUNT          1 to 18446744073709551615, an optional leading \"+\"\n"
     "\n"
-    "Options, anywhere on the line:\n"
+    "Options, anywhere on the line (\"--\" ends them, so that a FILE_NAME may\n"
+    "begin with \"-\"; \"-1\" and \"-\" are texts, not options):\n"
     "--plain        print every status message on its own line, also on a terminal\n"
     "--jad          also write NAME-k.jad beside each copy, made from the JAD beside\n"
     "               FILE_NAME (same name, ending \".jad\"): MIDlet-Name, the file\n"
@@ -37,36 +39,57 @@ constexpr const char* kHelp =
     "               the manifest, and of the JAD with --jad, becomes the copy's\n"
     "               name, or \"NAME-k <old label>\" when there are several; a line\n"
     "               of another form is left alone\n"
+    "--name TEMPLATE, --name=TEMPLATE\n"
+    "               each copy's MIDlet-Name (in the JAD too, and the labels with\n"
+    "               --label) from TEMPLATE: {name} is the source's MIDlet-Name,\n"
+    "               {stem} the file's stem, {k} the copy's number; the default is\n"
+    "               \"{stem}-{k}\". File names stay NAME-k.jar. TEMPLATE must hold\n"
+    "               {k}; a name that comes out empty, with a control character,\n"
+    "               or longer than 59 bytes (one manifest line) is refused, and\n"
+    "               so is {name} for a source without a MIDlet-Name\n"
+    "-h, --help     print this help and exit\n"
+    "-V, --version  print the version and the licence and exit\n"
     "\n"
-    "Every status message is printed on standard output, one line each. On a\n"
-    "terminal the copies written so far share one line, drawn again in place with\n"
-    "a bar, copies per second and the time left.\n"
-    "Exit status: 0 when all copies were written, 1 when the run ended with\n"
-    "an error or standard output could not be written, 2 when the command line is wrong or FILE_NAME or COUNT is empty,\n"
-    "128 + N when signal N stopped it (130 for Ctrl-C, 141 when standard output\n"
-    "was closed); the copies written until then stay, the one being made leaves\n"
-    "no file.\n"
+    "The status messages go to standard output, one line each; on a terminal the\n"
+    "copies written so far share one line, drawn again in place with a bar,\n"
+    "copies per second and the time left. The message that ends a run with an\n"
+    "error or a refusal goes to standard error, and so do the warnings (copies\n"
+    "left unsigned, a source without a MIDlet-Name) and, for a source not found,\n"
+    "the names tried and the folder they were tried in.\n"
+    "\n"
+    "Exit status: 0 when all copies were written, 1 when the run ended with an\n"
+    "error or standard output could not be written, 2 when the command line is\n"
+    "wrong (also an empty FILE_NAME or COUNT, or a refused --name), 128 + N when\n"
+    "signal N stopped it (130 for Ctrl-C, 141 when standard output was closed);\n"
+    "the copies written until then stay, the one being made leaves no file.\n"
     "\n"
     "Examples:\n"
     "  jarclone-cli game.jar out 5\n"
     "  jarclone-cli game.jar out 5 --jad --label   # out/game-1.jar, out/game-1.jad, ...\n"
-    "  jarclone-cli game.jar out 3 --plain         # each message on its own line\n";
+    "  jarclone-cli game.jar out 3 --name '{name} {k}'   # \"Snake 1\", \"Snake 2\", ...\n"
+    "  jarclone-cli -- -game.jar out 3             # a name that begins with \"-\"\n";
 
-int usage_error(const char* why) {
-  std::fprintf(stderr, "jarclone-cli: %s\n%s", why, kUsage);
-  return 2;
+const std::string kVersion =
+    "jarclone-cli (jarclone) " JARCLONE_VERSION "\n"
+    "Copyright (C) 2026 the jarclone developers\n"
+    "License MIT <https://opensource.org/license/mit>: free to change and redistribute; no warranty.\n";
+
+int usage_error(const std::string& why) {
+  platform::write_text(stderr, cli::texts::diagnostic(why) + kUsage +
+                                   "Try 'jarclone-cli --help' for more information.\n");
+  return cli::exit_code(cli::ExitStatus::Usage);
 }
 
 // The help and the version as GNU tools end them: text that did not reach
 // standard output is an error.
-int printed(const char* text) {
+int printed(const std::string& text) {
   platform::write_text(stdout, text);
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return cli::exit_code(cli::ExitStatus::Done);
   const platform::OsError error = platform::last_os_error();
-  if (platform::is_broken_pipe(error)) return 0;
-  platform::write_text(stderr, "jarclone-cli: cannot write standard output: " +
-                                   platform::os_error_text(error.code) + "\n");
-  return 1;
+  if (platform::is_broken_pipe(error)) return cli::exit_code(cli::ExitStatus::Done);
+  platform::write_text(stderr,
+                       cli::texts::diagnostic(cli::texts::cannot_write_output(platform::os_error_text(error.code))));
+  return cli::exit_code(cli::ExitStatus::Failed);
 }
 
 }  // namespace
@@ -80,15 +103,9 @@ int main(int argc, char** argv) {
   for (const std::string& arg : args) utf8_argv.push_back(arg.c_str());
   Result<cli::Options, cli::UsageError> options =
       cli::parse_options(static_cast<int>(utf8_argv.size()), utf8_argv.data());
-  if (!options) return usage_error(options.error().why.c_str());
-  if (options->action == cli::Options::Action::Help) {
-    return printed(kHelp);
-  }
-  if (options->action == cli::Options::Action::Version) {
-    return printed("jarclone-cli " JARCLONE_VERSION "\n");
-  }
+  if (!options) return usage_error(options.error().why);
+  if (options->action == cli::Options::Action::Help) return printed(kHelp);
+  if (options->action == cli::Options::Action::Version) return printed(kVersion);
   // The three texts are the window's three input texts, used exactly as given.
-  int status = cli::run_cli_batch(options->inputs, options->plain);
-  if (status == 2) return usage_error("FILE_NAME and COUNT must not be empty");
-  return status;
+  return cli::run_cli_batch(options->inputs, options->plain);
 }

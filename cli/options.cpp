@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "jar/name_template.h"
+
 namespace cli {
 namespace {
 
@@ -58,8 +60,7 @@ Result<Options, UsageError> parse_options(int argc, const char* const* argv) {
   }
   if (wrong) return *wrong;
   if (name_template) {
-    // Left empty, the template would quietly be the default one.
-    if (name_template->empty()) return UsageError{"--name: the template is empty"};
+    if (auto why = jar::name_template_error(*name_template)) return UsageError{*why};
     options.inputs.options.name_template = *name_template;
   }
   if (texts.size() != 3) return UsageError{"expected three arguments"};

@@ -6,6 +6,8 @@
 
 #include "batch/batch_launcher.h"
 #include "batch/batch_texts.h"
+#include "cli/cli_texts.h"
+#include "cli/exit_status.h"
 #include "cli/status_printer.h"
 #include "platform/console.h"
 #include "platform/os_error.h"
@@ -19,25 +21,21 @@ int run_cli_batch(const batch::BatchInputs& inputs, bool plain) {
   // Declared first, so that it outlives the worker that prints through it.
   const bool terminal = platform::stdout_is_terminal();
   StatusPrinter printer(!plain && terminal, terminal);
-  // Nobody reads the status text back here: the echo prints every message,
-  // so none is lost to a later one.
-  auto [producer, consumer] = batch::RefreshQueue::create();
   std::optional<batch::BatchOutcome> outcome;
   batch::BatchLauncher launcher(
-      batch::StatusChannel{std::make_shared<batch::StatusText>(), producer,
-                           [&printer](const std::string& message, std::optional<batch::CopyProgress> progress) {
-                             printer.print(message, progress);
-                           }},
+      batch::StatusChannel{[&printer](const batch::StatusMessage& message) { printer.print(message); },
+                           [&printer](const batch::BatchNote& note) { printer.note(note); }},
       std::make_shared<batch::BusyFlag>(),
       batch::ButtonCalls{{}, [&outcome](batch::BatchOutcome o) {
                            outcome = o;
                            platform::notify_work_ended();
                          }});
   const batch::StartOutcome started = launcher.start(inputs);
-  if (started.kind == batch::StartOutcome::Kind::Refused) return 2;
+  // The options were read before: a refusal here has no cause left to name.
+  if (started.kind == batch::StartOutcome::Kind::Refused) return exit_code(ExitStatus::Usage);
   if (started.kind == batch::StartOutcome::Kind::CouldNotStart) {
-    platform::write_text(stderr, batch::texts::worker_not_started(started.why));
-    return 1;
+    platform::write_text(stderr, batch::texts::worker_not_started(texts::kProgram, started.why));
+    return exit_code(ExitStatus::Failed);
   }
   // A stop is asked for as closing the window asks for it: the copy in work
   // is dropped, the copies written stay.
@@ -49,11 +47,11 @@ int run_cli_batch(const batch::BatchInputs& inputs, bool plain) {
   // As GNU tools do: the run goes to its end, then says that its output is
   // incomplete.
   if (std::optional<platform::OsError> error = printer.write_error()) {
-    platform::write_text(stderr, "jarclone-cli: cannot write standard output: " +
-                                     platform::os_error_text(error->code) + "\n");
-    return 1;
+    platform::write_text(stderr, texts::diagnostic(texts::cannot_write_output(platform::os_error_text(error->code))));
+    return exit_code(ExitStatus::Failed);
   }
-  return outcome == batch::BatchOutcome::Done ? 0 : 1;
+  if (outcome == batch::BatchOutcome::NameRefused) return exit_code(ExitStatus::Usage);
+  return exit_code(outcome == batch::BatchOutcome::Done ? ExitStatus::Done : ExitStatus::Failed);
 }
 
 }  // namespace cli

@@ -1,7 +1,6 @@
 #include "cli/status_printer.h"
 
-#include <cstdio>
-
+#include "cli/cli_texts.h"
 #include "cli/terminal_text.h"
 #include "platform/console.h"
 #include "platform/monotonic_clock.h"
@@ -14,7 +13,10 @@ StatusPrinter::StatusPrinter(bool in_place, bool escaped) : escaped_(escaped) {
   if (in_place) progress_.emplace();
 }
 
+std::string StatusPrinter::shown(const std::string& text) const { return escaped_ ? terminal_text(text) : text; }
+
 void StatusPrinter::write_out(const std::string& text) {
+  if (text.empty()) return;
   platform::write_text(stdout, text);
   // At once, so that a reader at the other end of a pipe sees the progress.
   // A reader that has gone (`| head -n 2`) stops the batch as a signal does;
@@ -29,20 +31,48 @@ void StatusPrinter::write_out(const std::string& text) {
   std::clearerr(stdout);
 }
 
-void StatusPrinter::print(const std::string& message, std::optional<batch::CopyProgress> progress) {
-  const std::string shown = escaped_ ? terminal_text(message) : message;
-  if (!progress_) {
-    write_out(shown + "\n");
-    return;
+void StatusPrinter::write_err(const std::string& line) {
+  if (progress_) write_out(progress_->wipe());
+  platform::write_text(stderr, line);
+  std::fflush(stderr);
+}
+
+void StatusPrinter::print(const batch::StatusMessage& message) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (message.failure) {
+    write_err(shown(message.text) + "\n");
+  } else if (!progress_) {
+    write_out(shown(message.text) + "\n");
+  } else {
+    write_out(progress_->show(shown(message.text), message.progress, platform::monotonic_seconds(),
+                              platform::stdout_columns()));
   }
-  const std::string text = progress_->show(shown, progress, platform::monotonic_seconds(), platform::stdout_columns());
-  if (!text.empty()) write_out(text);
+}
+
+void StatusPrinter::note(const batch::BatchNote& note) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!noted_.insert(note.kind).second) return;
+  switch (note.kind) {
+    case batch::BatchNote::Kind::SignatureLeftOut:
+      write_err(texts::diagnostic(texts::kUnsignedNote));
+      break;
+    case batch::BatchNote::Kind::NoMidletName:
+      write_err(texts::diagnostic(texts::kNoMidletNameNote));
+      break;
+    case batch::BatchNote::Kind::SourceNotFound:
+      write_err(shown(texts::diagnostic(texts::looked_for(note.names_tried, note.folder))));
+      break;
+  }
 }
 
 void StatusPrinter::finish() {
-  if (!progress_) return;
-  const std::string text = progress_->finish();
-  if (!text.empty()) write_out(text);
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (progress_) write_out(progress_->finish());
+}
+
+std::optional<platform::OsError> StatusPrinter::write_error() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return write_error_;
 }
 
 }  // namespace cli

@@ -1,21 +1,48 @@
-# `make install` and `make package`: the programs, the man page of jarclone-cli and,
-# with the window program, its menu entry and its icon at the sizes an icon theme wants.
+# `make install` and `make package`: the programs, their man pages, the licence
+# texts as Debian's machine-readable copyright file and, with the window
+# program, its menu entry and its icon at the sizes an icon theme wants.
 include(GNUInstallDirs)
+
+# The package's Maintainer: the project, at an address that says it takes no mail.
+set(CPACK_PACKAGE_CONTACT "jarclone developers <maintainers@jarclone.invalid>")
 
 install(TARGETS jarclone-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-set(JARCLONE_MAN_PAGE ${CMAKE_BINARY_DIR}/jarclone-cli.1.gz)
-add_custom_command(
-  OUTPUT ${JARCLONE_MAN_PAGE}
-  COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_SOURCE_DIR}/docs/jarclone-cli.1 -DOUTPUT=${JARCLONE_MAN_PAGE}
-          -P ${CMAKE_CURRENT_LIST_DIR}/gzip.cmake
-  DEPENDS ${CMAKE_SOURCE_DIR}/docs/jarclone-cli.1 ${CMAKE_CURRENT_LIST_DIR}/gzip.cmake
-  VERBATIM)
-add_custom_target(jarclone_man_page ALL DEPENDS ${JARCLONE_MAN_PAGE})
-install(FILES ${JARCLONE_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# Each page gzipped into the build tree as the package wants it.
+function(jarclone_man_page name)
+  set(page ${CMAKE_BINARY_DIR}/${name}.1.gz)
+  add_custom_command(
+    OUTPUT ${page}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_SOURCE_DIR}/docs/${name}.1 -DOUTPUT=${page}
+            -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/gzip.cmake
+    DEPENDS ${CMAKE_SOURCE_DIR}/docs/${name}.1 ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/gzip.cmake
+    VERBATIM)
+  add_custom_target(${name}_man_page ALL DEPENDS ${page})
+  install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endfunction()
+jarclone_man_page(jarclone-cli)
+
+# The libraries built in from their release sources have their licences
+# beside ours; those linked from Debian's packages bring their own.
+set(static_licences)
+if(fltk_src)
+  list(APPEND static_licences "fltk-1.4.5|FLTK 1.4.5, linked statically into jarclone|1998-2025 Bill Spitzak and others|LGPL-2 with FLTK exceptions|${fltk_src}/COPYING")
+endif()
+foreach(library libdeflate zstd bzip2)
+  if(${library}_src)
+    list(APPEND static_licences "${library}|${library}, linked statically into both programs|the ${library} authors|${library}|${${library}_src}/LICENSE")
+    if(NOT EXISTS ${${library}_src}/LICENSE)
+      list(TRANSFORM static_licences REPLACE "/LICENSE$" "/COPYING" AT -1)
+    endif()
+  endif()
+endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/debian_copyright.cmake)
+jarclone_debian_copyright(${CMAKE_BINARY_DIR}/copyright "${static_licences}")
+install(FILES ${CMAKE_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 if(JARCLONE_GUI)
   install(TARGETS jarclone RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  jarclone_man_page(jarclone)
   install(FILES ${CMAKE_SOURCE_DIR}/share/jarclone.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
   # The one source picture is scaled at build time by our own jarclone_scale_icon
@@ -40,7 +67,6 @@ endif()
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME jarclone)
 set(CPACK_PACKAGE_VENDOR "jarclone developers")
-set(CPACK_PACKAGE_CONTACT "jarclone developers <jarclone@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "write numbered copies of a Java ME game, each with its own MIDlet-Name")
 set(CPACK_PACKAGE_DESCRIPTION "jarclone takes one MIDlet suite JAR, an output folder and a count N,
 and writes N copies whose manifests carry their own MIDlet-Name, so that

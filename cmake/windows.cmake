@@ -46,8 +46,8 @@ if(JARCLONE_GUI)
 endif()
 
 # `make windows`: the zip and the installer, from one staged folder holding
-# the stripped programs, the README and the licence texts of everything linked
-# into them.
+# the stripped programs, the README, our licence and the licence texts of
+# everything linked into them, as the Debian package's copyright file holds them.
 set(package_name jarclone-${PROJECT_VERSION}-windows-x64)
 set(stage ${CMAKE_BINARY_DIR}/package/${package_name})
 set(JARCLONE_WINDOWS_ZIP ${CMAKE_BINARY_DIR}/${package_name}.zip)
@@ -65,7 +65,8 @@ set(stage_commands
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}/licences
   COMMAND ${CMAKE_STRIP} -o ${stage}/jarclone-cli.exe $<TARGET_FILE:jarclone-cli>
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/README.md ${stage}/README.md)
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/README.md ${stage}/README.md
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/LICENSE ${stage}/LICENSE.txt)
 if(JARCLONE_GUI)
   list(APPEND stage_commands COMMAND ${CMAKE_STRIP} -o ${stage}/jarclone.exe $<TARGET_FILE:jarclone>)
 endif()
@@ -84,7 +85,8 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E rm -f ${JARCLONE_WINDOWS_ZIP}
   COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_BINARY_DIR}/package
           ${CMAKE_COMMAND} -E tar cf ${JARCLONE_WINDOWS_ZIP} --format=zip ${package_name}
-  DEPENDS jarclone-cli $<$<BOOL:${JARCLONE_GUI}>:jarclone> ${CMAKE_SOURCE_DIR}/README.md ${licence_files}
+  DEPENDS jarclone-cli $<$<BOOL:${JARCLONE_GUI}>:jarclone> ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE
+          ${licence_files}
   COMMENT "Packing ${package_name}.zip"
   VERBATIM)
 set(package_outputs ${JARCLONE_WINDOWS_ZIP})

@@ -2,7 +2,7 @@
 ;   makensis -DVERSION=x.y.z -DSTAGE=folder -DICON=jarclone.ico -DOUTFILE=setup.exe installer.nsi
 ; It installs for the current user without administrator rights, or for every
 ; user when run with them; a Start-menu entry, an uninstaller, and an entry in
-; the system's list of installed programs.
+; the system's list of installed programs. It shows the licence first.
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -29,6 +29,7 @@ VIAddVersionKey "FileDescription" "jarclone ${VERSION} installer"
 VIAddVersionKey "CompanyName" "jarclone developers"
 VIAddVersionKey "LegalCopyright" "jarclone developers"
 
+!insertmacro MUI_PAGE_LICENSE "${STAGE}\LICENSE.txt"
 !insertmacro MULTIUSER_PAGE_INSTALLMODE
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
@@ -49,6 +50,7 @@ Section "jarclone"
   File "${STAGE}\jarclone.exe"
   File "${STAGE}\jarclone-cli.exe"
   File "${STAGE}\README.md"
+  File "${STAGE}\LICENSE.txt"
   SetOutPath "$INSTDIR\licences"
   File "${STAGE}\licences\*.txt"
   WriteUninstaller "$INSTDIR\uninstall.exe"
@@ -74,6 +76,7 @@ Section "Uninstall"
   Delete "$INSTDIR\jarclone.exe"
   Delete "$INSTDIR\jarclone-cli.exe"
   Delete "$INSTDIR\README.md"
+  Delete "$INSTDIR\LICENSE.txt"
   Delete "$INSTDIR\licences\*.txt"
   RMDir "$INSTDIR\licences"
   Delete "$INSTDIR\uninstall.exe"

@@ -111,6 +111,7 @@ TEST(CreateButton, EveryEndingOnTheStatusLine) {
     if (!c.final_message) {
       app_fixtures::pump_for(0.2);
       EXPECT_STREQ(w.status_line->label(), "Trạng thái: Sẵn sàng");
+      EXPECT_STREQ(w.status_line->tooltip(), "Trạng thái: Sẵn sàng");
       EXPECT_TRUE(w.create_button->active());
       EXPECT_FALSE(main_window.busy_flag()->get());
     } else {
@@ -122,6 +123,9 @@ TEST(CreateButton, EveryEndingOnTheStatusLine) {
         return w.create_button->active() && w.status_line->label() == expected;
       }));
       EXPECT_EQ(std::string(w.status_line->label()), expected);
+      // The whole status, also where the line's 180 pixels cut it.
+      ASSERT_NE(w.status_line->tooltip(), nullptr);
+      EXPECT_EQ(std::string(w.status_line->tooltip()), expected);
       EXPECT_TRUE(w.create_button->active());
       EXPECT_FALSE(main_window.busy_flag()->get());
     }

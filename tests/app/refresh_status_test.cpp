@@ -28,7 +28,7 @@ struct Line {
     refresh.emplace(app::StatusRefresh{std::move(c), &box, status_text});
   }
   void set_and_post(const std::string& text) {
-    batch::set_status(batch::StatusChannel{status_text, *producer, {}}, text);
+    batch::set_status(batch::window_status_channel(status_text, *producer), text);
   }
   std::string label() const { return box.label(); }
 

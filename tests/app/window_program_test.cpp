@@ -131,6 +131,34 @@ TEST(WindowProgram, TypedBatchWritesTheCopiesAndEscapeCloses) {
   }
 }
 
+// Enter moves from the file name to the folder and on to the count; Enter in
+// the count starts the batch as the button does.
+TEST(WindowProgram, EnterMovesToTheNextInputAndInTheCountStartsTheBatch) {
+  REQUIRE_XDOTOOL();
+  ScratchDir dir;
+  write_file(dir.path() / "game.jar", source_jar());
+  Child program([&] { child_process::exec_in(kProgram, {}, dir.path()); });
+  std::string window = find_window(program);
+  ASSERT_FALSE(window.empty()) << "the window did not appear";
+
+  ASSERT_TRUE(xdotool("mousemove --window " + window + " 100 56 click 1"));
+  ASSERT_TRUE(xdotool("type --delay 20 game"));
+  // The folder input holds "velkaro": Enter moves there, the text is replaced.
+  ASSERT_TRUE(xdotool("key Return key End key --repeat 12 --delay 10 BackSpace"));
+  ASSERT_TRUE(xdotool("type --delay 20 'out dir'"));
+  ASSERT_TRUE(xdotool("key Return"));
+  ASSERT_TRUE(xdotool("type --delay 20 2"));
+  ASSERT_TRUE(xdotool("key Return"));
+
+  fs::path out = dir.path() / "out dir";
+  const std::set<std::string> copies{"game-1.jar", "game-2.jar"};
+  EXPECT_TRUE(wait_for([&] { return fs::is_directory(out) && names_in(out) == copies; }, 60.0))
+      << "copies did not appear";
+  ASSERT_TRUE(xdotool("mousemove --window " + window + " 100 10 key Escape"));
+  ASSERT_EQ(program.wait_exit(20.0), 0);
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"game.jar", "out dir"}));
+}
+
 TEST(WindowProgram, EscapeDuringABatchLeavesOnlyWholeCopies) {
   REQUIRE_XDOTOOL();
   ScratchDir dir;

@@ -290,7 +290,7 @@ TEST(BatchLauncher, AWorkerThatCannotStartIsToldAndEndsNothing) {
 
   EXPECT_EQ(started.kind, batch::StartOutcome::Kind::CouldNotStart);
   EXPECT_FALSE(started.why.empty());
-  EXPECT_EQ(harness.messages(), Messages{"Đang kiểm tra file..."});
+  EXPECT_EQ(harness.messages(), Messages{});
   EXPECT_FALSE(harness.busy_flag->get());
   EXPECT_EQ(harness.deactivated, 1);
   EXPECT_EQ(harness.ended, 1);

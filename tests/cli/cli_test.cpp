@@ -25,56 +25,95 @@ namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
 const std::string kCli = std::string(JARCLONE_BINARY_DIR) + "/jarclone-cli" + JARCLONE_EXE_SUFFIX;
-const std::string kUsage = "usage: jarclone-cli FILE_NAME OUTPUT_FOLDER COUNT";
+const std::string kUsage = "usage: jarclone-cli [OPTION]... [--] FILE_NAME OUTPUT_FOLDER COUNT";
 
 child_process::Outcome run_cli(const std::vector<std::string>& args, const fs::path& cwd) {
   return child_process::run(kCli, args, cwd);
 }
 
+struct UsageCase {
+  std::vector<std::string> args;
+  std::string why;  // the line before the usage
+};
+
 TEST(Cli, WrongCommandLinesExitWithUsage) {
-  const std::vector<std::vector<std::string>> cases = {
-      {},
-      {"game"},
-      {"game", "out"},
-      {"game", "out", "3", "extra"},
-      {"--bogus"},
-      {"", "out", "3"},
-      {"game", "out", ""},
-      {"", "", ""},
+  const UsageCase cases[] = {
+      {{}, "expected three arguments"},
+      {{"game"}, "expected three arguments"},
+      {{"game", "out"}, "expected three arguments"},
+      {{"game", "out", "3", "extra"}, "expected three arguments"},
+      {{"--bogus"}, "unknown option --bogus"},
+      {{"game", "out", "3", "--lable"}, "unknown option --lable"},
+      {{"game", "out", "3", "-x"}, "unknown option -x"},
+      {{"-game.jar", "out", "3"}, "unknown option -game.jar"},
+      {{"--", "game", "out"}, "expected three arguments"},
+      {{"", "out", "3"}, "FILE_NAME and COUNT must not be empty"},
+      {{"game", "out", ""}, "FILE_NAME and COUNT must not be empty"},
+      {{"", "", ""}, "FILE_NAME and COUNT must not be empty"},
+      {{"game", "out", "3", "--name"}, "option --name needs a TEMPLATE"},
+      {{"game", "out", "3", "--name", "{stem}"},
+       "the name template has no {k}: every copy would carry the same name"},
+      {{"game", "out", "3", "--name="}, "the name template has no {k}: every copy would carry the same name"},
+      {{"game", "out", "3", "--name={title} {k}"},
+       "unknown field \"{title}\" in the name template; the fields are {name}, {stem} and {k}"},
   };
   ScratchDir dir;
   write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
-  for (const auto& args : cases) {
-    child_process::Outcome outcome = run_cli(args, dir.path());
-    std::string shown = args.empty() ? "(none)" : args[0];
+  for (const UsageCase& c : cases) {
+    child_process::Outcome outcome = run_cli(c.args, dir.path());
+    std::string shown = c.args.empty() ? "(none)" : c.args.back();
     EXPECT_EQ(outcome.exit_status, 2) << shown;
     EXPECT_EQ(outcome.out, "") << shown;
-    EXPECT_NE(outcome.err.find(kUsage), std::string::npos) << outcome.err;
+    EXPECT_EQ(child_process::lines_of(outcome.err),
+              (Lines{"jarclone-cli: " + c.why, kUsage, "Try 'jarclone-cli --help' for more information."}))
+        << shown;
   }
   EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"game.jar"}));
 }
 
-TEST(Cli, HelpAndVersion) {
+// --help and --version, or -h and -V, win wherever they stand, also over a
+// wrong command line; the first of them given is the one answered.
+TEST(Cli, HelpAndVersionWinWhereverTheyStand) {
+  const std::pair<std::vector<std::string>, bool> cases[] = {
+      {{"--help"}, true},
+      {{"-h"}, true},
+      {{"game", "out", "3", "--help"}, true},
+      {{"--bogus", "-h", "--version"}, true},
+      {{"--version"}, false},
+      {{"-V"}, false},
+      {{"game", "-V", "--help"}, false},
+  };
   ScratchDir dir;
-  child_process::Outcome help = run_cli({"--help"}, dir.path());
-  EXPECT_EQ(help.exit_status, 0);
-  EXPECT_TRUE(help.out.starts_with(kUsage)) << help.out;
-  EXPECT_EQ(help.err, "");
-  child_process::Outcome version = run_cli({"--version"}, dir.path());
-  EXPECT_EQ(version.exit_status, 0);
-  EXPECT_TRUE(version.out.starts_with("jarclone-cli ")) << version.out;
-  EXPECT_EQ(child_process::lines_of(version.out).size(), 1u);
+  write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
+  for (const auto& [args, help] : cases) {
+    SCOPED_TRACE(args.front());
+    child_process::Outcome outcome = run_cli(args, dir.path());
+    EXPECT_EQ(outcome.exit_status, 0);
+    EXPECT_EQ(outcome.err, "");
+    if (help) {
+      EXPECT_TRUE(outcome.out.starts_with(kUsage + "\n")) << outcome.out;
+      EXPECT_NE(outcome.out.find("--name TEMPLATE"), std::string::npos);
+    } else {
+      const Lines lines = child_process::lines_of(outcome.out);
+      ASSERT_GE(lines.size(), 2u);
+      EXPECT_LE(lines.size(), 3u);
+      EXPECT_TRUE(lines[0].starts_with("jarclone-cli (jarclone) ")) << lines[0];
+      EXPECT_NE(outcome.out.find("License MIT"), std::string::npos) << outcome.out;
+    }
+  }
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"game.jar"}));
 }
 
 struct CliCase {
   const char* what;
   std::vector<std::string> args;
-  Lines after_check;  // "{cwd}" stands for the working folder
+  Lines out_after_check;  // "{cwd}/" stands for the working folder and a separator
+  Lines err;
   int exit_status;
 };
 
 // "{cwd}/" stands for the working folder and the separator that joins a name
-// to it.
+// to it; "{cwd}" alone for the folder.
 std::string with_cwd(std::string text, const std::string& cwd) {
 #ifdef _WIN32
   const std::string joined = cwd + "\\";
@@ -82,60 +121,79 @@ std::string with_cwd(std::string text, const std::string& cwd) {
   const std::string joined = cwd + "/";
 #endif
   std::size_t at = text.find("{cwd}/");
-  if (at != std::string::npos) text.replace(at, 6, joined);
+  if (at != std::string::npos) return text.replace(at, 6, joined);
+  at = text.find("{cwd}");
+  if (at != std::string::npos) text.replace(at, 5, cwd);
   return text;
 }
 
-TEST(Cli, EveryMessageInOrderAndTheExitStatus) {
+// Progress and the final "Đã tạo xong" on standard output; the message that
+// ends a run with an error or a refusal, and what goes with it, on standard
+// error, so that `>/dev/null` still shows why a run failed.
+TEST(Cli, EveryMessageOnItsStreamAndTheExitStatus) {
   const std::string not_a_folder =
       "Lỗi thư mục: " + platform::os_error_text(os_codes::kNotAFolder);
   const CliCase cases[] = {
       {"two copies", {"game", "out", "2"},
        {"Đã tìm thấy file: {cwd}/game.jar", "Đang tạo 2 file...", "Đang tạo 1/2", "Đang tạo 2/2",
         "Đã tạo xong 2 file!"},
+       {},
        0},
       {"plus sign and the name with its suffix", {"game.jar", "a/b", "+1"},
        {"Đã tìm thấy file: {cwd}/game.jar", "Đang tạo 1 file...", "Đang tạo 1/1",
         "Đã tạo xong 1 file!"},
+       {},
        0},
       {"empty folder text", {"game", "", "1"},
        {"Đã tìm thấy file: {cwd}/game.jar", "Đang tạo 1 file...", "Đang tạo 1/1",
         "Đã tạo xong 1 file!"},
+       {},
        0},
-      {"missing file before a bad count", {"missing", "out", "abc"}, {"Không tìm thấy file"}, 1},
-      {"name not trimmed", {" game", "out", "1"}, {"Không tìm thấy file"}, 1},
-      {"count not trimmed", {"game", "out", "1 "},
-       {"Đã tìm thấy file: {cwd}/game.jar", "Số lượng không hợp lệ"}, 1},
-      {"negative count", {"game", "out", "-1"},
-       {"Đã tìm thấy file: {cwd}/game.jar", "Số lượng không hợp lệ"}, 1},
-      {"zero count", {"game", "out", "000"},
-       {"Đã tìm thấy file: {cwd}/game.jar", "Số lượng phải lớn hơn 0"}, 1},
+      {"a name that begins with a dash, after --", {"--plain", "--", "-game.jar", "out", "1"},
+       {"Đã tìm thấy file: {cwd}/-game.jar", "Đang tạo 1 file...", "Đang tạo 1/1",
+        "Đã tạo xong 1 file!"},
+       {},
+       0},
+      {"missing file before a bad count", {"missing", "out", "abc"}, {},
+       {"Không tìm thấy file", "jarclone-cli: looked for 'missing' and 'missing.jar' in {cwd}"}, 1},
+      {"missing file with its suffix", {"missing.jar.jar", "out", "1"}, {},
+       {"Không tìm thấy file", "jarclone-cli: looked for 'missing.jar.jar' and 'missing' in {cwd}"}, 1},
+      {"name not trimmed", {" game", "out", "1"}, {},
+       {"Không tìm thấy file", "jarclone-cli: looked for ' game' and ' game.jar' in {cwd}"}, 1},
+      {"count not trimmed", {"game", "out", "1 "}, {"Đã tìm thấy file: {cwd}/game.jar"},
+       {"Số lượng không hợp lệ"}, 1},
+      {"negative count", {"game", "out", "-1"}, {"Đã tìm thấy file: {cwd}/game.jar"},
+       {"Số lượng không hợp lệ"}, 1},
+      {"zero count", {"game", "out", "000"}, {"Đã tìm thấy file: {cwd}/game.jar"},
+       {"Số lượng phải lớn hơn 0"}, 1},
       {"folder is a file", {"game", "note.txt", "1"},
-       {"Đã tìm thấy file: {cwd}/game.jar", "Đang tạo 1 file...", not_a_folder}, 1},
+       {"Đã tìm thấy file: {cwd}/game.jar", "Đang tạo 1 file..."}, {not_a_folder}, 1},
       {"source is no archive", {"bad", "out", "1"},
-       {"Đã tìm thấy file: {cwd}/bad.jar", "Đang tạo 1 file...",
-        "Lỗi: invalid Zip archive: Invalid zip header"},
-       1},
+       {"Đã tìm thấy file: {cwd}/bad.jar", "Đang tạo 1 file..."},
+       {"Lỗi: invalid Zip archive: Invalid zip header"}, 1},
   };
   for (const CliCase& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
     write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
+    write_file(dir.path() / "-game.jar", batch_fixtures::small_jar());
     write_file(dir.path() / "bad.jar", "0123456789");
     write_file(dir.path() / "note.txt", "x");
     std::string cwd = fs::canonical(dir.path()).string();
 
     child_process::Outcome outcome = run_cli(c.args, dir.path());
     Lines expected{"Đang kiểm tra file..."};
-    for (const std::string& line : c.after_check) expected.push_back(with_cwd(line, cwd));
+    for (const std::string& line : c.out_after_check) expected.push_back(with_cwd(line, cwd));
     EXPECT_EQ(child_process::lines_of(outcome.out), expected);
     EXPECT_TRUE(outcome.out.ends_with("\n"));
+    Lines expected_err;
+    for (const std::string& line : c.err) expected_err.push_back(with_cwd(line, cwd));
+    EXPECT_EQ(child_process::lines_of(outcome.err), expected_err);
 #ifdef _WIN32
     // Redirected output ends every line as Windows text does, with "\r\n".
     EXPECT_EQ(std::count(outcome.out.begin(), outcome.out.end(), '\n'),
               std::count(outcome.out.begin(), outcome.out.end(), '\r'));
 #endif
-    EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.exit_status, c.exit_status);
   }
 }
@@ -163,9 +221,7 @@ TEST(Cli, AFolderInUseByAnotherBatchEndsTheRunAtOnce) {
     ASSERT_TRUE(held);
     child_process::Outcome outcome = run_cli({"game", "out", "3"}, dir.path());
     EXPECT_EQ(outcome.exit_status, 1);
-    Lines lines = child_process::lines_of(outcome.out);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "Lỗi thư mục: output folder is in use by another batch");
+    EXPECT_EQ(outcome.err, "Lỗi thư mục: output folder is in use by another batch\n");
     EXPECT_EQ(batch_fixtures::tree_of(dir.path()), before);
   }
   EXPECT_EQ(run_cli({"game", "out", "3"}, dir.path()).exit_status, 0);
@@ -225,8 +281,8 @@ TEST(Cli, CorpusCopiesReadBackWithAnIndependentReader) {
   }
 }
 
-// A system that gives no thread: the run says so on standard error after
-// the first message and ends with 1; nothing is written.
+// A system that gives no thread: the run says only that, on standard error,
+// under its own name, and ends with 1; nothing is written.
 TEST(Cli, AWorkerThatCannotStartIsToldOnStandardError) {
 #ifdef _WIN32
   GTEST_SKIP() << "needs a POSIX shell's stack limit";
@@ -245,8 +301,8 @@ TEST(Cli, AWorkerThatCannotStartIsToldOnStandardError) {
   child_process::Outcome outcome =
       child_process::run("/bin/sh", {"-c", "ulimit -s " + limit_kib + " && exec \"$0\" game out 1", kCli}, dir.path());
   EXPECT_EQ(outcome.exit_status, 1);
-  EXPECT_EQ(outcome.out, "Đang kiểm tra file...\n");
-  EXPECT_EQ(outcome.err, "jarclone: cannot start the worker thread: " + std::string(std::strerror(EAGAIN)) + "\n");
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, "jarclone-cli: cannot start the worker thread: " + std::string(std::strerror(EAGAIN)) + "\n");
   EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"game.jar"}));
 #endif
 }

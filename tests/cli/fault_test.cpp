@@ -44,13 +44,17 @@ constexpr long kPeakKib = 64L << 10;
 
 struct Measured {
   int exit_status = -1;
+  // Standard output's lines, then standard error's: the message that ends a
+  // failed run comes last, as on a terminal.
   std::vector<std::string> lines;
   long peak_kib = 0;
 };
 
 Measured run_cli(const std::vector<std::string>& args, const fs::path& cwd) {
   child_process::Outcome run = child_process::run(kCli, args, cwd);
-  return {run.exit_status, child_process::lines_of(run.out), run.peak_kib};
+  std::vector<std::string> lines = child_process::lines_of(run.out);
+  for (std::string& line : child_process::lines_of(run.err)) lines.push_back(std::move(line));
+  return {run.exit_status, std::move(lines), run.peak_kib};
 }
 
 // The resident size of this process now: a forked child starts with it, and

@@ -125,7 +125,7 @@ TEST(CliJadLabel, CopiesAndTheirJadsAgree) {
 
 // Each class of source that old games ship (tests/tools/source_classes.py):
 // the copies run where the original runs, and a run whose copies lose the
-// source's signature says so once, on the line before the last.
+// source's signature says so once, on standard error.
 TEST(CliJadLabel, CopiesOfEveryClassOfSourceRun) {
   check_every_source_class(2, [](const SourceClass& row, const std::string& folder_text) {
     const fs::path folder = utf8_path(folder_text);
@@ -136,11 +136,13 @@ TEST(CliJadLabel, CopiesOfEveryClassOfSourceRun) {
     Lines expected{"Đang kiểm tra file...",
                    "Đã tìm thấy file: " + fs::canonical(folder).string() + "/" + row.stem + ".jar",
                    "Đang tạo 2 file...", "Đang tạo 1/2", "Đang tạo 2/2", "Đã tạo xong 2 file!"};
-    if (row.unsigned_copies) {
-      expected.insert(expected.end() - 1,
-                      "Các bản sao không có chữ ký: đổi tên làm chữ ký của file gốc không còn đúng");
-    }
     EXPECT_EQ(child_process::lines_of(outcome.out), expected);
+    Lines expected_err;
+    if (row.unsigned_copies) {
+      expected_err.push_back(
+          "jarclone-cli: Các bản sao không có chữ ký: đổi tên làm chữ ký của file gốc không còn đúng");
+    }
+    EXPECT_EQ(child_process::lines_of(outcome.err), expected_err);
   });
 }
 
@@ -162,8 +164,8 @@ TEST(CliJadLabel, AMissingJadEndsTheRunBeforeTheFolderIsTouched) {
     EXPECT_EQ(outcome.exit_status, 1);
     EXPECT_EQ(child_process::lines_of(outcome.out),
               (Lines{"Đang kiểm tra file...", "Đã tìm thấy file: " + utf8_string(cwd / "game.jar"),
-                     "Đang tạo 3 file...", "Lỗi: JAD file not found: " + utf8_string(cwd / "game.jad")}));
-    EXPECT_EQ(outcome.err, "");
+                     "Đang tạo 3 file..."}));
+    EXPECT_EQ(outcome.err, "Lỗi: JAD file not found: " + utf8_string(cwd / "game.jad") + "\n");
   }
   EXPECT_FALSE(fs::exists(dir.path() / "new"));
   std::map<std::string, std::vector<std::uint8_t>> after;

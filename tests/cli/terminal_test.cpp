@@ -109,9 +109,17 @@ TEST(CliTerminal, PlainAndFailuresPrintTodaysLines) {
     EXPECT_EQ(outcome.exit_status, c.exit_status);
     // The terminal turns every "\n" into "\r\n".
     EXPECT_EQ(outcome.bytes, joined(c.lines, "\r\n"));
-    // And the same through a pipe.
+    // And the same through pipes, the line that ends a failed run on
+    // standard error.
     child_process::Outcome piped = child_process::run(kCli, c.args, dir.path());
-    EXPECT_EQ(piped.out, joined(c.lines, "\n"));
+    Lines out = c.lines;
+    std::string err;
+    if (c.exit_status != 0) {
+      err = out.back() + "\n";
+      out.pop_back();
+    }
+    EXPECT_EQ(piped.out, joined(out, "\n"));
+    EXPECT_EQ(piped.err, err);
   }
 #endif
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The menu entry passes desktop-file-validate (hints allowed: the two main categories
-# are wanted) and carries the keys a menu needs.
+# The menu entry passes desktop-file-validate without a hint (one main category,
+# so that it shows in one menu) and carries the keys a menu needs.
 #   desktop-entry.sh ENTRY
 set -eu
 entry=$1
@@ -12,8 +12,8 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate rejects the entry"
-if grep -E ': (error|warning): ' <<<"$report"; then
-  fail "desktop-file-validate has errors or warnings"
+if grep -E ': (error|warning|hint): ' <<<"$report"; then
+  fail "desktop-file-validate has errors, warnings or hints"
 fi
 
 value() { sed -n "s/^$1=//p" "$entry"; }
@@ -21,7 +21,7 @@ value() { sed -n "s/^$1=//p" "$entry"; }
 [ "$(value Exec)" = jarclone ] || fail "Exec does not start jarclone"
 [ "$(value Icon)" = jarclone ] || fail "Icon is not the theme name jarclone"
 [ "$(value StartupWMClass)" = jarclone ] || fail "StartupWMClass is not the window's class jarclone"
-[ "$(value Categories)" = 'Utility;Development;' ] || fail "Categories are not Utility;Development;"
+[ "$(value Categories)" = 'Utility;' ] || fail "Categories are not Utility;"
 for key in Name 'Name\[vi\]' Comment; do
   [ -n "$(value "$key")" ] || fail "$key is missing or empty"
 done

@@ -6,6 +6,11 @@
 set -eu
 source_dir=$1 build_dir=$2 gui=$3
 . "$(dirname "$0")/expected-files.sh"
+# Whether the window links FLTK 1.4.5 built in, whose licence then ships too.
+bundled_fltk=0
+if [ "$gui" = 1 ] && grep -q '^JARCLONE_FLTK_TAKEN:INTERNAL=FLTK 1.4.5 built static' "$build_dir/CMakeCache.txt"; then
+  bundled_fltk=1
+fi
 
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
@@ -37,12 +42,16 @@ check_tree() {  # root prefix
   for program in "$base"/bin/*; do
     [ -x "$program" ] || fail "$program is not executable"
   done
-  gzip -t "$base/share/man/man1/jarclone-cli.1.gz" || fail "the man page is not valid gzip"
-  zcat "$base/share/man/man1/jarclone-cli.1.gz" | cmp -s - "$source_dir/docs/jarclone-cli.1" ||
-    fail "the installed man page differs from docs/jarclone-cli.1"
-  # Bytes 4 to 7 of a gzip header hold a time; a reproducible page leaves them 0.
-  [ "$(od -An -tx1 -j4 -N4 "$base/share/man/man1/jarclone-cli.1.gz" | tr -d ' ')" = 00000000 ] ||
-    fail "the man page's gzip header carries a time stamp"
+  check_stripped "$base"/bin/* || fail "make install leaves programs unstripped"
+  local page
+  for page in "$base"/share/man/man1/*.1.gz; do
+    local name=${page##*/}
+    gzip -t "$page" || fail "$name is not valid gzip"
+    zcat "$page" | cmp -s - "$source_dir/docs/${name%.gz}" || fail "the installed $name differs from docs/${name%.gz}"
+    # Bytes 4 to 7 of a gzip header hold a time; a reproducible page leaves them 0.
+    [ "$(od -An -tx1 -j4 -N4 "$page" | tr -d ' ')" = 00000000 ] || fail "$name's gzip header carries a time stamp"
+  done
+  check_copyright "$base/share/doc/jarclone/copyright" "$source_dir" "$bundled_fltk" || fail "the copyright file"
   if [ "$gui" = 1 ]; then
     cmp -s "$base/share/applications/jarclone.desktop" "$source_dir/share/jarclone.desktop" ||
       fail "the installed desktop entry differs from share/jarclone.desktop"

@@ -38,7 +38,9 @@ debs=("$work"/jarclone_*.deb)
 deb=${debs[0]}
 
 [ "$(dpkg-deb -f "$deb" Package)" = jarclone ] || fail "the package is not named jarclone"
-[ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "the package has no maintainer"
+maintainer=$(dpkg-deb -f "$deb" Maintainer)
+[[ "$maintainer" == "jarclone developers <"*">" && "$maintainer" != *localhost* ]] ||
+  fail "the package's maintainer is '$maintainer', not the project"
 [ -n "$(dpkg-deb -f "$deb" Description)" ] || fail "the package has no description"
 depends=$(dpkg-deb -f "$deb" Depends)
 depends_names=$(sed 's/([^)]*)//g; s/|/,/g' <<<"$depends" | tr ',' '\n' | tr -d ' ')
@@ -84,15 +86,18 @@ else
 fi
 
 owned=$(dpkg -L jarclone)
+check_stripped $(expected_files "$gui" | sed -n 's|^bin/|/usr/bin/|p') || fail "the package's programs are not stripped"
 version=$(PATH=/usr/bin:/bin jarclone-cli --version | head -n 1) || fail "jarclone-cli --version fails"
-[ "$version" = "jarclone-cli $(dpkg-query -W -f='${Version}' jarclone)" ] ||
+[ "$version" = "jarclone-cli (jarclone) $(dpkg-query -W -f='${Version}' jarclone)" ] ||
   fail "jarclone-cli --version from PATH says '$version'"
 if [ "$gui" = 1 ]; then
   [ "$(PATH=/usr/bin:/bin command -v jarclone)" = /usr/bin/jarclone ] || fail "jarclone is not on PATH"
 fi
 if command -v man >/dev/null; then
-  [ "$(MANPATH=/usr/share/man man -w jarclone-cli)" = /usr/share/man/man1/jarclone-cli.1.gz ] ||
-    fail "man does not find the page of jarclone-cli"
+  for page in $(expected_files "$gui" | sed -n 's|^share/man/man1/\(.*\)\.1\.gz$|\1|p'); do
+    [ "$(MANPATH=/usr/share/man man -w "$page")" = "/usr/share/man/man1/$page.1.gz" ] ||
+      fail "man does not find the page of $page"
+  done
 fi
 
 # Every library a program links directly must come from a package named in Depends,

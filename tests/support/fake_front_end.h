@@ -12,26 +12,35 @@
 
 #include "batch/batch_launcher.h"
 
-// A batch launcher wired to plain callables instead of a window: it records
-// every message with the progress beside it, the button's calls and the
-// outcome, as a front end sees them.
+// A batch launcher wired to the window's status text and refresh queue, with
+// plain callables for the button: it records every message with what goes
+// beside it, the notes, the button's calls and the outcome, as a front end
+// sees them.
 class FakeFrontEnd {
  public:
   FakeFrontEnd() {
     auto [producer, consumer] = batch::RefreshQueue::create();
     consumer_.emplace(std::move(consumer));
-    batch::StatusChannel channel{status_text, producer,
-                                 [this](const std::string& message, std::optional<batch::CopyProgress> progress) {
-                                   if (on_message) on_message(message);
+    // The window's own side, with every message and note recorded beside it.
+    const batch::StatusChannel window = batch::window_status_channel(status_text, producer);
+    batch::StatusChannel channel{[this, window](const batch::StatusMessage& message) {
+                                   window.show(message);
+                                   if (on_message) on_message(message.text);
                                    std::lock_guard<std::mutex> lock(mutex_);
-                                   messages_.push_back(message);
-                                   progress_.push_back(progress);
+                                   messages_.push_back(message.text);
+                                   progress_.push_back(message.progress);
+                                   failures_.push_back(message.failure);
+                                 },
+                                 [this](const batch::BatchNote& note) {
+                                   std::lock_guard<std::mutex> lock(mutex_);
+                                   notes_.push_back(note);
                                  }};
     batch::ButtonCalls button{[this] { ++deactivated; },
-                              [this](batch::BatchOutcome o) {
+                              [this, producer](batch::BatchOutcome o) {
                                 EXPECT_FALSE(busy_flag->get()) << "the busy flag is cleared before the button";
                                 outcome = o;
                                 ++ended;
+                                producer.post();
                               }};
     launcher_.emplace(channel, busy_flag, button);
   }
@@ -57,6 +66,16 @@ class FakeFrontEnd {
     std::lock_guard<std::mutex> lock(mutex_);
     return progress_;
   }
+  // Beside each message, in the same order: whether it ended the batch as a
+  // failure.
+  std::vector<bool> failures() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return failures_;
+  }
+  std::vector<batch::BatchNote> notes() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return notes_;
+  }
   // Takes the refresh posts that wait; how many there were.
   int posts_taken() {
     int taken = 0;
@@ -76,6 +95,8 @@ class FakeFrontEnd {
   mutable std::mutex mutex_;
   std::vector<std::string> messages_;
   std::vector<std::optional<batch::CopyProgress>> progress_;
+  std::vector<bool> failures_;
+  std::vector<batch::BatchNote> notes_;
   std::optional<batch::RefreshQueue::Consumer> consumer_;
   std::optional<batch::BatchLauncher> launcher_;
 };

@@ -51,7 +51,7 @@ def check_mode(wine_run, prefix, setup, version, mode):
     done = wine(wine_run, setup, "/S", mode)
     if done.returncode != 0:
         return ["the installer ended with status %d" % done.returncode]
-    for name in ("jarclone.exe", "jarclone-cli.exe", "README.md", "uninstall.exe",
+    for name in ("jarclone.exe", "jarclone-cli.exe", "README.md", "LICENSE.txt", "uninstall.exe",
                  os.path.join("licences", "FLTK.txt"), os.path.join("licences", "zlib.txt")):
         if not os.path.isfile(os.path.join(folder, name)):
             problems.append("%s is not installed in %s" % (name, folder))
