@@ -26,7 +26,7 @@ jarclone_man_page(jarclone-cli)
 # beside ours; those linked from Debian's packages bring their own.
 set(static_licences)
 if(fltk_src)
-  list(APPEND static_licences "fltk-1.4.5|FLTK 1.4.5, linked statically into jarclone|1998-2025 Bill Spitzak and others|LGPL-2 with FLTK exceptions|${fltk_src}/COPYING")
+  list(APPEND static_licences "fltk-1.4.5|FLTK 1.4.5, linked statically into jarclone|1998-2024 Bill Spitzak and others|LGPL-2 with FLTK exceptions|${fltk_src}/COPYING")
 endif()
 foreach(library libdeflate zstd bzip2)
   if(${library}_src)
