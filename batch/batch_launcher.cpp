@@ -1,6 +1,6 @@
 #include "batch/batch_launcher.h"
 
-#include <semaphore>
+#include <future>
 #include <system_error>
 #include <utility>
 
@@ -32,10 +32,10 @@ StartOutcome BatchLauncher::start(const BatchInputs& inputs) {
   auto ended = std::make_shared<std::atomic<bool>>(false);
   // The worker waits for the first message, which is shown only once there
   // is a worker to follow it: a run that gets none says nothing but why.
-  auto checking_shown = std::make_shared<std::binary_semaphore>(0);
+  std::promise<void> checking_shown;
   try {
-    std::jthread thread([request = std::move(request), ended, checking_shown]() mutable {
-      checking_shown->acquire();
+    std::jthread thread([request = std::move(request), ended, shown = checking_shown.get_future()]() mutable {
+      shown.wait();
       run_batch(std::move(request));
       ended->store(true);
     });
@@ -47,7 +47,7 @@ StartOutcome BatchLauncher::start(const BatchInputs& inputs) {
     return {StartOutcome::Kind::CouldNotStart, error.what()};
   }
   set_status(status_, std::string(texts::kChecking));
-  checking_shown->release();
+  checking_shown.set_value();
   return {StartOutcome::Kind::Started, {}};
 }
 

@@ -191,8 +191,9 @@ def folder_in_use(cli, scratch):
             break
         seen += line
     before = sorted(os.listdir(os.path.join(folder, "ra")))
-    status, out, _ = cli.run(["game", windows_path(folder) + "\\RA\\", "2"], folder)
-    lines = lines_of(out, problems)
+    status, out, err = cli.run(["game", windows_path(folder) + "\\RA\\", "2"], folder)
+    # The message that ends a failed run is on standard error.
+    lines = lines_of(out, problems) + lines_of(err, problems)
     after = sorted(os.listdir(os.path.join(folder, "ra")))
     first_out = seen + first.stdout.read()
     first.wait()
@@ -279,8 +280,8 @@ def faults(cli, scratch):
             continue
         try:
             problems = []
-            status, out, _ = cli.run(["game", name, "5"], folder)
-            lines = lines_of(out, problems)
+            status, out, err = cli.run(["game", name, "5"], folder)
+            lines = lines_of(out, problems) + lines_of(err, problems)
             if status != 1 or not lines or lines[-1] != last:
                 problems.append("status %d, last line %r, expected %r" % (status, lines[-1:] , last))
             # The copies reported as written are whole and alone in the folder.

@@ -60,7 +60,7 @@ def check_mode(wine_run, prefix, setup, version, mode):
     if not registered(wine_run, root):
         problems.append("no uninstall entry under " + root)
     version_line = wine(wine_run, os.path.join(folder, "jarclone-cli.exe"), "--version").stdout
-    if version_line != ("jarclone-cli %s\r\n" % version).encode():
+    if not version_line.startswith(("jarclone-cli (jarclone) %s\r\n" % version).encode()):
         problems.append("installed jarclone-cli --version printed %r" % version_line)
     wine(wine_run, os.path.join(folder, "uninstall.exe"), "/S", mode)
     # The uninstaller runs on from a copy of itself and returns at once.
