@@ -65,14 +65,14 @@ const std::string kHelp =
     "\n"
     "Examples:\n"
     "  jarclone-cli game.jar out 5\n"
-    "  jarclone-cli game.jar out 5 --jad --label   # out/game-1.jar, out/game-1.jad, ...\n"
+    "  jarclone-cli game.jar out 5 --jad --label   # out/game-1.jar, game-1.jad, ...\n"
     "  jarclone-cli game.jar out 3 --name '{name} {k}'   # \"Snake 1\", \"Snake 2\", ...\n"
     "  jarclone-cli -- -game.jar out 3             # a name that begins with \"-\"\n";
 
 const std::string kVersion =
     "jarclone-cli (jarclone) " JARCLONE_VERSION "\n"
     "Copyright (C) 2026 the jarclone developers\n"
-    "License MIT <https://opensource.org/license/mit>: free to change and redistribute; no warranty.\n";
+    "License MIT: you are free to change and redistribute it; NO WARRANTY.\n";
 
 int usage_error(const std::string& why) {
   platform::write_text(stderr, cli::texts::diagnostic(why) + kUsage +

@@ -90,6 +90,8 @@ TEST(Cli, HelpAndVersionWinWhereverTheyStand) {
     child_process::Outcome outcome = run_cli(args, dir.path());
     EXPECT_EQ(outcome.exit_status, 0);
     EXPECT_EQ(outcome.err, "");
+    // As a terminal of 80 columns shows them, none wrapped.
+    for (const std::string& line : child_process::lines_of(outcome.out)) EXPECT_LE(line.size(), 80u) << line;
     if (help) {
       EXPECT_TRUE(outcome.out.starts_with(kUsage + "\n")) << outcome.out;
       EXPECT_NE(outcome.out.find("--name TEMPLATE"), std::string::npos);
