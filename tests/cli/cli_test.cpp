@@ -90,13 +90,14 @@ TEST(Cli, HelpAndVersionWinWhereverTheyStand) {
     child_process::Outcome outcome = run_cli(args, dir.path());
     EXPECT_EQ(outcome.exit_status, 0);
     EXPECT_EQ(outcome.err, "");
+    const Lines lines = child_process::lines_of(outcome.out);
+    ASSERT_FALSE(lines.empty());
     // As a terminal of 80 columns shows them, none wrapped.
-    for (const std::string& line : child_process::lines_of(outcome.out)) EXPECT_LE(line.size(), 80u) << line;
+    for (const std::string& line : lines) EXPECT_LE(line.size(), 80u) << line;
     if (help) {
-      EXPECT_TRUE(outcome.out.starts_with(kUsage + "\n")) << outcome.out;
+      EXPECT_EQ(lines.front(), kUsage);
       EXPECT_NE(outcome.out.find("--name TEMPLATE"), std::string::npos);
     } else {
-      const Lines lines = child_process::lines_of(outcome.out);
       ASSERT_GE(lines.size(), 2u);
       EXPECT_LE(lines.size(), 3u);
       EXPECT_TRUE(lines[0].starts_with("jarclone-cli (jarclone) ")) << lines[0];
@@ -223,7 +224,7 @@ TEST(Cli, AFolderInUseByAnotherBatchEndsTheRunAtOnce) {
     ASSERT_TRUE(held);
     child_process::Outcome outcome = run_cli({"game", "out", "3"}, dir.path());
     EXPECT_EQ(outcome.exit_status, 1);
-    EXPECT_EQ(outcome.err, "Lỗi thư mục: output folder is in use by another batch\n");
+    EXPECT_EQ(child_process::lines_of(outcome.err), Lines{"Lỗi thư mục: output folder is in use by another batch"});
     EXPECT_EQ(batch_fixtures::tree_of(dir.path()), before);
   }
   EXPECT_EQ(run_cli({"game", "out", "3"}, dir.path()).exit_status, 0);

@@ -165,7 +165,7 @@ TEST(CliJadLabel, AMissingJadEndsTheRunBeforeTheFolderIsTouched) {
     EXPECT_EQ(child_process::lines_of(outcome.out),
               (Lines{"Đang kiểm tra file...", "Đã tìm thấy file: " + utf8_string(cwd / "game.jar"),
                      "Đang tạo 3 file..."}));
-    EXPECT_EQ(outcome.err, "Lỗi: JAD file not found: " + utf8_string(cwd / "game.jad") + "\n");
+    EXPECT_EQ(child_process::lines_of(outcome.err), Lines{"Lỗi: JAD file not found: " + utf8_string(cwd / "game.jad")});
   }
   EXPECT_FALSE(fs::exists(dir.path() / "new"));
   std::map<std::string, std::vector<std::uint8_t>> after;
