@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "jar/copy_name.h"
+#include "jar/copy_naming.h"
 #include "jar/copy_tools.h"
 #include "jar/decode_entry_for_copy.h"
 #include "jar/durable_copy.h"
@@ -66,28 +66,18 @@ enum class ArchiveEnd {
 struct BatchPlan {
   const SourceJar& source;
   const platform::Folder& folder;
-  std::string stem;
+  CopyNaming naming;
   const CopyOptions& options;
   std::span<const std::uint8_t> jad;
 };
 
-// Builds the archive of copy `edit.copy_name` in memory, into tools.archive,
+// Builds the archive of copy `edit.midlet_name` in memory, into tools.archive,
 // and says whether it left signature files out. The source is opened and read
 // afresh; it is closed when the reader goes.
 Result<ArchiveEnd> build_archive(const SourceJar& source, const ManifestEdit& edit, CopyTools& tools,
                                  EntryPrecompressor* precompressor, const std::function<bool()>& stop,
                                  bool& signature_left_out) {
-  auto file = platform::File::open_read(source.path);
-  if (!file) return os_failure(file.error());
-  // The name may stand for something else by now; only a regular file is read.
-  auto regular = file->is_regular();
-  if (!regular) return os_failure(regular.error());
-  if (!*regular) return SourceJar::not_regular();
-  auto opened = file->stamp();
-  if (!opened) return os_failure(opened.error());
-  Result<Ok> same = source.is(*opened);
-  if (!same) return same.error();
-  Result<ZipReader> reader = ZipReader::open(std::move(file).value());
+  Result<ZipReader> reader = source.open();
   if (!reader) return reader.error();
 
   ZipWriter writer(tools.deflater, std::move(tools.archive));
@@ -129,7 +119,7 @@ Result<ArchiveEnd> build_archive(const SourceJar& source, const ManifestEdit& ed
 Result<BuiltCopy> build_copy(const BatchPlan& plan, std::uint64_t k, CopyTools& tools,
                              EntryPrecompressor* precompressor, const std::function<bool()>& stop) {
   try {
-    const ManifestEdit edit{copy_name(plan.stem, k), plan.options.label};
+    const ManifestEdit edit{plan.naming.midlet_name(k), plan.naming.labels ? &*plan.naming.labels : nullptr};
     BuiltCopy built;
     Result<ArchiveEnd> end =
         build_archive(plan.source, edit, tools, precompressor, stop, built.signature_left_out);
@@ -160,9 +150,10 @@ class BuiltInTurn final : public CopyPrebuilder {
   CopyTools tools_;
 };
 
-// Writes the JAR of copy `copy` and, with a JAD, its JAD, flushed and still
-// without names.
-Result<CopyMade> stage_copy(const BatchPlan& plan, const std::string& copy, const BuiltCopy& built) {
+// Writes the JAR of copy k, file name `copy`, and, with a JAD, its JAD,
+// flushed and still without names.
+Result<CopyMade> stage_copy(const BatchPlan& plan, std::uint64_t k, const std::string& copy,
+                            const BuiltCopy& built) {
   try {
     Result<StagedFile> jar_file = StagedFile::write(plan.folder, built.archive);
     if (!jar_file) return jar_file.error();
@@ -170,7 +161,9 @@ Result<CopyMade> stage_copy(const BatchPlan& plan, const std::string& copy, cons
     if (plan.options.jad) {
       // The edit views this name: it must outlive the edit.
       const std::string jar_file_name = copy + ".jar";
-      const JadEdit jad_edit{copy, jar_file_name, built.archive.size(), plan.options.label};
+      const std::string midlet_name = plan.naming.midlet_name(k);
+      const JadEdit jad_edit{midlet_name, jar_file_name, built.archive.size(),
+                             plan.naming.labels ? &*plan.naming.labels : nullptr};
       Result<StagedFile> jad_file = StagedFile::write(plan.folder, rewrite_jad(plan.jad, jad_edit));
       if (!jad_file) return jad_file.error();
       files.jad.emplace(std::move(jad_file).value());
@@ -234,8 +227,8 @@ Result<CopiesEnd> write_in_order(const BatchPlan& plan, std::uint64_t count, con
     Result<BuiltCopy> built = prebuilder.take(k);
     if (!built) return build_failure(plan, built.error());
     if (!built->complete) return CopiesEnd::Stopped;
-    const std::string copy = copy_name(plan.stem, k);
-    Result<CopyMade> made = stage_copy(plan, copy, *built);
+    const std::string copy = plan.naming.file_name(k);
+    Result<CopyMade> made = stage_copy(plan, k, copy, *built);
     if (!made) return made.error();
     Result<Ok> named = name_copy(plan, copy, **made);
     if (!named) return named.error();
@@ -249,6 +242,15 @@ Result<CopiesEnd> write_in_order(const BatchPlan& plan, std::uint64_t count, con
 
 }  // namespace
 
+Result<CopyNaming> name_source_copies(const SourceJar& source, const CopyOptions& options,
+                                      std::span<const std::uint8_t> jad, std::uint64_t count) {
+  Result<std::optional<std::vector<std::uint8_t>>> manifest = source.manifest();
+  if (!manifest) return manifest.error();
+  std::optional<std::span<const std::uint8_t>> bytes;
+  if (manifest->has_value()) bytes.emplace(**manifest);
+  return name_copies(source.path, options, bytes, jad, count);
+}
+
 Result<CopiesEnd> write_copies(const SourceJar& source, const platform::Folder& folder,
                                std::uint64_t count, const CopyHooks& hooks,
                                EntryPrecompressor* precompressor, const CopyOptions& options,
@@ -256,7 +258,9 @@ Result<CopiesEnd> write_copies(const SourceJar& source, const platform::Folder& 
   // What is allocated outside a copy (its name, the tools) may fail too; the
   // copy in work is dropped as on any failure.
   try {
-    const BatchPlan plan{source, folder, source_stem(source.path), options, jad};
+    Result<CopyNaming> naming = name_source_copies(source, options, jad, count);
+    if (!naming) return naming.error();
+    const BatchPlan plan{source, folder, std::move(naming).value(), options, jad};
     BuiltInTurn in_turn;
     return write_in_order(plan, count, hooks, in_turn, precompressor);
   } catch (const std::bad_alloc&) {
@@ -269,7 +273,9 @@ Result<CopiesEnd> write_copies_ahead(const SourceJar& source, const platform::Fo
                                      CopyPrebuilder& prebuilder, const CopyOptions& options,
                                      std::span<const std::uint8_t> jad) {
   try {
-    const BatchPlan plan{source, folder, source_stem(source.path), options, jad};
+    Result<CopyNaming> naming = name_source_copies(source, options, jad, count);
+    if (!naming) return naming.error();
+    const BatchPlan plan{source, folder, std::move(naming).value(), options, jad};
     return write_in_order(plan, count, hooks, prebuilder, nullptr);
   } catch (const std::bad_alloc&) {
     return Error(OutOfMemory{});

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "jar/copy_naming.h"
 #include "jar/copy_options.h"
 #include "jar/copy_prebuilder.h"
 #include "jar/entry_precompressor.h"
@@ -28,6 +29,12 @@ struct CopyHooks {
   std::function<void()> signature_left_out;
 };
 
+// The naming of a batch of `count` copies of the source, from its manifest as
+// read now and its JAD (empty without one): name_copies, with what reading
+// the manifest may fail with besides.
+Result<CopyNaming> name_source_copies(const SourceJar& source, const CopyOptions& options,
+                                      std::span<const std::uint8_t> jad, std::uint64_t count);
+
 // How write_copies ended when nothing failed.
 enum class CopiesEnd {
   AllWritten,  // every copy is written
@@ -35,7 +42,8 @@ enum class CopiesEnd {
 };
 
 // Writes copies 1..count of the source JAR into the open folder as
-// "<stem>-<k>.jar", each with its manifest's MIDlet-Name set to "<stem>-<k>".
+// "<stem>-<k>.jar", each with its manifest's MIDlet-Name set to "<stem>-<k>",
+// or to the name options.name_template gives it (name_source_copies).
 // The first failure ends the call; copies already written stay. Memory that
 // cannot be had, anywhere in a copy, is such a failure: "out of memory". So
 // is a source that is no longer the file noted when it was found: it is
