@@ -80,14 +80,14 @@ BatchOutcome write_batch(const BatchRequest& request) {
   if (!request.options.name_template.empty() && found) {
     jar::Result<std::optional<std::vector<std::uint8_t>>> manifest = found->manifest();
     if (!manifest) {
-      set_status(status, texts::failed(manifest.error().text()));
+      set_failure(status, texts::failed(manifest.error().text()));
       return BatchOutcome::Failed;
     }
     std::optional<std::span<const std::uint8_t>> bytes;
     if (manifest->has_value()) bytes.emplace(**manifest);
     jar::Result<jar::CopyNaming> naming = jar::name_copies(*source, request.options, bytes, {}, *count);
     if (!naming) {
-      set_status(status, texts::failed(naming.error().text()));
+      set_failure(status, texts::failed(naming.error().text()));
       return BatchOutcome::NameRefused;
     }
   }

@@ -18,6 +18,7 @@
 #include "support/child_process.h"
 #include "support/scratch_dir.h"
 #include "support/tool_run.h"
+#include "support/zip_builder.h"
 
 namespace {
 
@@ -198,6 +199,44 @@ TEST(Cli, EveryMessageOnItsStreamAndTheExitStatus) {
               std::count(outcome.out.begin(), outcome.out.end(), '\r'));
 #endif
     EXPECT_EQ(outcome.exit_status, c.exit_status);
+  }
+}
+
+struct NameRefusalCase {
+  const char* what;
+  std::string name_template;
+  std::string why_starts;  // the start of the error's text after "Lỗi: "
+};
+
+// A --name template that the source cannot fill is refused with the usage
+// status before anything is touched: the earlier copies stay, no new folder.
+TEST(Cli, ANameTemplateTheSourceCannotFillEndsTheRunWithTheUsageStatus) {
+  const NameRefusalCase cases[] = {
+      {"{name} without a MIDlet-Name", "{name} {k}", "the name template uses {name}"},
+      {"a control character", "x\t{k}", "the name template gives a MIDlet-Name with a line break"},
+      {"longer than a manifest line", std::string(60, 'n') + "{k}", "the name template gives a MIDlet-Name of"},
+  };
+  zip_builder::Archive nameless;
+  nameless.add("META-INF/MANIFEST.MF", zip_builder::bytes_of("Manifest-Version: 1.0\nMIDlet-Vendor: V\n"));
+  nameless.add("Game.class", zip_builder::bytes_of(std::string(300, 'x')), zip_builder::kDeflate);
+  nameless.layout();
+  for (const NameRefusalCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    write_file(dir.path() / "game.jar", nameless.bytes());
+    ASSERT_EQ(run_cli({"game", "out", "2"}, dir.path()).exit_status, 0);
+    const auto before = batch_fixtures::tree_of(dir.path());
+    for (const std::string& folder : {std::string("out"), std::string("new")}) {
+      child_process::Outcome outcome = run_cli({"game", folder, "2", "--name", c.name_template}, dir.path());
+      EXPECT_EQ(outcome.exit_status, 2);
+      EXPECT_EQ(child_process::lines_of(outcome.out),
+                (Lines{"Đang kiểm tra file...", "Đã tìm thấy file: " + with_cwd("{cwd}/game.jar",
+                                                                            fs::canonical(dir.path()).string())}));
+      const Lines err = child_process::lines_of(outcome.err);
+      ASSERT_EQ(err.size(), 1u) << outcome.err;
+      EXPECT_TRUE(err[0].starts_with("Lỗi: " + c.why_starts)) << err[0];
+      EXPECT_EQ(batch_fixtures::tree_of(dir.path()), before);
+    }
   }
 }
 
