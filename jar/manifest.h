@@ -17,7 +17,8 @@ bool is_manifest_entry(std::string_view name);
 // bytes; MIDlet-Jar-RSA-SHA1 and MIDlet-Certificate-* attributes are dropped,
 // as the copy's JAR no longer matches them. Every other line keeps its bytes,
 // in whatever encoding, and every line ends in CR LF (CR LF, LF and CR alone
-// end a line). Never fails.
+// end a line). A UTF-8 byte order mark before the first line stays, and the
+// attribute behind it is read like any other. Never fails.
 std::vector<std::uint8_t> rewrite_manifest(std::span<const std::uint8_t> manifest,
                                            std::string_view new_name);
 
