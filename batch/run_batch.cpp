@@ -75,17 +75,27 @@ BatchOutcome write_batch(const BatchRequest& request) {
     set_failure(status, std::string(texts::kCountZero));
     return BatchOutcome::Failed;
   }
-  // A name template that cannot name every copy is refused before anything
-  // is touched.
-  if (!request.options.name_template.empty() && found) {
+  // Before anything is touched: a name template that cannot name every copy
+  // is refused, and a source whose copies will carry no name of their own is
+  // told. A source that cannot be read here fails its first copy instead,
+  // unless the template needs its name.
+  bool manifest_signed = false;
+  if (found) {
     jar::Result<std::optional<std::vector<std::uint8_t>>> manifest = found->manifest();
-    if (!manifest) {
+    const bool templated = !request.options.name_template.empty();
+    if (!manifest && templated) {
       set_failure(status, texts::failed(manifest.error().text()));
       return BatchOutcome::Failed;
     }
     std::optional<std::span<const std::uint8_t>> bytes;
-    if (manifest->has_value()) bytes.emplace(**manifest);
-    jar::Result<jar::CopyNaming> naming = jar::name_copies(*source, request.options, bytes, {}, *count);
+    if (manifest && manifest->has_value()) bytes.emplace(**manifest);
+    if (manifest && !(bytes && jar::manifest_midlet_name(*bytes))) {
+      tell(status, BatchNote{BatchNote::Kind::NoMidletName, {}, {}});
+    }
+    // Every copy's manifest drops the signature attributes.
+    manifest_signed = bytes && jar::has_signature_attribute(*bytes);
+    jar::Result<jar::CopyNaming> naming =
+        templated ? jar::name_copies(*source, request.options, bytes, {}, *count) : jar::CopyNaming{};
     if (!naming) {
       set_failure(status, texts::failed(naming.error().text()));
       return BatchOutcome::NameRefused;
@@ -123,6 +133,7 @@ BatchOutcome write_batch(const BatchRequest& request) {
 
   jar::CopyHooks hooks;
   hooks.copy_written = [&](std::uint64_t k, std::uint64_t n) {
+    if (manifest_signed) tell(status, BatchNote{BatchNote::Kind::SignatureLeftOut, {}, {}});
     set_status(status, texts::copies_written(k, n), CopyProgress{k, n});
   };
   hooks.stop_requested = stop_requested;

@@ -48,7 +48,7 @@ struct JadEdit {
 // with a space with it, so a folded value comes out whole on one line.
 std::vector<std::uint8_t> rewrite_jad(std::span<const std::uint8_t> jad, const JadEdit& edit);
 
-// Whether a JAD signs its JAR: it has a MIDlet-Jar-RSA-SHA1 or a
+// Whether a JAD (or a manifest) signs its JAR: it has a MIDlet-Jar-RSA-SHA1 or a
 // MIDlet-Certificate-* attribute, which rewrite_jad drops.
 bool has_signature_attribute(std::span<const std::uint8_t> jad);
 

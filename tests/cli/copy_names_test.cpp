@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -65,6 +66,8 @@ TEST(CliCopyNames, JadAndManifestAgreeForEveryClassOfName) {
        kJad, {"--jad", "--label"}, {{{"game-1", "game-1"}}}},
       {"a name too long for one manifest line", {long_stem}, kManifest, kJad, {"--jad", "--label"},
        {{{long_stem + "-1", long_stem + "-1"}}}},
+      {"a name template", {"game"}, kManifest, kJad, {"--jad", "--label", "--name", "{name} {k}"},
+       {{{"game-1", "Game 1"}, {"game-2", "Game 2"}}}},
 #ifndef _WIN32
       // Names of an old 8-bit encoding: two games, two sets of copies.
       {"two stems that are not UTF-8", {"Tr\xF2 A", "Tr\xF2 B"}, kManifest, kJad, {"--jad"},
@@ -102,6 +105,43 @@ TEST(CliCopyNames, JadAndManifestAgreeForEveryClassOfName) {
         EXPECT_NE(java.output.find("jad MIDlet-Name=" + name + "\n"), std::string::npos) << java.output;
       }
     }
+  }
+}
+
+// A source whose copies cannot install side by side, or lose a signature
+// that only the manifest carried, says so once on standard error.
+TEST(CliCopyNames, NotesOnWhatTheCopiesLack) {
+  const std::string no_name =
+      "jarclone-cli: Các bản sao không có tên riêng: file gốc không có manifest hay MIDlet-Name, nên không "
+      "cài được song song";
+  const std::string unsigned_copies =
+      "jarclone-cli: Các bản sao không có chữ ký: đổi tên làm chữ ký của file gốc không còn đúng";
+  struct Case {
+    const char* what;
+    std::optional<std::string> manifest;
+    std::vector<std::string> notes;
+  };
+  const Case cases[] = {
+      {"a MIDlet suite", kManifest, {}},
+      {"no manifest", std::nullopt, {no_name}},
+      {"no MIDlet-Name", "Manifest-Version: 1.0\r\nMIDlet-Vendor: V\r\n\r\n", {no_name}},
+      {"MIDlet-Name only in a per-entry section", "Manifest-Version: 1.0\r\n\r\nName: a\r\nMIDlet-Name: G\r\n",
+       {no_name}},
+      {"a signature only in the manifest", kManifest.substr(0, kManifest.size() - 2) + "MIDlet-Jar-RSA-SHA1: c2ln\r\n\r\n",
+       {unsigned_copies}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    zb::Archive archive;
+    if (c.manifest) archive.add("META-INF/MANIFEST.MF", zb::bytes_of(*c.manifest));
+    archive.add("icon.png", zb::bytes_of(std::string(64, '\x89')), zb::kDeflate);
+    archive.layout();
+    write_file(dir.path() / "game.jar", archive.bytes());
+    const child_process::Outcome outcome = child_process::run(kCli, {"game", "out", "3", "--plain"}, dir.path());
+    ASSERT_EQ(outcome.exit_status, 0) << outcome.out << outcome.err;
+    EXPECT_EQ(child_process::lines_of(outcome.err), c.notes);
+    EXPECT_EQ(names_in(dir.path() / "out"), (std::set<std::string>{"game-1.jar", "game-2.jar", "game-3.jar"}));
   }
 }
 
