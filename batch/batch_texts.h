@@ -12,7 +12,7 @@ namespace batch::texts {
 
 // The status text before the first batch.
 inline constexpr std::string_view kReady = "Sẵn sàng";
-// Set by the create action as a batch starts.
+// Set by BatchLauncher::start as a batch starts.
 inline constexpr std::string_view kChecking = "Đang kiểm tra file...";
 inline constexpr std::string_view kSourceMissing = "Không tìm thấy file";
 inline std::string source_found(std::string_view path) { return "Đã tìm thấy file: " + std::string(path); }
@@ -35,7 +35,7 @@ inline std::string folder_failed(std::string_view error) { return "Lỗi thư m�
 inline constexpr std::string_view kUnsignedNote =
     "Các bản sao không có chữ ký: đổi tên làm chữ ký của file gốc không còn đúng";
 
-// Why the create action could not start a batch, before the system's reason.
+// Why BatchLauncher::start could not start a batch, before the system's reason.
 inline constexpr std::string_view kWorkerNotStarted = "cannot start the worker thread";
 // A program that gets no worker thread ends with this line on its error
 // stream; no status message is shown for it.

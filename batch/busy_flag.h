@@ -4,8 +4,8 @@
 
 namespace batch {
 
-// True while a batch runs. Only the create action sets it; only the worker
-// clears it. Each holder takes the lock for one read or one write.
+// True while a batch runs. Only BatchLauncher::start sets it, as it starts a
+// worker; only the worker clears it, as its batch ends. Each holder takes the lock for one read or one write.
 class BusyFlag {
  public:
   bool get() const {

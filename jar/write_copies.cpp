@@ -273,16 +273,17 @@ class CopyEngine {
     const std::uint64_t per_copy = archive + first.working_bytes + kCopyOverhead;
     const std::uint64_t budget = first.source_bytes + first.working_bytes + archive + kBudgetBeyondOneCopy;
     const std::uint64_t fit = budget / per_copy;
-    const unsigned cores = platform::usable_cores();
-    // One core, or no room for a second copy: the writing thread builds each copy.
-    if (fit < 2 || count_ < 2 || cores < 2) return;
+    // No room for a second copy: the writing thread builds each copy. On one
+    // core a builder still pays: it builds while the writing thread waits for
+    // the disk.
+    if (fit < 2 || count_ < 2) return;
     const unsigned builders = static_cast<unsigned>(
         std::min<std::uint64_t>({threads_wanted_.most_builders, kMostBuilders, fit - 1}));
     if (builders == 0) return;
     // Each builder at most two copies ahead, as a copy's build and its
     // writing out take about as long; one slot for the copy written out.
     slots_ = static_cast<unsigned>(std::min<std::uint64_t>(fit, 2 * std::uint64_t{builders} + 1));
-    worker_builds_ahead_ = builders < cores;
+    worker_builds_ahead_ = builders < platform::usable_cores();
     spare_.reserve(slots_);
     builders_.reserve(builders);
     lock.unlock();

@@ -57,7 +57,8 @@ struct CopyThreads {
 // a byte budget allows: the memory held stays below the source's size, its
 // largest entry decoded, one copy's archive and 16 MiB. Where the budget has
 // no room for a second copy, or without builders, the calling thread builds
-// each copy itself. As copies after the one being written are read ahead, a
+// each copy itself; where a core is left for it, it also builds copies while
+// it waits for one a builder is on. As copies after the one being written are read ahead, a
 // source that becomes unreadable part way may fail a later copy than it would
 // one at a time; every copy before the failing one is written and named.
 // Once the last copy is named, however the call ends, the folder is flushed,

@@ -326,7 +326,9 @@ TEST(WriteCopies, AStopAtEveryCheckLeavesExactlyTheCopiesReported) {
         EXPECT_EQ(entries_of(dir / ("out/" + name + ".jar")), game_copy_entries(name));
       }
       EXPECT_EQ(names_in(dir / "out"), expected);
-      if (completed) EXPECT_EQ(heard.size(), kCount);
+      if (completed) {
+        EXPECT_EQ(heard.size(), kCount);
+      }
     }
   }
 }
