@@ -22,6 +22,7 @@
 #include "support/copies_into.h"
 #include "support/pseudo_random.h"
 #include "support/scratch_dir.h"
+#include "support/whole_copies.h"
 #include "support/zip_builder.h"
 #ifndef _WIN32
 #include "support/child_process.h"
@@ -318,14 +319,12 @@ TEST(WriteCopies, AStopAtEveryCheckLeavesExactlyTheCopiesReported) {
           write_copies_into(dir / "game.jar", dir / "out", kCount, hooks, {}, {}, jar::CopyThreads{builders});
       ASSERT_TRUE(written.ok()) << written.error().text();
       completed = *written == jar::CopiesEnd::AllWritten;
-      std::set<std::string> expected;
+      EXPECT_EQ(expect_only_whole_copies(dir / "out"), heard.size());
       for (std::uint64_t k = 1; k <= heard.size(); ++k) {
         EXPECT_EQ(heard[k - 1], k);
         const std::string name = "game-" + std::to_string(k);
-        expected.insert(name + ".jar");
         EXPECT_EQ(entries_of(dir / ("out/" + name + ".jar")), game_copy_entries(name));
       }
-      EXPECT_EQ(names_in(dir / "out"), expected);
       if (completed) {
         EXPECT_EQ(heard.size(), kCount);
       }
