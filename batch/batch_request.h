@@ -16,6 +16,7 @@ enum class BatchOutcome {
   Done,     // every copy written: texts::all_written
   Failed,   // any other final message
   Stopped,  // the program is closing; the batch gave up at a boundary
+  NameRefused,  // the name template gives no usable name; nothing was touched
 };
 
 // What one worker receives and owns for its whole life. The texts are copies

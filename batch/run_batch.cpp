@@ -40,6 +40,22 @@ BatchOutcome write_batch(const BatchRequest& request) {
     set_status(status, std::string(texts::kCountZero));
     return BatchOutcome::Failed;
   }
+  // A name template that cannot name every copy is refused before anything
+  // is touched.
+  if (!request.options.name_template.empty() && found) {
+    jar::Result<std::optional<std::vector<std::uint8_t>>> manifest = found->manifest();
+    if (!manifest) {
+      set_status(status, texts::failed(manifest.error().text()));
+      return BatchOutcome::Failed;
+    }
+    std::optional<std::span<const std::uint8_t>> bytes;
+    if (manifest->has_value()) bytes.emplace(**manifest);
+    jar::Result<jar::CopyNaming> naming = jar::name_copies(*source, request.options, bytes, {}, *count);
+    if (!naming) {
+      set_status(status, texts::failed(naming.error().text()));
+      return BatchOutcome::NameRefused;
+    }
+  }
   set_status(status, texts::creating(*count), CopyProgress{0, *count});
 
   // Closing during a batch must not clear a folder that nothing will refill.

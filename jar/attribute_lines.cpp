@@ -27,6 +27,16 @@ std::vector<AttributeLine> attribute_lines(std::string_view text) {
   return lines;
 }
 
+std::string_view without_utf8_mark(std::string_view text) {
+  if (text.starts_with(kUtf8Mark)) text.remove_prefix(kUtf8Mark.size());
+  return text;
+}
+
+std::size_t main_section_end(const std::vector<AttributeLine>& lines) {
+  const auto empty = std::find_if(lines.begin(), lines.end(), [](const AttributeLine& line) { return line.text.empty(); });
+  return static_cast<std::size_t>(empty - lines.begin());
+}
+
 bool is_continuation(std::string_view line) { return line.starts_with(' '); }
 
 std::size_t attribute_end(const std::vector<AttributeLine>& lines, std::size_t first) {

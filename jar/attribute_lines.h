@@ -18,6 +18,15 @@ struct AttributeLine {
 // in the JAR format; a last line without a line end counts when not empty.
 std::vector<AttributeLine> attribute_lines(std::string_view text);
 
+// A UTF-8 byte order mark that may stand before the first attribute. It is
+// no part of the first line: the attribute behind it is read and rewritten
+// like any other, and the mark is kept where it stood.
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+std::string_view without_utf8_mark(std::string_view text);
+
+// The lines of a manifest's main section: those before its first empty line.
+std::size_t main_section_end(const std::vector<AttributeLine>& lines);
+
 // Whether a line continues the attribute above it: it begins with a space.
 bool is_continuation(std::string_view line);
 

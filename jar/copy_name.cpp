@@ -1,7 +1,7 @@
 #include "jar/copy_name.h"
 
 #include <charconv>
-#include <span>
+#include <cstdio>
 
 #include "jar/last_extension.h"
 #include "jar/utf8.h"
@@ -10,9 +10,41 @@
 namespace jar {
 namespace {
 
-bool is_valid_utf8(const std::string& text) {
-  std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-  return to_valid_utf8(bytes) == text;
+bool is_hex_digit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Characters that would break a manifest or JAD line, or a file name: C0,
+// DEL and C1.
+bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+void append_escaped(std::string& out, std::string_view bytes) {
+  for (char byte : bytes) {
+    char escaped[4];
+    std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(byte));
+    out += escaped;
+  }
+}
+
+// The stem as text that stays on one line and tells every source name apart:
+// each byte that is not part of UTF-8, and each control character, becomes
+// "%XX"; a "%" that would read as such an escape becomes "%25". Nothing else
+// changes, so names that are plain text keep their look.
+std::string escaped_stem(std::string_view stem) {
+  std::string out;
+  while (!stem.empty()) {
+    const FirstCharacter c = first_character(stem);
+    const std::string_view bytes = stem.substr(0, c.bytes);
+    const bool ill_formed = c.code_point == 0xFFFD && bytes != "\xEF\xBF\xBD";
+    const bool like_escape = bytes == "%" && stem.size() >= 3 && is_hex_digit(stem[1]) && is_hex_digit(stem[2]);
+    if (ill_formed || is_control(c.code_point) || like_escape) {
+      append_escaped(out, bytes);
+    } else {
+      out += bytes;
+    }
+    stem.remove_prefix(c.bytes);
+  }
+  return out;
 }
 
 }  // namespace
@@ -21,8 +53,7 @@ std::string source_stem(const std::string& source_path) {
   const std::string name = platform::file_name_of(source_path);
   // "." and ".." name folders, not files.
   if (name.empty() || name == "." || name == "..") return "file";
-  const std::string stem(without_last_extension(name));
-  return is_valid_utf8(stem) ? stem : "file";
+  return escaped_stem(without_last_extension(name));
 }
 
 std::string copy_name(const std::string& stem, std::uint64_t k) { return stem + "-" + std::to_string(k); }

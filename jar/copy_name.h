@@ -9,8 +9,10 @@ namespace jar {
 
 // The source file's name without its last extension: "my.game.jar" gives
 // "my.game"; a name without a "." or whose only "." leads ("game", ".jar") is
-// kept whole. A path without a file name, or a stem that is not valid UTF-8,
-// gives "file".
+// kept whole. A path without a file name gives "file". The stem is text that
+// stays on one line and keeps every source name apart: a byte that is not
+// part of UTF-8 and a control character become "%XX" (their bytes in hex), and
+// a "%" followed by two hex digits becomes "%25"; other text stays as it is.
 std::string source_stem(const std::string& source_path);
 
 // The name of copy k: "<stem>-<k>". It is the new MIDlet-Name and the output

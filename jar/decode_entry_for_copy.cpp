@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "jar/manifest.h"
-#include "jar/midlet_label.h"
 
 namespace jar {
 
@@ -12,8 +11,8 @@ Result<Ok> decode_entry_for_copy(const ZipReader& reader, std::size_t index, con
                                  ByteBuffer& contents) {
   Result<Ok> read = reader.read_into(index, contents);
   if (read && is_manifest_entry(reader.entry(index).name)) {
-    std::vector<std::uint8_t> manifest = rewrite_manifest(contents, edit.copy_name);
-    if (edit.label) manifest = relabel_manifest(manifest, edit.copy_name);
+    std::vector<std::uint8_t> manifest = rewrite_manifest(contents, edit.midlet_name);
+    if (edit.labels) manifest = relabel_manifest(manifest, edit.midlet_name, *edit.labels);
     contents.assign(manifest.begin(), manifest.end());
   }
   return read;

@@ -5,15 +5,16 @@
 
 #include "jar/byte_buffer.h"
 #include "jar/error.h"
+#include "jar/midlet_label.h"
 #include "jar/zip_reader.h"
 
 namespace jar {
 
-// What a copy's manifest gets: its MIDlet-Name lines carry `copy_name`, and
-// with `label` so do the labels of its MIDlet-<n> attributes.
+// What a copy's manifest gets: its MIDlet-Name lines carry `midlet_name`,
+// and with `labels` so do the labels of its MIDlet-<n> attributes.
 struct ManifestEdit {
-  std::string copy_name;
-  bool label = false;
+  std::string midlet_name;
+  const MidletLabels* labels = nullptr;
 };
 
 // An entry's contents as a copy holds them, into `contents`: decoded, and

@@ -15,7 +15,6 @@
 namespace jar {
 namespace {
 
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kName = "MIDlet-Name:";
 constexpr std::string_view kJarUrl = "MIDlet-Jar-URL:";
 constexpr std::string_view kJarSize = "MIDlet-Jar-Size:";
@@ -25,11 +24,6 @@ std::string_view as_chars(std::span<const std::uint8_t> bytes) {
 }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view without_mark(std::string_view text) {
-  if (text.starts_with(kUtf8Mark)) text.remove_prefix(kUtf8Mark.size());
-  return text;
-}
 
 // The value between the blanks around it.
 struct Blanks {
@@ -52,8 +46,8 @@ std::size_t name_length_of(std::string_view line, std::string_view name_with_col
 
 // The new value of the attribute that starts this line, or nothing when the
 // line stays as it is.
-std::optional<std::string> new_value(std::string_view line, const std::string& value,
-                                     const JadEdit& edit, bool several) {
+std::optional<std::string> new_value(std::string_view line, std::size_t name_length,
+                                     const std::string& value, const JadEdit& edit) {
   const Blanks blanks = split_blanks(value);
   auto between_blanks = [&blanks](const std::string& inner) {
     return std::string(blanks.before) + inner + std::string(blanks.after);
@@ -62,14 +56,14 @@ std::optional<std::string> new_value(std::string_view line, const std::string& v
     return between_blanks(with_jar_file_name(blanks.value, edit.jar_file_name));
   }
   if (name_length_of(line, kJarSize)) return between_blanks(std::to_string(edit.jar_size));
-  return relabel_value(value, edit.copy_name, several);
+  return relabel_value(line, name_length, value, edit.midlet_name, *edit.labels);
 }
 
-std::size_t replaced_name_length(std::string_view line, bool label) {
+std::size_t replaced_name_length(std::string_view line, const MidletLabels* labels) {
   for (std::string_view name : {kJarUrl, kJarSize}) {
     if (std::size_t length = name_length_of(line, name)) return length;
   }
-  return label ? midlet_attribute_length(line) : 0;
+  return labels ? midlet_attribute_length(line) : 0;
 }
 
 }  // namespace
@@ -110,35 +104,33 @@ Result<std::vector<std::uint8_t>> read_jad(const std::string& path) {
 
 std::vector<std::uint8_t> rewrite_jad(std::span<const std::uint8_t> jad, const JadEdit& edit) {
   const std::string_view text = as_chars(jad);
-  const std::string_view body = without_mark(text);
+  const std::string_view body = without_utf8_mark(text);
   const std::vector<AttributeLine> lines = attribute_lines(body);
-  const bool several = std::count_if(lines.begin(), lines.end(), [](const AttributeLine& line) {
-                         return midlet_attribute_length(line.text) > 0;
-                       }) > 1;
-  // The JAD's own line end, for the lines a folded name adds.
+  // The JAD's own line end, for a last line that has none.
   const auto ended = std::find_if(lines.begin(), lines.end(),
                                   [](const AttributeLine& line) { return !line.end.empty(); });
   const std::string_view line_end = ended == lines.end() ? "\r\n" : ended->end;
 
   std::string out(text.substr(0, text.size() - body.size()));
-  out.reserve(jad.size() + 2 * edit.copy_name.size() + 64);
+  out.reserve(jad.size() + 2 * edit.midlet_name.size() + 64);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string_view line = lines[i].text;
     if (name_length_of(line, kName) || is_signature_attribute(line)) {
       const std::size_t end = attribute_end(lines, i);
       // The name as the manifest carries it, so that any reader finds the two equal.
       if (name_length_of(line, kName)) {
-        append_folded(out, "MIDlet-Name: " + std::string(edit.copy_name), line_end,
-                      lines[end - 1].end);
+        out += "MIDlet-Name: ";
+        out += edit.midlet_name;
+        out += lines[end - 1].end;
       }
       i = end - 1;
       continue;
     }
-    const std::size_t name_length = replaced_name_length(line, edit.label);
+    const std::size_t name_length = replaced_name_length(line, edit.labels);
     if (name_length > 0) {
       const std::size_t end = attribute_end(lines, i);
       const std::string value = attribute_value(lines, i, end, name_length);
-      if (std::optional<std::string> replaced = new_value(line, value, edit, several)) {
+      if (std::optional<std::string> replaced = new_value(line, name_length, value, edit)) {
         out += line.substr(0, name_length);
         out += *replaced;
         out += lines[end - 1].end;
@@ -156,13 +148,13 @@ std::vector<std::uint8_t> rewrite_jad(std::span<const std::uint8_t> jad, const J
 }
 
 bool has_signature_attribute(std::span<const std::uint8_t> jad) {
-  const std::vector<AttributeLine> lines = attribute_lines(without_mark(as_chars(jad)));
+  const std::vector<AttributeLine> lines = attribute_lines(without_utf8_mark(as_chars(jad)));
   return std::any_of(lines.begin(), lines.end(),
                      [](const AttributeLine& line) { return is_signature_attribute(line.text); });
 }
 
 std::vector<std::string> jad_values(std::span<const std::uint8_t> jad, std::string_view name) {
-  const std::vector<AttributeLine> lines = attribute_lines(without_mark(as_chars(jad)));
+  const std::vector<AttributeLine> lines = attribute_lines(without_utf8_mark(as_chars(jad)));
   const std::string name_with_colon = std::string(name) + ":";
   std::vector<std::string> values;
   for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "jar/error.h"
+#include "jar/midlet_label.h"
 
 namespace jar {
 
@@ -27,23 +28,24 @@ Result<std::vector<std::uint8_t>> read_jad(const std::string& path);
 
 // What a copy's JAD says about the copy.
 struct JadEdit {
-  std::string_view copy_name;      // every MIDlet-Name, and with `label` the labels
+  std::string_view midlet_name;    // every MIDlet-Name, and with `labels` the labels
   std::string_view jar_file_name;  // the last path segment of MIDlet-Jar-URL
   std::uint64_t jar_size = 0;      // MIDlet-Jar-Size, in bytes
-  bool label = false;
+  const MidletLabels* labels = nullptr;  // relabels every well-formed MIDlet-<n>
 };
 
 // The source's JAD made into the copy's. Every MIDlet-Name attribute becomes
-// "MIDlet-Name: <copy_name>", folded at 72 bytes as in the manifest, so that
-// the two agree; MIDlet-Jar-RSA-SHA1 and MIDlet-Certificate-* attributes are
-// dropped, as the copy's JAR no longer matches them. Every MIDlet-Jar-URL and
-// MIDlet-Jar-Size value is replaced, and with `label` every MIDlet-<n> label
-// as the manifest's (relabel_value); their attribute name, the blanks around
-// the value and the line end stay. Every other byte of the file stays, in its
-// own encoding (new values are UTF-8, the JAD's default) and with its own
-// line ends (CR LF, LF or CR alone); a last line without a line end gets the
-// JAD's own. A replaced or dropped attribute takes its continuation lines
-// (lines that begin with a space) with it.
+// "MIDlet-Name: <midlet_name>" on one line, however long: a JAD is read line
+// by line, and a handset would take a folded name for a shorter one.
+// MIDlet-Jar-RSA-SHA1 and MIDlet-Certificate-* attributes are dropped, as the
+// copy's JAR no longer matches them. Every MIDlet-Jar-URL and MIDlet-Jar-Size
+// value is replaced, and with `labels` every well-formed MIDlet-<n> label as
+// the manifest's (relabel_value); their attribute name, the blanks around the
+// value and the line end stay. Every other byte of the file stays, in its own
+// encoding (new values are UTF-8, the JAD's default) and with its own line
+// ends (CR LF, LF or CR alone); a last line without a line end gets the JAD's
+// own. A replaced or dropped attribute takes the lines after it that begin
+// with a space with it, so a folded value comes out whole on one line.
 std::vector<std::uint8_t> rewrite_jad(std::span<const std::uint8_t> jad, const JadEdit& edit);
 
 // Whether a JAD signs its JAR: it has a MIDlet-Jar-RSA-SHA1 or a

@@ -40,9 +40,10 @@ bool is_manifest_entry(std::string_view name) {
 
 std::vector<std::uint8_t> rewrite_manifest(std::span<const std::uint8_t> manifest,
                                            std::string_view new_name) {
-  const std::vector<AttributeLine> lines =
-      attribute_lines({reinterpret_cast<const char*>(manifest.data()), manifest.size()});
-  std::string out;
+  const std::string_view text(reinterpret_cast<const char*>(manifest.data()), manifest.size());
+  const std::string_view body = without_utf8_mark(text);
+  const std::vector<AttributeLine> lines = attribute_lines(body);
+  std::string out(text.substr(0, text.size() - body.size()));
   out.reserve(manifest.size() + manifest.size() / 16 + 2 * new_name.size() + 16);
   for (std::size_t i = 0; i < lines.size();) {
     const std::string_view line = lines[i].text;

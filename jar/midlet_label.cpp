@@ -1,7 +1,5 @@
 #include "jar/midlet_label.h"
 
-#include <algorithm>
-
 #include "jar/attribute_lines.h"
 
 namespace jar {
@@ -17,6 +15,33 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
+std::string_view as_chars(std::span<const std::uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// "1" of "MIDlet-1:".
+std::string_view midlet_number(std::string_view line, std::size_t name_length) {
+  return line.substr(kMidletPrefix.size(), name_length - kMidletPrefix.size() - 1);
+}
+
+// The old labels of the well-formed MIDlet-<n> lines among lines [0, end);
+// the first line of a number counts.
+std::map<std::string, std::string, std::less<>> labels_of(const std::vector<AttributeLine>& lines,
+                                                          std::size_t end) {
+  std::map<std::string, std::string, std::less<>> labels;
+  for (std::size_t i = 0; i < end; ++i) {
+    const std::size_t name_length = midlet_attribute_length(lines[i].text);
+    if (name_length == 0) continue;
+    const std::size_t attribute_end_at = attribute_end(lines, i);
+    const std::string value = attribute_value(lines, i, attribute_end_at, name_length);
+    if (std::optional<MidletValue> parts = midlet_value(value)) {
+      labels.emplace(midlet_number(lines[i].text, name_length), parts->label);
+    }
+    i = attribute_end_at - 1;
+  }
+  return labels;
+}
+
 }  // namespace
 
 std::size_t midlet_attribute_length(std::string_view line) {
@@ -28,8 +53,26 @@ std::size_t midlet_attribute_length(std::string_view line) {
   return at + 1;
 }
 
-std::optional<std::string> relabel_value(std::string_view value, std::string_view copy_name,
-                                         bool several) {
+std::string MidletLabels::label(std::string_view number, std::string_view own_label,
+                                std::string_view name) const {
+  std::string out(name);
+  if (old_labels.size() > 1) {
+    const auto old = old_labels.find(number);
+    out += ' ';
+    out += old == old_labels.end() ? own_label : std::string_view(old->second);
+  }
+  return out;
+}
+
+MidletLabels midlet_labels(std::span<const std::uint8_t> manifest, std::span<const std::uint8_t> jad) {
+  const std::vector<AttributeLine> manifest_lines = attribute_lines(without_utf8_mark(as_chars(manifest)));
+  const std::vector<AttributeLine> jad_lines = attribute_lines(without_utf8_mark(as_chars(jad)));
+  MidletLabels labels{labels_of(jad_lines, jad_lines.size())};
+  labels.old_labels.merge(labels_of(manifest_lines, main_section_end(manifest_lines)));
+  return labels;
+}
+
+std::optional<MidletValue> midlet_value(std::string_view value) {
   const std::size_t first = value.find(',');
   if (first == std::string_view::npos) return std::nullopt;
   const std::size_t second = value.find(',', first + 1);
@@ -39,35 +82,35 @@ std::optional<std::string> relabel_value(std::string_view value, std::string_vie
   const std::string_view field = value.substr(0, first);
   const std::string_view label = trimmed(field);
   if (label.empty() || trimmed(value.substr(second + 1)).empty()) return std::nullopt;
-
   const std::size_t label_at = static_cast<std::size_t>(label.data() - field.data());
-  std::string out(field.substr(0, label_at));
-  out += copy_name;
-  if (several) {
-    out += ' ';
-    out += label;
-  }
-  out += value.substr(label_at + label.size());
-  return out;
+  return MidletValue{value.substr(0, label_at), label, value.substr(label_at + label.size())};
 }
 
-std::vector<std::uint8_t> relabel_manifest(std::span<const std::uint8_t> manifest,
-                                           std::string_view copy_name) {
-  const std::vector<AttributeLine> lines =
-      attribute_lines({reinterpret_cast<const char*>(manifest.data()), manifest.size()});
-  const bool several = std::count_if(lines.begin(), lines.end(), [](const AttributeLine& line) {
-                         return midlet_attribute_length(line.text) > 0;
-                       }) > 1;
-  std::string out;
-  out.reserve(manifest.size() + manifest.size() / 8 + copy_name.size() * 4);
+std::optional<std::string> relabel_value(std::string_view line, std::size_t name_length,
+                                         std::string_view value, std::string_view name,
+                                         const MidletLabels& labels) {
+  const std::optional<MidletValue> parts = midlet_value(value);
+  if (!parts) return std::nullopt;
+  return std::string(parts->before) + labels.label(midlet_number(line, name_length), parts->label, name) +
+         std::string(parts->after);
+}
+
+std::vector<std::uint8_t> relabel_manifest(std::span<const std::uint8_t> manifest, std::string_view name,
+                                           const MidletLabels& labels) {
+  const std::string_view text = as_chars(manifest);
+  const std::string_view body = without_utf8_mark(text);
+  const std::vector<AttributeLine> lines = attribute_lines(body);
+  const std::size_t main_end = main_section_end(lines);
+  std::string out(text.substr(0, text.size() - body.size()));
+  out.reserve(manifest.size() + manifest.size() / 8 + name.size() * 4);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string_view line = lines[i].text;
-    const std::size_t name_length = midlet_attribute_length(line);
+    const std::size_t name_length = i < main_end ? midlet_attribute_length(line) : 0;
     std::optional<std::string> value;
     std::size_t end = i + 1;
     if (name_length > 0) {
       end = attribute_end(lines, i);
-      value = relabel_value(attribute_value(lines, i, end, name_length), copy_name, several);
+      value = relabel_value(line, name_length, attribute_value(lines, i, end, name_length), name, labels);
     }
     if (!value) {
       out += line;

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,21 +17,52 @@ namespace jar {
 // colon), else 0.
 std::size_t midlet_attribute_length(std::string_view line);
 
-// A MIDlet-<n> value (everything after the colon), "label, icon, class", with
-// its label replaced: by `copy_name` alone, or by "<copy_name> <old label>"
-// when the suite has several MIDlets, whose labels must stay apart. The
-// blanks around the label and the icon and class fields stay byte for byte.
-// Nothing when the value is not three comma-separated fields with a label
-// and a class.
-std::optional<std::string> relabel_value(std::string_view value, std::string_view copy_name,
-                                         bool several);
+// The labels a copy gives its MIDlets, decided once for both of its files, so
+// that the manifest and the JAD label each MIDlet alike. A MIDlet counts when
+// a well-formed MIDlet-<n> line ("label, icon, class") of the manifest's main
+// section or of the JAD names it: lines of another form and lines of the
+// manifest's per-entry sections are left alone, and so are not counted.
+struct MidletLabels {
+  // Each MIDlet's old label, by its number as written ("1", "2", ...): the
+  // JAD's where both files name it, as a handset takes a descriptor's
+  // attributes over the manifest's for an unsigned suite, which a copy is.
+  std::map<std::string, std::string, std::less<>> old_labels;
 
-// A manifest as rewrite_manifest gives it (CR LF after every line)
-// with every MIDlet-<n> attribute relabelled. An attribute's continuation
-// lines are part of its value; a relabelled attribute is written again in
-// lines of at most 72 bytes, each further line starting with a space, and
-// never split inside a character. Other lines pass unchanged.
-std::vector<std::uint8_t> relabel_manifest(std::span<const std::uint8_t> manifest,
-                                           std::string_view copy_name);
+  // A suite of several MIDlets keeps the old labels after the new name, so
+  // that its MIDlets stay apart: "<name> <old label>"; one MIDlet takes the
+  // name alone. A MIDlet only some other manifest names keeps its own label.
+  std::string label(std::string_view number, std::string_view own_label, std::string_view name) const;
+};
+
+// The labels of a suite from its manifest (as decoded from the JAR) and its
+// JAD (empty when there is none).
+MidletLabels midlet_labels(std::span<const std::uint8_t> manifest, std::span<const std::uint8_t> jad);
+
+// A MIDlet-<n> value (everything after the colon), "label, icon, class", split
+// around its label: the blanks before the label, the label, and the rest (the
+// blanks after it, the icon and class fields) byte for byte. Nothing when the
+// value is not three comma-separated fields with a label and a class.
+struct MidletValue {
+  std::string_view before;
+  std::string_view label;
+  std::string_view after;
+};
+std::optional<MidletValue> midlet_value(std::string_view value);
+
+// The value of the MIDlet-<n> attribute whose name is `line`'s first
+// `name_length` bytes, its label given by `labels` for the copy `name`;
+// nothing when the value is not well-formed.
+std::optional<std::string> relabel_value(std::string_view line, std::size_t name_length,
+                                         std::string_view value, std::string_view name,
+                                         const MidletLabels& labels);
+
+// A manifest as rewrite_manifest gives it (CR LF after every line) with every
+// well-formed MIDlet-<n> attribute of its main section relabelled. An
+// attribute's continuation lines are part of its value; a relabelled
+// attribute is written again in lines of at most 72 bytes, each further line
+// starting with a space, and never split inside a character. Other lines pass
+// unchanged.
+std::vector<std::uint8_t> relabel_manifest(std::span<const std::uint8_t> manifest, std::string_view name,
+                                           const MidletLabels& labels);
 
 }  // namespace jar

@@ -1,5 +1,9 @@
 #include "jar/source_jar.h"
 
+#include "jar/byte_buffer.h"
+#include "jar/manifest.h"
+#include "platform/file.h"
+
 namespace jar {
 namespace {
 
@@ -23,6 +27,33 @@ Result<Ok> SourceJar::unchanged() const {
 }
 
 Error SourceJar::not_regular() { return Error(Refusal{"the source is not a regular file"}); }
+
+Result<ZipReader> SourceJar::open() const {
+  auto file = platform::File::open_read(path);
+  if (!file) return os_failure(file.error());
+  // The name may stand for something else by now; only a regular file is read.
+  auto regular = file->is_regular();
+  if (!regular) return os_failure(regular.error());
+  if (!*regular) return not_regular();
+  auto opened = file->stamp();
+  if (!opened) return os_failure(opened.error());
+  Result<Ok> same = is(*opened);
+  if (!same) return same.error();
+  return ZipReader::open(std::move(file).value());
+}
+
+Result<std::optional<std::vector<std::uint8_t>>> SourceJar::manifest() const {
+  Result<ZipReader> reader = open();
+  if (!reader) return reader.error();
+  for (std::size_t i = 0; i < reader->size(); ++i) {
+    if (!is_manifest_entry(reader->entry(i).name)) continue;
+    ByteBuffer contents;
+    Result<Ok> read = reader->read_into(i, contents);
+    if (!read) return read.error();
+    return std::optional<std::vector<std::uint8_t>>(std::in_place, contents.begin(), contents.end());
+  }
+  return std::optional<std::vector<std::uint8_t>>();
+}
 
 Result<Ok> SourceJar::is(const platform::FileStamp& opened) const {
   if (opened != stamp) return changed();

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "jar/error.h"
+#include "jar/zip_reader.h"
 #include "platform/fs.h"
 
 namespace jar {
@@ -21,6 +25,12 @@ struct SourceJar {
   Result<Ok> unchanged() const;
   // The same check for the source as opened.
   Result<Ok> is(const platform::FileStamp& opened) const;
+  // The noted file opened afresh as an archive; a path that leads elsewhere
+  // by now is refused. The file closes with the reader.
+  Result<ZipReader> open() const;
+  // The decoded manifest, the first entry that is_manifest_entry names;
+  // nothing when the archive has none.
+  Result<std::optional<std::vector<std::uint8_t>>> manifest() const;
   // The refusal of a path that no longer leads to a regular file.
   static Error not_regular();
 };

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "jar/copy_name.h"
+#include "jar/copy_naming.h"
 #include "jar/decode_entry_for_copy.h"
 #include "jar/jad.h"
 #include "jar/output_file.h"
@@ -22,7 +22,6 @@
 #include "jar/zip_reader.h"
 #include "jar/zip_writer.h"
 #include "platform/clock.h"
-#include "platform/file.h"
 #include "platform/thread.h"
 
 namespace jar {
@@ -77,7 +76,7 @@ struct BuiltCopy {
 struct BatchPlan {
   const SourceJar& source;
   const platform::Folder& folder;
-  std::string stem;
+  CopyNaming naming;
   const CopyOptions& options;
   std::span<const std::uint8_t> jad;
   const CopyHooks& hooks;
@@ -99,21 +98,12 @@ std::uint64_t decoding_bytes(const ZipEntry& entry) {
   return entry.uncompressed_size + beside;
 }
 
-// Builds the archive of copy k in memory, into tools.archive. The source is
-// opened and read afresh; it is closed when the reader goes.
+// Builds the archive of copy `edit.midlet_name` in memory, into
+// built.archive. The source is opened and read afresh; it is closed when the
+// reader goes.
 Result<Ok> build_archive(const BatchPlan& plan, const ManifestEdit& edit, CopyTools& tools,
                          const std::atomic<bool>* ending, BuiltCopy& built) {
-  auto file = platform::File::open_read(plan.source.path);
-  if (!file) return os_failure(file.error());
-  // The name may stand for something else by now; only a regular file is read.
-  auto regular = file->is_regular();
-  if (!regular) return os_failure(regular.error());
-  if (!*regular) return SourceJar::not_regular();
-  auto opened = file->stamp();
-  if (!opened) return os_failure(opened.error());
-  Result<Ok> same = plan.source.is(*opened);
-  if (!same) return same.error();
-  Result<ZipReader> reader = ZipReader::open(std::move(file).value());
+  Result<ZipReader> reader = plan.source.open();
   if (!reader) return reader.error();
 
   built.source_bytes = reader->file_size();
@@ -149,7 +139,7 @@ Result<Ok> build_archive(const BatchPlan& plan, const ManifestEdit& edit, CopyTo
 Result<BuiltCopy> build_copy(const BatchPlan& plan, std::uint64_t k, CopyTools& tools,
                              const std::atomic<bool>* ending) {
   try {
-    const ManifestEdit edit{copy_name(plan.stem, k), plan.options.label};
+    const ManifestEdit edit{plan.naming.midlet_name(k), plan.naming.labels ? &*plan.naming.labels : nullptr};
     BuiltCopy built;
     Result<Ok> done = build_archive(plan, edit, tools, ending, built);
     let_go_if_large(tools.contents);
@@ -351,9 +341,9 @@ struct StagedCopy {
   std::optional<StagedFile> jad;
 };
 
-// Writes the JAR of copy `copy` and, with a JAD, its JAD, flushed and still
-// without names.
-Result<std::unique_ptr<StagedCopy>> stage_copy(const BatchPlan& plan, const std::string& copy,
+// Writes the JAR of copy k, file name `copy`, and, with a JAD, its JAD,
+// flushed and still without names.
+Result<std::unique_ptr<StagedCopy>> stage_copy(const BatchPlan& plan, std::uint64_t k, const std::string& copy,
                                                const BuiltCopy& built) {
   Result<StagedFile> jar_file = StagedFile::write(plan.folder, built.archive);
   if (!jar_file) return jar_file.error();
@@ -361,7 +351,9 @@ Result<std::unique_ptr<StagedCopy>> stage_copy(const BatchPlan& plan, const std:
   if (plan.options.jad) {
     // The edit views this name: it must outlive the edit.
     const std::string jar_file_name = copy + ".jar";
-    const JadEdit jad_edit{copy, jar_file_name, built.archive.size(), plan.options.label};
+    const std::string midlet_name = plan.naming.midlet_name(k);
+    const JadEdit jad_edit{midlet_name, jar_file_name, built.archive.size(),
+                           plan.naming.labels ? &*plan.naming.labels : nullptr};
     Result<StagedFile> jad_file = StagedFile::write(plan.folder, rewrite_jad(plan.jad, jad_edit));
     if (!jad_file) return jad_file.error();
     files->jad.emplace(std::move(jad_file).value());
@@ -403,8 +395,8 @@ Result<CopiesEnd> write_in_order(const BatchPlan& plan, std::uint64_t count, Cop
     Result<BuiltCopy> built = engine.take(k);
     if (!built) return build_failure(plan, built.error());
     if (!built->complete) return CopiesEnd::Stopped;
-    const std::string copy = copy_name(plan.stem, k);
-    Result<std::unique_ptr<StagedCopy>> staged = stage_copy(plan, copy, *built);
+    const std::string copy = plan.naming.file_name(k);
+    Result<std::unique_ptr<StagedCopy>> staged = stage_copy(plan, k, copy, *built);
     if (!staged) return staged.error();
     Result<Ok> given = name_copy(plan, copy, **staged);
     if (!given) return given.error();
@@ -421,6 +413,15 @@ Result<CopiesEnd> write_in_order(const BatchPlan& plan, std::uint64_t count, Cop
 
 }  // namespace
 
+Result<CopyNaming> name_source_copies(const SourceJar& source, const CopyOptions& options,
+                                      std::span<const std::uint8_t> jad, std::uint64_t count) {
+  Result<std::optional<std::vector<std::uint8_t>>> manifest = source.manifest();
+  if (!manifest) return manifest.error();
+  std::optional<std::span<const std::uint8_t>> bytes;
+  if (manifest->has_value()) bytes.emplace(**manifest);
+  return name_copies(source.path, options, bytes, jad, count);
+}
+
 CopyThreads CopyThreads::of_this_machine() { return CopyThreads{std::min(platform::usable_cores(), kMostBuilders)}; }
 
 Result<CopiesEnd> write_copies(const SourceJar& source, const platform::Folder& folder,
@@ -431,7 +432,9 @@ Result<CopiesEnd> write_copies(const SourceJar& source, const platform::Folder& 
   // What is allocated outside a copy (its name, the engine, the staged files'
   // records) may fail too; the copy in work is dropped as on any failure.
   try {
-    const BatchPlan plan{source, folder, source_stem(source.path), options, jad, hooks};
+    Result<CopyNaming> naming = name_source_copies(source, options, jad, count);
+    if (!naming) return naming.error();
+    const BatchPlan plan{source, folder, std::move(naming).value(), options, jad, hooks};
     written = write_in_order(plan, count, threads, named);
   } catch (const std::bad_alloc&) {
     written = Error(OutOfMemory{});

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "jar/copy_naming.h"
 #include "jar/copy_options.h"
 #include "jar/error.h"
 #include "jar/source_jar.h"
@@ -26,6 +27,12 @@ struct CopyHooks {
   std::function<void()> signature_left_out;
 };
 
+// The naming of a batch of `count` copies of the source, from its manifest as
+// read now and its JAD (empty without one): name_copies, with what reading
+// the manifest may fail with besides.
+Result<CopyNaming> name_source_copies(const SourceJar& source, const CopyOptions& options,
+                                      std::span<const std::uint8_t> jad, std::uint64_t count);
+
 // How write_copies ended when nothing failed.
 enum class CopiesEnd {
   AllWritten,  // every copy is written
@@ -41,7 +48,8 @@ struct CopyThreads {
 };
 
 // Writes copies 1..count of the source JAR into the open folder as
-// "<stem>-<k>.jar", each with its manifest's MIDlet-Name set to "<stem>-<k>".
+// "<stem>-<k>.jar", each with its manifest's MIDlet-Name set to "<stem>-<k>",
+// or to the name options.name_template gives it (name_source_copies).
 // The first failure ends the call; copies already written stay. Memory that
 // cannot be had, anywhere in a copy, is such a failure: "out of memory". So
 // is a source that is no longer the file noted when it was found: it is
@@ -58,9 +66,10 @@ struct CopyThreads {
 // largest entry decoded, one copy's archive and 16 MiB. Where the budget has
 // no room for a second copy, or without builders, the calling thread builds
 // each copy itself; where a core is left for it, it also builds copies while
-// it waits for one a builder is on. As copies after the one being written are read ahead, a
-// source that becomes unreadable part way may fail a later copy than it would
-// one at a time; every copy before the failing one is written and named.
+// it waits for one a builder is on. As copies after the one being written are
+// read ahead, a source that becomes unreadable part way may fail a later copy
+// than it would one at a time; every copy before the failing one is written
+// and named.
 // Once the last copy is named, however the call ends, the folder is flushed,
 // so that the names reported outlive a power loss.
 //

@@ -29,8 +29,22 @@ TEST(SourceStem, Table) {
       {"/", "file"},
       {"", "file"},
       {"a/..", "file"},
-      {"g\xFFme.jar", "file"},
       {"game.\xFF", "game"},
+      // A stem stays on one line and apart from every other: bytes that are not
+      // UTF-8 and control characters as %XX, a "%" that reads as such as %25.
+      {"g\xFFme.jar", "g%FFme"},
+      {"Tr\xF2 A.jar", "Tr%F2 A"},
+      {"Tr\xF2 B.jar", "Tr%F2 B"},
+      {"Tr%F2 A.jar", "Tr%25F2 A"},
+      {"Tr%f2 A.jar", "Tr%25f2 A"},
+      {"100%.jar", "100%"},
+      {"a%%4g.jar", "a%%4g"},
+      {"%\xF2.jar", "%%F2"},
+      {"\xE2\x82.jar", "%E2%82"},
+      {"a\nb.jar", "a%0Ab"},
+      {"a\rb\tc\x7F.jar", "a%0Db%09c%7F"},
+      {"x\xC2\x85y.jar", "x%C2%85y"},
+      {"\xEF\xBF\xBD.jar", "\xEF\xBF\xBD"},
 #ifdef _WIN32
       {"C:\\games\\tr\xC3\xB2 ch\xC6\xA1i.jar", "tr\xC3\xB2 ch\xC6\xA1i"},
       {"a\\b/game.jar", "game"},

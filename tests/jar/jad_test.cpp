@@ -13,9 +13,12 @@ namespace {
 
 std::vector<std::uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
 
+// With `label`, the labels are decided from the JAD alone, as for a JAR
+// without a manifest.
 std::string rewrite(const std::string& jad, bool label = false) {
+  const jar::MidletLabels labels = jar::midlet_labels({}, bytes_of(jad));
   const std::vector<std::uint8_t> out =
-      jar::rewrite_jad(bytes_of(jad), jar::JadEdit{"game-2", "game-2.jar", 12345, label});
+      jar::rewrite_jad(bytes_of(jad), jar::JadEdit{"game-2", "game-2.jar", 12345, label ? &labels : nullptr});
   return std::string(out.begin(), out.end());
 }
 
@@ -78,6 +81,9 @@ TEST(Jad, Rewrite) {
       {"several MIDlets with --label",
        "MIDlet-1: Game,/i.png,Game\r\nMIDlet-2: Help, , Help\r\nMIDlet-3: odd\r\n",
        "MIDlet-1: game-2 Game,/i.png,Game\r\nMIDlet-2: game-2 Help, , Help\r\nMIDlet-3: odd\r\n", true},
+      {"a line of another form does not make several MIDlets",
+       "MIDlet-1: Game,/i.png,Game\r\nMIDlet-2: broken\r\n",
+       "MIDlet-1: game-2,/i.png,Game\r\nMIDlet-2: broken\r\n", true},
       {"a continued label line is joined", "MIDlet-1: Game, /i.p\r\n ng, Game\r\n",
        "MIDlet-1: game-2, /i.png, Game\r\n", true},
       {"empty", "", ""},
@@ -85,25 +91,19 @@ TEST(Jad, Rewrite) {
   for (const JadCase& c : cases) EXPECT_EQ(rewrite(c.input, c.label), c.expected) << c.what;
 }
 
-TEST(Jad, LongNamesAreFoldedAsInTheManifest) {
+// A JAD is read line by line: a name of any length stays on its line, and a
+// source name folded over several lines is replaced whole.
+TEST(Jad, LongNamesStayOnOneLine) {
   const std::string name(100, 'n');
   const auto rewrite_named = [&name](const std::string& jad) {
-    const std::vector<std::uint8_t> out =
-        jar::rewrite_jad(bytes_of(jad), jar::JadEdit{name, "x.jar", 1, false});
+    const std::vector<std::uint8_t> out = jar::rewrite_jad(bytes_of(jad), jar::JadEdit{name, "x.jar", 1});
     return std::string(out.begin(), out.end());
   };
-  const std::string folded = "MIDlet-Name: " + name.substr(0, 59) + "@ " + name.substr(59);
-  const std::pair<std::string, std::string> ends[] = {{"\r\n", "\r\n"}, {"\n", "\n"}, {"\r", "\r"}};
-  for (const auto& [end, expected_end] : ends) {
-    std::string expected = folded;
-    expected.replace(expected.find('@'), 1, expected_end);
+  for (const std::string end : {"\r\n", "\n", "\r"}) {
     EXPECT_EQ(rewrite_named("A: 1" + end + "MIDlet-Name: G" + end + " tail" + end + "B: 2" + end),
-              "A: 1" + end + expected + end + "B: 2" + end);
+              "A: 1" + end + "MIDlet-Name: " + name + end + "B: 2" + end);
   }
-  // A last line without an end, and its fold, take the file's line end.
-  std::string expected = folded;
-  expected.replace(expected.find('@'), 1, "\n");
-  EXPECT_EQ(rewrite_named("A: 1\nMIDlet-Name: G"), "A: 1\n" + expected + "\n");
+  EXPECT_EQ(rewrite_named("A: 1\nMIDlet-Name: G"), "A: 1\nMIDlet-Name: " + name + "\n");
 }
 
 TEST(Jad, SignatureAttributes) {

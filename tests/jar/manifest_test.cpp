@@ -66,8 +66,8 @@ TEST(RewriteManifest, Cases) {
        "MIDlet-Certificate: x\nMIDlet-Jar-RSA-SHA1-X: y\nmidlet-jar-rsa-sha1: z\n",
        "MIDlet-Certificate: x\r\nMIDlet-Jar-RSA-SHA1-X: y\r\nmidlet-jar-rsa-sha1: z\r\n"},
       {"well-formed non-ASCII passes", "Vendor: Tr\xE1\xBA\xA7n\n", "Vendor: Tr\xE1\xBA\xA7n\r\n"},
-      {"BOM kept, line behind it not matched", "\xEF\xBB\xBFMIDlet-Name: A\n",
-       "\xEF\xBB\xBFMIDlet-Name: A\r\n"},
+      {"a byte order mark stays, and the attribute behind it is renamed", "\xEF\xBB\xBFMIDlet-Name: A\n",
+       "\xEF\xBB\xBFMIDlet-Name: Game-2\r\n"},
   };
   for (const RewriteCase& c : cases) EXPECT_EQ(rewrite(c.input, "Game-2"), c.expected) << c.what;
 }

@@ -2,17 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "jar/jad.h"
 #include "jar/manifest.h"
 
 namespace {
 
+std::span<const std::uint8_t> bytes_of(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// The manifest relabelled as a JAR without a JAD would be.
 std::string relabel(const std::string& manifest, const std::string& name) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(manifest.data());
-  std::vector<std::uint8_t> out = jar::relabel_manifest({bytes, manifest.size()}, name);
+  const jar::MidletLabels labels = jar::midlet_labels(bytes_of(manifest), {});
+  std::vector<std::uint8_t> out = jar::relabel_manifest(bytes_of(manifest), name, labels);
   return std::string(out.begin(), out.end());
 }
 
@@ -51,8 +59,12 @@ TEST(MidletLabel, Values) {
       {"blank class", " Game, /i.png,  ", false, std::nullopt},
       {"empty value", "", false, std::nullopt},
   };
+  // MIDlet-9 is none of the suite's: it keeps its own label.
+  const jar::MidletLabels one{{{"1", "A"}}};
+  const jar::MidletLabels several{{{"1", "A"}, {"2", "B"}}};
   for (const ValueCase& c : cases) {
-    EXPECT_EQ(jar::relabel_value(c.value, "game-2", c.several), c.expected) << c.what;
+    EXPECT_EQ(jar::relabel_value("MIDlet-9:", 9, c.value, "game-2", c.several ? several : one), c.expected)
+        << c.what;
   }
 }
 
@@ -70,9 +82,15 @@ TEST(MidletLabel, Manifests) {
       {"two MIDlets keep their old labels",
        "MIDlet-1: Game, /i.png, Game\r\nX: 1\r\nMIDlet-2: Setup, , Setup\r\n",
        "MIDlet-1: game-2 Game, /i.png, Game\r\nX: 1\r\nMIDlet-2: game-2 Setup, , Setup\r\n"},
-      {"a line of another form stays, and counts as a MIDlet",
+      {"a line of another form stays, and is no MIDlet of the suite",
        "MIDlet-1: Game, /i.png, Game\r\nMIDlet-2: odd\r\n",
-       "MIDlet-1: game-2 Game, /i.png, Game\r\nMIDlet-2: odd\r\n"},
+       "MIDlet-1: game-2, /i.png, Game\r\nMIDlet-2: odd\r\n"},
+      {"lines of a per-entry section stay and do not count",
+       "MIDlet-1: Game, /i.png, Game\r\n\r\nName: a.class\r\nMIDlet-2: X, , X\r\n",
+       "MIDlet-1: game-2, /i.png, Game\r\n\r\nName: a.class\r\nMIDlet-2: X, , X\r\n"},
+      {"a byte order mark stays, and the line behind it is read",
+       "\xEF\xBB\xBFMIDlet-1: Game, /i.png, Game\r\nMIDlet-2: Help, , Help\r\n",
+       "\xEF\xBB\xBFMIDlet-1: game-2 Game, /i.png, Game\r\nMIDlet-2: game-2 Help, , Help\r\n"},
       // 72 bytes: "MIDlet-1: Game, /i.png, " is 24, the class 52.
       {"continuation lines are joined, and a long result folds at 72 bytes",
        "MIDlet-1: Game, /i.png, " + long_class.substr(0, 48) + "\r\n " + long_class.substr(48) +
@@ -106,9 +124,51 @@ TEST(MidletLabel, AfterTheNameRewrite) {
   const std::string source = "Manifest-Version: 1.0\nMIDlet-Name: Game\nMIDlet-1: Game,/i.png,Game\n";
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(source.data());
   const std::vector<std::uint8_t> named = jar::rewrite_manifest({bytes, source.size()}, "game-7");
-  const std::vector<std::uint8_t> labelled = jar::relabel_manifest(named, "game-7");
+  const std::vector<std::uint8_t> labelled =
+      jar::relabel_manifest(named, "game-7", jar::midlet_labels(bytes_of(source), {}));
   EXPECT_EQ(std::string(labelled.begin(), labelled.end()),
             "Manifest-Version: 1.0\r\nMIDlet-Name: game-7\r\nMIDlet-1: game-7,/i.png,Game\r\n");
+}
+
+// The JAD and the manifest label each MIDlet alike: the suite is one MIDlet
+// or several by the well-formed lines of both, and a MIDlet both name keeps
+// the JAD's old label in both.
+TEST(MidletLabel, OneDecisionForBothFiles) {
+  struct Case {
+    const char* what;
+    std::string manifest;
+    std::string jad;
+    std::map<std::string, std::string, std::less<>> labels;
+  };
+  const Case cases[] = {
+      {"the JAD names a second MIDlet", "MIDlet-1: Game, /i.png, G\r\n",
+       "MIDlet-1: Game, /i.png, G\r\nMIDlet-2: Help, , H\r\n", {{"1", "Game"}, {"2", "Help"}}},
+      {"a broken line in the manifest is no MIDlet",
+       "MIDlet-1: Game, /i.png, G\r\nMIDlet-2: broken\r\n", "MIDlet-1: Game, /i.png, G\r\n",
+       {{"1", "Game"}}},
+      {"the JAD's old label wins", "MIDlet-1: Old, , G\r\nMIDlet-2: Two, , T\r\n",
+       "MIDlet-1: New, , G\r\n", {{"1", "New"}, {"2", "Two"}}},
+      {"per-entry sections and byte order marks", "\xEF\xBB\xBFMIDlet-1: A, , G\r\n\r\nMIDlet-2: B, , H\r\n",
+       "\xEF\xBB\xBFMIDlet-1: A, , G\n", {{"1", "A"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const jar::MidletLabels labels = jar::midlet_labels(bytes_of(c.manifest), bytes_of(c.jad));
+    EXPECT_EQ(labels.old_labels, c.labels);
+    // Both files carry the same label for every MIDlet they name.
+    const std::vector<std::uint8_t> manifest = jar::relabel_manifest(bytes_of(c.manifest), "g-1", labels);
+    const std::vector<std::uint8_t> jad =
+        jar::rewrite_jad(bytes_of(c.jad), jar::JadEdit{"g-1", "g-1.jar", 1, &labels});
+    for (const auto& [number, old_label] : labels.old_labels) {
+      const std::string name = "MIDlet-" + number;
+      const std::vector<std::string> in_jad = jar::jad_values(jad, name);
+      const std::vector<std::string> in_manifest = jar::jad_values(manifest, name);
+      if (in_jad.empty() || in_manifest.empty()) continue;
+      EXPECT_EQ(in_jad.front().substr(0, in_jad.front().find(',')),
+                in_manifest.front().substr(0, in_manifest.front().find(',')))
+          << name;
+    }
+  }
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ TEST(SourceClasses, CopiesRunWhereTheOriginalRuns) {
     const std::string out = folder + "/out";
     std::filesystem::create_directory(utf8_path(out));
     auto written = write_copies_into(source + ".jar", out, 2, hooks,
-                                     jar::CopyOptions{row.jad, false}, jad);
+                                     jar::CopyOptions{row.jad, false, {}}, jad);
     ASSERT_TRUE(written.ok()) << written.error().text();
     EXPECT_EQ(left_out, row.unsigned_copies ? 2 : 0);
   });

@@ -357,7 +357,7 @@ TEST(WriteCopies, EachCopyHasItsJadWhenItCountsAsWritten) {
     heard.push_back(k);
   };
   ASSERT_TRUE(write_copies_into(dir / "game.jar", dir.path().string(), 2, hooks,
-                                jar::CopyOptions{true, true}, bytes_of(kJad))
+                                jar::CopyOptions{true, true, {}}, bytes_of(kJad))
                   .ok());
   EXPECT_EQ(heard, (std::vector<std::uint64_t>{1, 2}));
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"game-1.jad", "game-1.jar", "game-2.jad",
@@ -382,7 +382,7 @@ TEST(WriteCopies, ACopyIsItsJarAndItsJadOrNeither) {
     // The second of its kind: the JAR's went first.
     injected_faults::inject_fault(point, 2, code);
     jar::Result<jar::CopiesEnd> written = write_copies_into(dir / "game.jar", dir.path().string(), 3, hooks,
-                                                jar::CopyOptions{true, false}, bytes_of(kJad));
+                                                jar::CopyOptions{true, false, {}}, bytes_of(kJad));
     injected_faults::clear_faults();
     ASSERT_FALSE(written.ok());
     EXPECT_EQ(written.error().text(), platform::os_error_text(code));

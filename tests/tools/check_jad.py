@@ -62,24 +62,39 @@ def fields(value):
     return value.split(b",")
 
 
-def check_labels(source, copy, name, mode, problems, what):
-    """MIDlet-<n> values: the label as `mode` says, icon and class unchanged."""
+def well_formed(value):
+    parts = fields(value)
+    return len(parts) == 3 and parts[0].strip(b" \t") and parts[2].strip(b" \t")
+
+
+def suite_labels(manifest, jad):
+    """The old label of each MIDlet that a well-formed MIDlet-<n> line names in
+    the manifest's main section or the JAD; the JAD's where both do."""
+    labels = {}
+    for attributes in (manifest, jad):
+        for n, v in attributes:
+            if MIDLET.match(n) and well_formed(v):
+                labels[n] = fields(v)[0].strip(b" \t")
+    return labels
+
+
+def check_labels(source, copy, name, mode, suite, problems, what):
+    """MIDlet-<n> values: the label as `mode` says, one decision for both files
+    (`suite`), icon and class unchanged."""
     source_midlets = [(n, v) for n, v in source if MIDLET.match(n)]
     copy_midlets = [(n, v) for n, v in copy if MIDLET.match(n)]
     if [n for n, _ in source_midlets] != [n for n, _ in copy_midlets]:
         problems.append("%s: MIDlet attributes %r" % (what, copy_midlets))
         return
-    several = len(source_midlets) > 1
+    several = len(suite) > 1
     for (n, old), (_, new) in zip(source_midlets, copy_midlets):
         old_fields = fields(old)
-        well_formed = (len(old_fields) == 3 and old_fields[0].strip(b" \t")
-                       and old_fields[2].strip(b" \t"))
-        if mode == "keep" or not well_formed:
+        if mode == "keep" or not well_formed(old):
             if new != old:
                 problems.append("%s: %r changed to %r" % (what, n, new))
             continue
         new_fields = fields(new)
-        label = old_fields[0].strip(b" \t")
+        label = suite.get(n, old_fields[0].strip(b" \t"))
         expected = name.encode() + (b" " + label if several else b"")
         if len(new_fields) != 3 or new_fields[0].strip(b" \t") != expected:
             problems.append("%s: %r label %r, expected %r" % (what, n, new, expected))
@@ -137,7 +152,14 @@ def check(source_jar, source_jad, folder, url, labels, name):
                 problems.append("%s: %s differs" % (name, si.filename))
     if attribute(manifest, b"MIDlet-Name") != [name.encode()]:
         problems.append("%s manifest: MIDlet-Name %r" % (name, attribute(manifest, b"MIDlet-Name")))
-    check_labels(source_manifest, manifest, name, labels, problems, name + " manifest")
+    source_values = []
+    if source_jad != "-":
+        with open(source_jad, "rb") as f:
+            source_bytes = f.read()
+        source_values = main_section(source_bytes.lstrip(b"\xef\xbb\xbf"), False, problems, "source JAD")
+        source_values = [(n, v.strip(b" \t")) for n, v in source_values]
+    suite = suite_labels(source_manifest, source_values)
+    check_labels(source_manifest, manifest, name, labels, suite, problems, name + " manifest")
     for n, v in source_manifest:
         if n != b"MIDlet-Name" and not MIDLET.match(n) and attribute(manifest, n) != [v]:
             problems.append("%s manifest: %r is %r" % (name, n, attribute(manifest, n)))
@@ -146,16 +168,12 @@ def check(source_jar, source_jad, folder, url, labels, name):
         if os.path.exists(jad_path):
             problems.append("%s exists" % jad_path)
         return problems
-    with open(source_jad, "rb") as f:
-        source_bytes = f.read()
     with open(jad_path, "rb") as f:
         copy_bytes = f.read()
     jad = check_jad(source_bytes, copy_bytes, jar_path, name, url, labels, problems)
     if jad is None:
         return problems
-    source_values = main_section(source_bytes.lstrip(b"\xef\xbb\xbf"), False, problems, "source JAD")
-    source_values = [(n, v.strip(b" \t")) for n, v in source_values]
-    check_labels(source_values, jad, name, labels, problems, name + ".jad")
+    check_labels(source_values, jad, name, labels, suite, problems, name + ".jad")
     # What a handset compares before it installs the suite.
     stripped = [(n, v.strip(b" \t")) for n, v in manifest]
     for key in (b"MIDlet-Name", b"MIDlet-Version", b"MIDlet-Vendor"):
