@@ -165,7 +165,9 @@ Result<BuiltCopy> build_copy(const BatchPlan& plan, std::uint64_t k, CopyTools& 
 class CopyEngine {
  public:
   CopyEngine(const BatchPlan& plan, std::uint64_t count, CopyThreads threads)
-      : plan_(plan), count_(count), threads_wanted_(threads) {}
+      : plan_(plan), count_(count), threads_wanted_(threads) {
+    spare_.reserve(slots_);
+  }
   ~CopyEngine() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
