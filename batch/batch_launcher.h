@@ -37,7 +37,7 @@ struct StartOutcome {
   std::string why;
 };
 
-// Starts batches on worker threads, the create action's work, and holds for
+// Starts batches on worker threads, as either front end asks, and holds for
 // the whole run what they share: the status channel, the busy flag, the
 // button calls, and the workers it started, so that the program can stop
 // them and wait for them before it exits.

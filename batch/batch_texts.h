@@ -12,7 +12,7 @@ namespace batch::texts {
 
 // The status text before the first batch.
 inline constexpr std::string_view kReady = "Sẵn sàng";
-// Set by the create action as a batch starts.
+// Set by BatchLauncher::start as a batch starts.
 inline constexpr std::string_view kChecking = "Đang kiểm tra file...";
 inline constexpr std::string_view kSourceMissing = "Không tìm thấy file";
 inline std::string source_found(std::string_view path) { return "Đã tìm thấy file: " + std::string(path); }
@@ -30,7 +30,7 @@ inline std::string all_written(std::uint64_t total) { return "Đã tạo xong " 
 inline std::string failed(std::string_view error) { return "Lỗi: " + std::string(error); }
 inline std::string folder_failed(std::string_view error) { return "Lỗi thư mục: " + std::string(error); }
 
-// Why the create action could not start a batch, before the system's reason.
+// Why BatchLauncher::start could not start a batch, before the system's reason.
 inline constexpr std::string_view kWorkerNotStarted = "cannot start the worker thread";
 // A program that gets no worker thread ends with this line on its error
 // stream, after its own name; no status message is shown for it.

@@ -4,9 +4,9 @@
 
 namespace batch {
 
-// True while a batch runs. The launcher sets it as it starts a worker
-// (BatchLauncher::start, the create action's work); the worker clears it as
-// its first closing step, or the launcher when no worker could start. Each holder takes the lock for one read or one write.
+// True while a batch runs. BatchLauncher::start sets it as it starts a
+// worker; the worker clears it as its first closing step, or the launcher when
+// no worker could start. Each holder takes the lock for one read or one write.
 class BusyFlag {
  public:
   bool get() const {

@@ -1,16 +1,12 @@
 #include "batch/run_batch.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "batch/batch_texts.h"
-#include "batch/copy_pipeline.h"
-#include "batch/entry_pipeline.h"
 #include "batch/find_source_jar.h"
 #include "batch/parse_count.h"
 #include "batch/prepare_output_folder.h"
@@ -19,34 +15,9 @@
 #include "jar/utf8.h"
 #include "jar/write_copies.h"
 #include "platform/fs.h"
-#include "platform/thread.h"
 
 namespace batch {
 namespace {
-
-// A source this small is copied by builder threads, one per core, each
-// building whole copies, while the worker writes each copy out and names it
-// in turn: a small copy's entries are too small to share out, and its build
-// can go on while the copy before it waits for the disk. Real MIDlets are at
-// most a few megabytes.
-constexpr std::uint64_t kBuildAheadUpTo = std::uint64_t{4} << 20;
-// Beyond this many builders the memory grows faster than the speed.
-constexpr unsigned kMostBuilders = 4;
-
-// The copies, made with the helpers this source and machine call for.
-jar::Result<jar::CopiesEnd> write_copies_here(const jar::SourceJar& source, const platform::Folder& folder,
-                                              std::uint64_t count, const jar::CopyHooks& hooks,
-                                              const jar::CopyOptions& options, std::span<const std::uint8_t> jad) {
-  const unsigned cores = platform::usable_cores();
-  if (source.stamp.size <= kBuildAheadUpTo) {
-    CopyPipeline builders(std::min(cores, kMostBuilders));
-    return jar::write_copies_ahead(source, folder, count, hooks, builders, options, jad);
-  }
-  // A large copy at a time; a helper thread compresses its entries ahead when
-  // a second core is there for it.
-  EntryPipeline pipeline(cores > 1);
-  return jar::write_copies(source, folder, count, hooks, &pipeline, options, jad);
-}
 
 // The main sequence; every return is an ending whose message is already shown.
 BatchOutcome write_batch(const BatchRequest& request) {
@@ -138,7 +109,7 @@ BatchOutcome write_batch(const BatchRequest& request) {
   };
   hooks.stop_requested = stop_requested;
   hooks.signature_left_out = [&status] { tell(status, BatchNote{BatchNote::Kind::SignatureLeftOut, {}, {}}); };
-  auto written = write_copies_here(*found, **folder, *count, hooks, request.options, jad);
+  auto written = jar::write_copies(*found, **folder, *count, hooks, request.options, jad);
   if (written && *written == jar::CopiesEnd::Stopped) return BatchOutcome::Stopped;
   if (!written) {
     set_failure(status, texts::failed(written.error().text()));

@@ -130,11 +130,11 @@ Result<Ok> read_stored(const ArchiveFile& file, std::uint64_t offset, std::uint6
 // Deflate data is read whole and decoded in one call. False when it does not
 // decode to exactly `size` bytes.
 Result<bool> inflate_at_once(const ArchiveFile& file, std::uint64_t offset, std::uint64_t length,
-                             std::size_t size, ByteBuffer& out) {
+                             std::size_t size, WholeInflater& whole, ByteBuffer& out) {
   ByteBuffer data(static_cast<std::size_t>(length));
   auto got = file.read_at(offset, data);
   if (!got) return os_failure(got.error());
-  return inflate_whole(std::span(data).first(*got), size, out);
+  return whole.inflate(std::span(data).first(*got), size, out);
 }
 
 // Data that must go through a streaming decoder: read in pieces into a
@@ -151,11 +151,11 @@ Result<Ok> decode(Result<std::unique_ptr<Decoder>> decoder, const ArchiveFile& f
 // Deflate data is held whole only when it is as long as Deflate data of that
 // size can be and expands no further than it can: anything else is streamed.
 Result<Ok> inflate_entry(const ArchiveFile& file, std::uint64_t offset, std::uint64_t length,
-                         std::size_t limit, ByteBuffer& out) {
+                         std::size_t limit, WholeInflater& whole, ByteBuffer& out) {
   if (limit <= saturating_bound(length) && length <= longest_deflate(limit)) {
-    auto whole = inflate_at_once(file, offset, length, limit, out);
-    if (!whole) return whole.error();
-    if (*whole) return Ok{};
+    auto at_once = inflate_at_once(file, offset, length, limit, whole, out);
+    if (!at_once) return at_once.error();
+    if (*at_once) return Ok{};
   }
   return decode(make_inflater(), file, offset, length, limit, out);
 }
@@ -163,14 +163,15 @@ Result<Ok> inflate_entry(const ArchiveFile& file, std::uint64_t offset, std::uin
 }  // namespace
 
 Result<Ok> decompress(Method method, const ArchiveFile& file, std::uint64_t offset,
-                      std::uint64_t length, std::uint64_t expected_size, ByteBuffer& out) {
+                      std::uint64_t length, std::uint64_t expected_size, WholeInflater& whole,
+                      ByteBuffer& out) {
   if (expected_size > out.max_size()) return Error(OutOfMemory{});
   const std::size_t limit = static_cast<std::size_t>(expected_size);
   switch (method) {
     case Method::Stored:
       return read_stored(file, offset, length, limit, out);
     case Method::Deflate:
-      return inflate_entry(file, offset, length, limit, out);
+      return inflate_entry(file, offset, length, limit, whole, out);
     case Method::Bzip2:
       return decode(make_bunzip2(), file, offset, length, limit, out);
     case Method::Zstandard:

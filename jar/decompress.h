@@ -10,6 +10,8 @@
 
 namespace jar {
 
+class WholeInflater;
+
 // A streaming decoder of one compression method.
 class Decoder {
  public:
@@ -32,9 +34,11 @@ class Decoder {
 // buffer grows when the stream really is that large. A size that no buffer
 // can have fails with "out of memory"; memory that cannot be had throws
 // std::bad_alloc.
-// Deflate data of a plausible size is read whole and decoded in one call; only
-// data that does not decode that way goes through the streaming decoder.
+// Deflate data of a plausible size is read whole and decoded in one call by
+// `whole`; only data that does not decode that way goes through the streaming
+// decoder.
 Result<Ok> decompress(Method method, const ArchiveFile& file, std::uint64_t offset,
-                      std::uint64_t length, std::uint64_t expected_size, ByteBuffer& out);
+                      std::uint64_t length, std::uint64_t expected_size, WholeInflater& whole,
+                      ByteBuffer& out);
 
 }  // namespace jar

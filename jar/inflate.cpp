@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <climits>
-#include <mutex>
+#include <new>
 #include <vector>
 
 namespace jar {
@@ -58,44 +58,6 @@ class Inflater final : public Decoder {
   bool started_ = false;
 };
 
-struct FreeDecompressor {
-  void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
-};
-using DecompressorPtr = std::unique_ptr<libdeflate_decompressor, FreeDecompressor>;
-
-// Decompressors made before and free now: making one clears its tables, which
-// costs more than decoding a small entry. A pool rather than one per thread,
-// because a thread_local object with a destructor can crash at thread exit
-// under MinGW; it holds as many as threads ever decoded at once.
-class DecompressorPool {
- public:
-  DecompressorPtr take() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (!free_.empty()) {
-        DecompressorPtr taken = std::move(free_.back());
-        free_.pop_back();
-        return taken;
-      }
-    }
-    return DecompressorPtr(libdeflate_alloc_decompressor());
-  }
-
-  void give_back(DecompressorPtr decompressor) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    free_.push_back(std::move(decompressor));
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<DecompressorPtr> free_;
-};
-
-DecompressorPool& decompressor_pool() {
-  static DecompressorPool pool;
-  return pool;
-}
-
 }  // namespace
 
 Result<std::unique_ptr<Decoder>> make_inflater() {
@@ -104,16 +66,18 @@ Result<std::unique_ptr<Decoder>> make_inflater() {
   return std::unique_ptr<Decoder>(std::move(inflater));
 }
 
-bool inflate_whole(std::span<const std::uint8_t> data, std::size_t size, ByteBuffer& out) {
-  DecompressorPtr decompressor = decompressor_pool().take();
-  if (decompressor == nullptr) return false;
+WholeInflater::WholeInflater() : decompressor_(libdeflate_alloc_decompressor()) {
+  if (decompressor_ == nullptr) throw std::bad_alloc();
+}
+
+WholeInflater::~WholeInflater() { libdeflate_free_decompressor(decompressor_); }
+
+bool WholeInflater::inflate(std::span<const std::uint8_t> data, std::size_t size, ByteBuffer& out) {
   out.resize(size);
   // Without a count to report, libdeflate succeeds only when the stream fills
   // the buffer exactly.
-  const bool whole = libdeflate_deflate_decompress(decompressor.get(), data.data(), data.size(),
-                                                   out.data(), out.size(), nullptr) == LIBDEFLATE_SUCCESS;
-  decompressor_pool().give_back(std::move(decompressor));
-  return whole;
+  return libdeflate_deflate_decompress(decompressor_, data.data(), data.size(), out.data(), out.size(),
+                                       nullptr) == LIBDEFLATE_SUCCESS;
 }
 
 }  // namespace jar

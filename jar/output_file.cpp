@@ -110,11 +110,4 @@ Result<Ok> StagedFile::name(const std::string& name) {
   return Ok{};
 }
 
-Result<Ok> write_output_file(const platform::Folder& folder, const std::string& name,
-                             std::span<const std::uint8_t> bytes) {
-  Result<StagedFile> staged = StagedFile::write(folder, bytes);
-  if (!staged) return staged.error();
-  return staged->name(name);
-}
-
 }  // namespace jar

@@ -41,9 +41,4 @@ class StagedFile {
   std::optional<std::string> temp_;        // the temporary name, while it has one
 };
 
-// Writes the bytes as the whole content of `name` in the folder: staged, then
-// named. On failure nothing of them is left and the name is as it was.
-Result<Ok> write_output_file(const platform::Folder& folder, const std::string& name,
-                             std::span<const std::uint8_t> bytes);
-
 }  // namespace jar

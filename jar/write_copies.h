@@ -7,8 +7,6 @@
 
 #include "jar/copy_naming.h"
 #include "jar/copy_options.h"
-#include "jar/copy_prebuilder.h"
-#include "jar/entry_precompressor.h"
 #include "jar/error.h"
 #include "jar/source_jar.h"
 #include "platform/folder.h"
@@ -19,9 +17,9 @@ namespace jar {
 struct CopyHooks {
   // Called after copy k of n has been written to its file.
   std::function<void(std::uint64_t k, std::uint64_t n)> copy_written;
-  // Asked between entries and between copies; true stops the batch early and
-  // leaves no file for the unfinished copy. With write_copies_ahead it is
-  // asked on the builder threads too, so it must be safe on any thread.
+  // The one stop question, asked before each copy and between entries, on
+  // every thread that builds copies (so it must be safe on any thread); true
+  // stops the batch early and leaves no file for the unfinished copies.
   std::function<bool()> stop_requested;
   // Called before copy_written for a copy that leaves the source's signature
   // out (its signature files, or its JAD's signature attributes): the copy
@@ -41,6 +39,14 @@ enum class CopiesEnd {
   Stopped,     // stop_requested said so; the copies before stay
 };
 
+// How many threads may build copies ahead of the one that writes them out:
+// by default one per usable core, at most four. The byte budget of
+// write_copies may allow fewer.
+struct CopyThreads {
+  static CopyThreads of_this_machine();
+  unsigned most_builders = 0;
+};
+
 // Writes copies 1..count of the source JAR into the open folder as
 // "<stem>-<k>.jar", each with its manifest's MIDlet-Name set to "<stem>-<k>",
 // or to the name options.name_template gives it (name_source_copies).
@@ -51,11 +57,21 @@ enum class CopiesEnd {
 // that the copies of a batch are all copies of one source.
 // A stop is no failure: the call ends with CopiesEnd::Stopped.
 //
-// `precompressor`, when given, makes entries ahead of the calling thread (on
-// other threads); without it the calling thread makes every entry. The copies
-// come out the same either way. Each copy takes its names only once its bytes
-// are flushed, and before the next copy is begun: after a stop or a failure,
-// exactly the whole copies 1..k are there.
+// The calling thread writes each copy out, flushes it, names it and reports
+// it, in order: copy k+1's files are begun only after copy k is named, so
+// after a stop or a failure exactly the whole copies 1..k are there. Up to
+// `threads.most_builders` builder threads build whole copies in memory ahead
+// of it, each from its own reading of the source, as many and as far ahead as
+// a byte budget allows: the memory held stays below the source's size, its
+// largest entry decoded, one copy's archive and 16 MiB. Where the budget has
+// no room for a second copy, or without builders, the calling thread builds
+// each copy itself; where a core is left for it, it also builds copies while
+// it waits for one a builder is on. As copies after the one being written are
+// read ahead, a source that becomes unreadable part way may fail a later copy
+// than it would one at a time; every copy before the failing one is written
+// and named.
+// Once the last copy is named, however the call ends, the folder is flushed,
+// so that the names reported outlive a power loss.
 //
 // With options.label the manifest's MIDlet-<n> labels become the copy's name
 // too. With options.jad, `jad` is the source's JAD, read before the batch:
@@ -64,21 +80,8 @@ enum class CopiesEnd {
 // that cannot take its name takes the JAR's away again: a copy is both files
 // or neither.
 Result<CopiesEnd> write_copies(const SourceJar& source, const platform::Folder& folder,
-                               std::uint64_t count, const CopyHooks& hooks,
-                               EntryPrecompressor* precompressor = nullptr,
-                               const CopyOptions& options = {},
-                               std::span<const std::uint8_t> jad = {});
-
-// The same copies, each built by `prebuilder` (ahead, on other threads) and
-// written out, flushed and named by the calling thread in order: copy k+1's
-// files are begun only after copy k is named and reported. After a stop or a
-// failure exactly the whole copies 1..k are there, as with write_copies. As
-// the copies after the one being written are read ahead, a source that
-// becomes unreadable part way may fail a later copy than it would one at a
-// time; every copy before the failing one is written and named.
-Result<CopiesEnd> write_copies_ahead(const SourceJar& source, const platform::Folder& folder,
-                                     std::uint64_t count, const CopyHooks& hooks,
-                                     CopyPrebuilder& prebuilder, const CopyOptions& options = {},
-                                     std::span<const std::uint8_t> jad = {});
+                               std::uint64_t count, const CopyHooks& hooks, const CopyOptions& options = {},
+                               std::span<const std::uint8_t> jad = {},
+                               CopyThreads threads = CopyThreads::of_this_machine());
 
 }  // namespace jar

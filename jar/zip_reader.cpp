@@ -175,7 +175,7 @@ Result<Ok> ZipReader::read_into(std::size_t index, ByteBuffer& contents) const {
   std::uint64_t length =
       data_start < file_size_ ? std::min(entry.compressed_size, file_size_ - data_start) : 0;
   auto decoded =
-      decompress(*method, file_, data_start, length, entry.uncompressed_size, contents);
+      decompress(*method, file_, data_start, length, entry.uncompressed_size, *whole_, contents);
   if (!decoded) return decoded.error();
   if (contents.size() != entry.uncompressed_size ||
       libdeflate_crc32(0, contents.data(), contents.size()) != entry.crc32) {

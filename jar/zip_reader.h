@@ -2,12 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "jar/archive_file.h"
 #include "jar/byte_buffer.h"
 #include "jar/error.h"
+#include "jar/inflate.h"
 #include "platform/file.h"
 
 namespace jar {
@@ -46,10 +48,16 @@ class ZipReader {
 
  private:
   ZipReader(ArchiveFile file, std::uint64_t file_size, std::vector<ZipEntry> entries)
-      : file_(std::move(file)), file_size_(file_size), entries_(std::move(entries)) {}
+      : file_(std::move(file)),
+        file_size_(file_size),
+        entries_(std::move(entries)),
+        whole_(std::make_unique<WholeInflater>()) {}
   ArchiveFile file_;
   std::uint64_t file_size_;
   std::vector<ZipEntry> entries_;
+  // The reader's own decompressor: a reader serves one thread, which
+  // reads entry after entry with it.
+  std::unique_ptr<WholeInflater> whole_;
 };
 
 }  // namespace jar

@@ -14,9 +14,6 @@ Error closed() { return Error(WriterRefusal{"archive writer is closed"}); }
 
 }  // namespace
 
-ZipWriter::ZipWriter()
-    : own_deflater_(std::make_unique<Deflater>()), deflater_(own_deflater_.get()) {}
-
 ZipWriter::ZipWriter(Deflater& deflater, ByteBuffer buffer)
     : deflater_(&deflater), buffer_(std::move(buffer)) {
   buffer_.clear();
@@ -58,17 +55,6 @@ Result<Ok> ZipWriter::add_entry(std::string_view name, const platform::UtcTime& 
   }
   end_entry(entry, data_start, libdeflate_crc32(0, contents.data(), contents.size()),
             contents.size());
-  return Ok{};
-}
-
-Result<Ok> ZipWriter::add_compressed(std::string_view name, const platform::UtcTime& mtime,
-                                     const CompressedEntry& compressed) {
-  Result<Ok> checked = check_entry(name);
-  if (!checked) return checked;
-  ZipEntryRecord& entry = start_entry(name, mtime);
-  const std::size_t data_start = buffer_.size();
-  buffer_.insert(buffer_.end(), compressed.deflated.begin(), compressed.deflated.end());
-  end_entry(entry, data_start, compressed.crc32, compressed.uncompressed_size);
   return Ok{};
 }
 

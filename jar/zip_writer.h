@@ -19,14 +19,8 @@ namespace jar {
 // local header, raw Deflate data at level 6, then the CRC-32 and sizes patched
 // into the local header (no data descriptor). finish() adds the central
 // directory and end records and hands the buffer over.
-//
-// An entry is either compressed straight into the buffer (add_entry), or
-// compressed beforehand by compress_entry, possibly on another thread, and
-// then appended (add_compressed); both give the same bytes.
 class ZipWriter {
  public:
-  // A writer with a Deflater of its own.
-  ZipWriter();
   // A writer that compresses with the caller's Deflater, which must outlive it.
   // It writes into `buffer`, emptied first: a buffer that held an earlier
   // archive brings its memory along, already mapped.
@@ -40,10 +34,6 @@ class ZipWriter {
   // name beyond 65,535 bytes fails with "File name is too long".
   Result<Ok> add_entry(std::string_view name, const platform::UtcTime& mtime,
                        std::span<const std::uint8_t> contents);
-  // The append step for an entry that compress_entry made ready (and so
-  // checked for size): the same records, with the Deflate data copied in.
-  Result<Ok> add_compressed(std::string_view name, const platform::UtcTime& mtime,
-                            const CompressedEntry& entry);
   Result<ByteBuffer> finish();
 
   // Makes room for an archive of `bytes` without filling it, so that the
@@ -60,7 +50,6 @@ class ZipWriter {
   void end_entry(ZipEntryRecord& entry, std::size_t data_start, std::uint32_t crc32,
                  std::uint64_t uncompressed_size);
 
-  std::unique_ptr<Deflater> own_deflater_;
   Deflater* deflater_;
   ByteBuffer buffer_;
   std::vector<ZipEntryRecord> entries_;

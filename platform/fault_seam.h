@@ -9,7 +9,7 @@ namespace platform {
 // when a disk fills up or a folder turns read-only in the middle of a batch.
 // CreateUnnamed is asked before Create when a file without a name is made:
 // failed with EOPNOTSUPP, it stands for a file system that cannot make one.
-enum class FaultPoint { OpenRead, Read, Create, Write, Sync, Rename, CreateUnnamed, Link };
+enum class FaultPoint { OpenRead, Read, Create, Write, Sync, Rename, CreateUnnamed, Link, SyncFolder };
 
 // What a test puts in front of those operations, as leveldb's tests wrap its
 // Env: asked before each, it gives the OS error code the operation fails with,

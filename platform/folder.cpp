@@ -118,6 +118,12 @@ Result<Ok, OsError> Folder::remove(const std::string& name) const {
   return Ok{};
 }
 
+Result<Ok, OsError> Folder::sync() const {
+  if (auto fault = due_fault(FaultPoint::SyncFolder)) return OsError{*fault};
+  if (::fsync(descriptor(handle_)) != 0) return last_os_error();
+  return Ok{};
+}
+
 bool is_in_use(OsError error) { return error.code == EWOULDBLOCK; }
 
 }  // namespace platform

@@ -56,6 +56,9 @@ class Folder {
   Result<Ok, OsError> rename(const std::string& from, const std::string& to) const;
   // Deletes a file (never a folder).
   Result<Ok, OsError> remove(const std::string& name) const;
+  // Flushes the folder's own entries to the device: the names given, changed
+  // and taken away so far outlive a power loss.
+  Result<Ok, OsError> sync() const;
 
  private:
   Folder(OsHandle handle, std::string path) : handle_(std::move(handle)), path_(std::move(path)) {}

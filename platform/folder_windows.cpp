@@ -101,6 +101,16 @@ Result<Ok, OsError> Folder::rename(const std::string& from, const std::string& t
 
 Result<Ok, OsError> Folder::remove(const std::string& name) const { return remove_file(at(name)); }
 
+// Nothing left to flush: every name is given by rename() with
+// MOVEFILE_WRITE_THROUGH, which returns only once NTFS has the change of the
+// folder's entries in its log on the device, from where it is replayed after
+// a power loss. (FlushFileBuffers would need a folder handle with write
+// access, which this one is opened without.)
+Result<Ok, OsError> Folder::sync() const {
+  if (auto fault = due_fault(FaultPoint::SyncFolder)) return OsError{*fault};
+  return Ok{};
+}
+
 bool is_in_use(OsError error) { return error.code == ERROR_LOCK_VIOLATION; }
 
 }  // namespace platform

@@ -121,13 +121,6 @@ Result<Ok, OsError> create_dirs(const std::string& path) {
   return folder_stands_at(path);
 }
 
-std::string folder_of(const std::string& path) {
-  std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 Result<EntryStatus, OsError> entry_status(const std::string& path) {
   struct stat info;
   if (::lstat(path.c_str(), &info) != 0) return last_os_error();

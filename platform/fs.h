@@ -62,12 +62,6 @@ Result<Ok, OsError> remove_file(const std::string& path);
 // (nothing is created through it), a loop of links ELOOP.
 Result<Ok, OsError> create_dirs(const std::string& path);
 
-// The folder part of a path, without its final separator: "out/a/game-1.jar"
-// gives "out/a", "/game-1.jar" gives "/", a bare name gives ".". On Windows
-// "\" separates too, a root keeps its separator ("C:\game.jar" gives "C:\")
-// and a drive-relative name gives its drive ("C:game.jar" gives "C:").
-std::string folder_of(const std::string& path);
-
 // What a name stands for itself: a final symbolic link is the link, not what
 // it points to. On Windows every reparse point (a symbolic link, a junction)
 // counts as a link.

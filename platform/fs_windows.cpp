@@ -200,15 +200,6 @@ Result<Ok, OsError> create_dirs(const std::string& path) {
   return folder_stands_at(path);
 }
 
-std::string folder_of(const std::string& path) {
-  const std::size_t separator = path.find_last_of("/\\");
-  const std::size_t prefix = prefix_length(path);
-  if (separator == std::string::npos) return is_drive(path) ? path.substr(0, 2) : ".";
-  // The separator of a root stays: "C:\" and "\\server\share\" are roots.
-  if (separator <= prefix) return path.substr(0, separator + 1);
-  return path.substr(0, separator);
-}
-
 Result<EntryStatus, OsError> entry_status(const std::string& path) {
   auto found = file_info(path, FILE_FLAG_OPEN_REPARSE_POINT);
   if (!found) return found.error();

@@ -435,7 +435,9 @@ std::vector<std::uint8_t> memory_hungry_jar() {
     archive.add("c" + std::to_string(i) + ".class", zb::bytes_of(std::string(20000, 'a' + i % 26)),
                 zb::kDeflate);
   }
-  archive.add("big.bin", noise(12 << 20, 99));
+  // Large enough for its buffers to be mapped afresh: the heap that the tests
+  // before left free in this process cannot serve them.
+  archive.add("big.bin", noise(32 << 20, 99));
   std::string text;
   while (text.size() < (3u << 20)) text += "line " + std::to_string(text.size()) + "\n";
   archive.add("text.txt", zb::bytes_of(text), zb::kDeflate);

@@ -115,7 +115,8 @@ TEST(EarlierOutput, RecognisesOnlyOurWritersLayout) {
 // from the file; one wrong header in it still makes the file not ours.
 TEST(EarlierOutput, DirectoryBeyondTheFirstReadIsCheckedToo) {
   ScratchDir dir;
-  jar::ZipWriter writer;
+  jar::Deflater deflater;
+  jar::ZipWriter writer(deflater);
   for (int i = 0; i < 2000; ++i) {
     ASSERT_TRUE(writer.add_entry("res/level-" + std::to_string(i) + ".bin", platform::utc_now(), {}).ok());
   }
@@ -142,7 +143,8 @@ TEST(EarlierOutput, DirectoryBeyondTheFirstReadIsCheckedToo) {
 // wrong byte deep inside still makes the file not ours.
 TEST(EarlierOutput, ALongDirectoryWithAZip64EndRecordIsOurs) {
   ScratchDir dir;
-  jar::ZipWriter writer;
+  jar::Deflater deflater;
+  jar::ZipWriter writer(deflater);
   for (int i = 0; i < 70000; ++i) {
     ASSERT_TRUE(writer.add_entry("res/" + std::to_string(i), platform::utc_now(), {}).ok());
   }

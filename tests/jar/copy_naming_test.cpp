@@ -133,7 +133,7 @@ TEST(NameCopies, ManifestAndJadAgree) {
     write_file(dir.path() / fs::path(c.source), archive.bytes());
     const Bytes jad = bytes_of(c.jad);
     jar::Result<jar::CopiesEnd> written =
-        write_copies_into(dir / c.source, dir / "out", 1, {}, nullptr, c.options, jad);
+        write_copies_into(dir / c.source, dir / "out", 1, {}, c.options, jad);
     ASSERT_TRUE(written.ok()) << written.error().text();
     const std::vector<archive_entries::NamedEntry> entries =
         archive_entries::entries_of(dir / ("out/" + c.file + ".jar"));

@@ -64,13 +64,14 @@ TEST(Inflate, WholeDecodingNeedsTheExactSize) {
   const Bytes contents = text(5000);
   const Bytes data = zb::deflate_raw(contents);
   jar::ByteBuffer out;
-  EXPECT_TRUE(jar::inflate_whole(data, contents.size(), out));
+  jar::WholeInflater whole;
+  EXPECT_TRUE(whole.inflate(data, contents.size(), out));
   EXPECT_TRUE(Bytes(out.begin(), out.end()) == contents);
-  EXPECT_FALSE(jar::inflate_whole(data, contents.size() - 1, out)) << "more data than room";
-  EXPECT_FALSE(jar::inflate_whole(data, contents.size() + 1, out)) << "less data than recorded";
-  EXPECT_FALSE(jar::inflate_whole(std::span(data).first(data.size() / 2), contents.size(), out))
+  EXPECT_FALSE(whole.inflate(data, contents.size() - 1, out)) << "more data than room";
+  EXPECT_FALSE(whole.inflate(data, contents.size() + 1, out)) << "less data than recorded";
+  EXPECT_FALSE(whole.inflate(std::span(data).first(data.size() / 2), contents.size(), out))
       << "stream cut short";
-  EXPECT_FALSE(jar::inflate_whole(Bytes{0xFF, 0xFF, 0xFF}, 10, out)) << "corrupt stream";
+  EXPECT_FALSE(whole.inflate(Bytes{0xFF, 0xFF, 0xFF}, 10, out)) << "corrupt stream";
 }
 
 }  // namespace

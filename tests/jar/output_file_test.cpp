@@ -28,11 +28,13 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // The output file at a path, written as a batch writes it: through its open
-// folder, which failing to open is the call's error.
+// folder, which failing to open is the call's error, staged, then named.
 jar::Result<Ok> write_output_file(const std::string& path, std::span<const std::uint8_t> bytes) {
-  auto folder = platform::Folder::open(platform::folder_of(path));
+  auto folder = platform::Folder::open(std::filesystem::path(path).parent_path().string());
   if (!folder) return jar::Error(jar::OsFailure{folder.error().code});
-  return jar::write_output_file(*folder, platform::file_name_of(path), bytes);
+  jar::Result<jar::StagedFile> staged = jar::StagedFile::write(*folder, bytes);
+  if (!staged) return staged.error();
+  return staged->name(platform::file_name_of(path));
 }
 
 Bytes pattern(std::size_t size) {

@@ -24,8 +24,8 @@ TEST(SourceClasses, CopiesRunWhereTheOriginalRuns) {
     hooks.signature_left_out = [&left_out] { ++left_out; };
     const std::string out = folder + "/out";
     std::filesystem::create_directory(utf8_path(out));
-    auto written = write_copies_into(source + ".jar", out, 2, hooks, nullptr,
-                                     jar::CopyOptions{row.jad, false}, jad);
+    auto written = write_copies_into(source + ".jar", out, 2, hooks,
+                                     jar::CopyOptions{row.jad, false, {}}, jad);
     ASSERT_TRUE(written.ok()) << written.error().text();
     EXPECT_EQ(left_out, row.unsigned_copies ? 2 : 0);
   });

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -16,9 +18,15 @@
 #include "jar/zip_reader.h"
 #include "support/injected_faults.h"
 #include "platform/os_error.h"
+#include "support/bomb_archives.h"
 #include "support/copies_into.h"
+#include "support/pseudo_random.h"
 #include "support/scratch_dir.h"
+#include "support/whole_copies.h"
 #include "support/zip_builder.h"
+#ifndef _WIN32
+#include "support/child_process.h"
+#endif
 
 namespace {
 
@@ -156,12 +164,13 @@ TEST(WriteCopies, ASourceThatChangesEndsTheBatchBeforeTheNextCopyIsNamed) {
         if (k == 2 && !while_built) c.change(source);
       };
       // Asked before copy 3 and then before each of its entries, after the
-      // source is open.
+      // source is open: on one thread, copy after copy.
       hooks.stop_requested = [&] {
         if (written == 2 && while_built && ++asked_after_copy_2 == 2) c.change(source);
         return false;
       };
-      jar::Result<jar::CopiesEnd> copied = write_copies_into(dir / "game.jar", dir / "out", 5, hooks);
+      jar::Result<jar::CopiesEnd> copied =
+          write_copies_into(dir / "game.jar", dir / "out", 5, hooks, {}, {}, jar::CopyThreads{0});
       ASSERT_FALSE(copied.ok());
       EXPECT_EQ(copied.error().text(), "the source JAR changed during the batch");
       EXPECT_EQ(written, 2u);
@@ -189,18 +198,21 @@ TEST(WriteCopies, OutputFailureKeepsTheFileThatWasThere) {
 
 struct DurabilityCase {
   const char* what;
-  platform::FaultPoint point;  // each copy passes it once: its flush or its rename
-  std::uint64_t copy;          // the copy whose step fails
+  platform::FaultPoint point;  // each copy passes it once (its flush or its rename), the batch the folder's flush
+  std::uint64_t call;          // the call of it that fails
+  std::uint64_t copy;          // the copy whose step fails; 6 for the folder's flush after the last
 };
 
 // A copy whose flush or naming fails ends the batch with the OS's error:
-// the copies before it are there, whole, and nothing of it or later ones.
+// the copies before it are there, whole, and nothing of it or later ones. A
+// folder that cannot be flushed after the last copy fails the batch too.
 TEST(WriteCopies, AFailedDurabilityStepLeavesExactlyTheCopiesBefore) {
   const DurabilityCase cases[] = {
-      {"flush of copy 1", platform::FaultPoint::Sync, 1},
-      {"flush of copy 3", platform::FaultPoint::Sync, 3},
-      {"rename of copy 2", platform::FaultPoint::Rename, 2},
-      {"rename of copy 4", platform::FaultPoint::Rename, 4},
+      {"flush of copy 1", platform::FaultPoint::Sync, 1, 1},
+      {"flush of copy 3", platform::FaultPoint::Sync, 3, 3},
+      {"rename of copy 2", platform::FaultPoint::Rename, 2, 2},
+      {"rename of copy 4", platform::FaultPoint::Rename, 4, 4},
+      {"flush of the folder after copy 5", platform::FaultPoint::SyncFolder, 1, 6},
   };
   for (const DurabilityCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -210,7 +222,7 @@ TEST(WriteCopies, AFailedDurabilityStepLeavesExactlyTheCopiesBefore) {
     std::vector<std::uint64_t> heard;
     jar::CopyHooks hooks;
     hooks.copy_written = [&](std::uint64_t k, std::uint64_t) { heard.push_back(k); };
-    injected_faults::inject_fault(c.point, c.copy, os_codes::kIoError);
+    injected_faults::inject_fault(c.point, c.call, os_codes::kIoError);
     jar::Result<jar::CopiesEnd> written = write_copies_into(dir / "game.jar", dir / "out", 5, hooks);
     injected_faults::clear_faults();
     ASSERT_FALSE(written.ok());
@@ -284,31 +296,40 @@ TEST(WriteCopies, SourceFailuresEndTheCallBeforeAnyFile) {
   }
 }
 
-TEST(WriteCopies, StopBetweenCopiesKeepsTheFinishedOnes) {
-  ScratchDir dir;
-  write_file(dir / "game.jar", game_jar());
-  bool stop = false;
-  jar::CopyHooks hooks;
-  hooks.copy_written = [&](std::uint64_t k, std::uint64_t) { stop = k == 2; };
-  hooks.stop_requested = [&] { return stop; };
-  jar::Result<jar::CopiesEnd> written = write_copies_into(dir / "game.jar", dir.path().string(), 5, hooks);
-  ASSERT_TRUE(written.ok()) << written.error().text();
-  EXPECT_EQ(*written, jar::CopiesEnd::Stopped);
-  EXPECT_EQ(dir.names(), (std::vector<std::string>{"game-1.jar", "game-2.jar", "game.jar"}));
-}
-
-TEST(WriteCopies, StopBetweenEntriesWritesNothingOfThatCopy) {
-  ScratchDir dir;
-  write_file(dir / "game.jar", game_jar());
-  int asked = 0;
-  jar::CopyHooks hooks;
-  // Asked before copy 1, before its first entry, then before its second.
-  hooks.stop_requested = [&] { return ++asked == 3; };
-  jar::Result<jar::CopiesEnd> written = write_copies_into(dir / "game.jar", dir.path().string(), 2, hooks);
-  ASSERT_TRUE(written.ok()) << written.error().text();
-  EXPECT_EQ(*written, jar::CopiesEnd::Stopped);
-  EXPECT_EQ(asked, 3);
-  EXPECT_EQ(dir.names(), std::vector<std::string>{"game.jar"});
+// A stop asked at any one of the checks, on whichever thread asks it, and
+// asked from then on: the call ends Stopped, and the folder holds exactly the
+// whole copies 1..k that it reported, in order; the copy in work leaves
+// nothing, not even a temporary file. Past the last check the copies complete.
+TEST(WriteCopies, AStopAtEveryCheckLeavesExactlyTheCopiesReported) {
+  constexpr std::uint64_t kCount = 4;
+  for (const unsigned builders : {0u, 1u, 2u}) {
+    bool completed = false;
+    for (int stop_at = 1; !completed; ++stop_at) {
+      SCOPED_TRACE(std::to_string(builders) + " builders, stop at check " + std::to_string(stop_at));
+      ASSERT_LT(stop_at, 1000) << "the checks never end";
+      ScratchDir dir;
+      write_file(dir / "game.jar", game_jar());
+      fs::create_directory(dir / "out");
+      std::atomic<int> asked{0};
+      std::vector<std::uint64_t> heard;
+      jar::CopyHooks hooks;
+      hooks.copy_written = [&](std::uint64_t k, std::uint64_t) { heard.push_back(k); };
+      hooks.stop_requested = [&] { return ++asked >= stop_at; };
+      jar::Result<jar::CopiesEnd> written =
+          write_copies_into(dir / "game.jar", dir / "out", kCount, hooks, {}, {}, jar::CopyThreads{builders});
+      ASSERT_TRUE(written.ok()) << written.error().text();
+      completed = *written == jar::CopiesEnd::AllWritten;
+      EXPECT_EQ(expect_only_whole_copies(dir / "out"), heard.size());
+      for (std::uint64_t k = 1; k <= heard.size(); ++k) {
+        EXPECT_EQ(heard[k - 1], k);
+        const std::string name = "game-" + std::to_string(k);
+        EXPECT_EQ(entries_of(dir / ("out/" + name + ".jar")), game_copy_entries(name));
+      }
+      if (completed) {
+        EXPECT_EQ(heard.size(), kCount);
+      }
+    }
+  }
 }
 
 const std::string kJad = "MIDlet-Name: Game\r\nMIDlet-Jar-URL: http://example.com/game.jar\r\n"
@@ -335,8 +356,8 @@ TEST(WriteCopies, EachCopyHasItsJadWhenItCountsAsWritten) {
                                             ", /i.png, Game\r\n")}}));
     heard.push_back(k);
   };
-  ASSERT_TRUE(write_copies_into(dir / "game.jar", dir.path().string(), 2, hooks, nullptr,
-                                jar::CopyOptions{true, true}, bytes_of(kJad))
+  ASSERT_TRUE(write_copies_into(dir / "game.jar", dir.path().string(), 2, hooks,
+                                jar::CopyOptions{true, true, {}}, bytes_of(kJad))
                   .ok());
   EXPECT_EQ(heard, (std::vector<std::uint64_t>{1, 2}));
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"game-1.jad", "game-1.jar", "game-2.jad",
@@ -361,7 +382,7 @@ TEST(WriteCopies, ACopyIsItsJarAndItsJadOrNeither) {
     // The second of its kind: the JAR's went first.
     injected_faults::inject_fault(point, 2, code);
     jar::Result<jar::CopiesEnd> written = write_copies_into(dir / "game.jar", dir.path().string(), 3, hooks,
-                                                nullptr, jar::CopyOptions{true, false}, bytes_of(kJad));
+                                                jar::CopyOptions{true, false, {}}, bytes_of(kJad));
     injected_faults::clear_faults();
     ASSERT_FALSE(written.ok());
     EXPECT_EQ(written.error().text(), platform::os_error_text(code));
@@ -382,5 +403,73 @@ TEST(WriteCopies, SourceWithoutEntriesGivesEmptyArchives) {
   EXPECT_EQ(read_file(dir / "empty-1.jar"), end_record);
   EXPECT_EQ(read_file(dir / "empty-2.jar"), end_record);
 }
+
+#ifndef _WIN32
+// A game of about `source_bytes`: stored noise, and one entry of `zeros` zero
+// bytes whose Deflate data is a few hundred KiB at most.
+Bytes expanding_game(std::size_t source_bytes, std::uint64_t zeros) {
+  zip_builder::Archive archive;
+  archive.add("META-INF/MANIFEST.MF", bytes_of(kManifest));
+  zip_builder::Member& expands = archive.add("zeros.bin", {});
+  expands.data = bomb_archives::deflate_zeros(zeros);
+  uLong crc = crc32(0, nullptr, 0);
+  bomb_archives::in_zero_pieces(zeros, [&](const std::uint8_t* piece, std::size_t bytes, bool) {
+    crc = crc32(crc, piece, static_cast<uInt>(bytes));
+  });
+  expands.local.method = expands.central.method = zip_builder::kDeflate;
+  expands.local.crc32 = expands.central.crc32 = static_cast<std::uint32_t>(crc);
+  expands.local.compressed_size = expands.central.compressed_size = static_cast<std::uint32_t>(expands.data.size());
+  expands.local.uncompressed_size = expands.central.uncompressed_size = static_cast<std::uint32_t>(zeros);
+  archive.add("noise.bin", noise(source_bytes - expands.data.size(), 7));
+  archive.layout();
+  return archive.bytes();
+}
+
+struct MemoryCase {
+  const char* what;
+  std::size_t source_bytes;
+  std::uint64_t zeros;
+  std::uint64_t copies;
+};
+
+// The memory a batch holds stays below the source's size, its largest entry
+// decoded, one copy's archive and 16 MiB, whether the budget leaves room for
+// copies built ahead (an entry of 11 MiB) or not (13 MiB, 256 MiB), with one
+// builder or two.
+TEST(WriteCopies, PeakMemoryStaysWithinTheBound) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' shadow memory counts in the peak";
+#endif
+  const MemoryCase cases[] = {
+      {"11 MiB expanded: room for copies ahead", 3900000, 11ull << 20, 4},
+      {"13 MiB expanded: no room for a second copy", 3900000, 13ull << 20, 4},
+      {"256 MiB expanded", 3900000, 256ull << 20, 2},
+  };
+  for (const MemoryCase& c : cases) {
+    ScratchDir dir;
+    write_file(dir / "game.jar", expanding_game(c.source_bytes, c.zeros));
+    const std::uint64_t source_bytes = fs::file_size(dir / "game.jar");
+    for (const unsigned builders : {1u, 2u}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(builders) + " builders");
+      fs::remove_all(dir / "out");
+      fs::create_directory(dir / "out");
+      const long baseline = child_process::run_in_child([] { return std::string(); }).ending.peak_kib;
+      const child_process::ChildResult child = child_process::run_in_child([&] {
+        jar::Result<jar::CopiesEnd> written = write_copies_into(dir / "game.jar", dir / "out", c.copies, {}, {},
+                                                                {}, jar::CopyThreads{builders});
+        return written ? std::string("ok") : written.error().text();
+      });
+      ASSERT_EQ(child.written, "ok");
+      const std::uint64_t archive_bytes = fs::file_size(dir / "out/game-1.jar");
+      const long bound_kib =
+          static_cast<long>((source_bytes + c.zeros + archive_bytes + (std::uint64_t{16} << 20)) >> 10);
+      EXPECT_LT(child.ending.peak_kib - baseline, bound_kib)
+          << "peak " << child.ending.peak_kib << " KiB, baseline " << baseline << " KiB";
+      std::printf("[ memory   ] %s, %u builders: +%ld KiB of %ld KiB\n", c.what, builders,
+                  child.ending.peak_kib - baseline, bound_kib);
+    }
+  }
+}
+#endif
 
 }  // namespace

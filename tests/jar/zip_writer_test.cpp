@@ -29,7 +29,8 @@ constexpr std::uint16_t kNoonDate = 0x58B1;  // 44 << 9 | 5 << 5 | 17
 Bytes bytes_of(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 Bytes write_archive(const std::vector<zip_walk::Expected>& entries, const platform::UtcTime& when) {
-  jar::ZipWriter writer;
+  jar::Deflater deflater;
+  jar::ZipWriter writer(deflater);
   for (const zip_walk::Expected& e : entries) {
     jar::Result<Ok> added = writer.add_entry(e.name, when, e.contents);
     EXPECT_TRUE(added.ok()) << added.error().text();
@@ -270,7 +271,8 @@ TEST(ZipRecords, EndRecordsFollowTheSizeRules) {
 }
 
 TEST(ZipWriter, NameLongerThan65535BytesFails) {
-  jar::ZipWriter writer;
+  jar::Deflater deflater;
+  jar::ZipWriter writer(deflater);
   jar::Result<Ok> added = writer.add_entry(std::string(65536, 'n'), kNoon, {});
   ASSERT_FALSE(added.ok());
   EXPECT_EQ(added.error().text(), "File name is too long");
@@ -291,7 +293,8 @@ TEST(ZipWriter, ContentsBeyond4GiBFailAndCloseTheWriter) {
   void* pages = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (pages == MAP_FAILED) GTEST_SKIP() << "cannot reserve 4 GiB of address space";
 #endif
-  jar::ZipWriter writer;
+  jar::Deflater deflater;
+  jar::ZipWriter writer(deflater);
   ASSERT_TRUE(writer.add_entry("first", kNoon, {}).ok());
   jar::Result<Ok> added = writer.add_entry("huge", kNoon, {static_cast<const std::uint8_t*>(pages), size});
 #ifdef _WIN32

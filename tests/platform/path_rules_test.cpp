@@ -74,28 +74,4 @@ TEST(PathRules, FileName) {
   for (const JoinCase& c : cases) EXPECT_EQ(platform::file_name_of(c.folder), c.joined) << c.folder;
 }
 
-// The folder a copy's temporary file goes into: the one its path names.
-TEST(PathRules, FolderOf) {
-  const std::pair<std::string, std::string> cases[] = {
-#ifdef _WIN32
-      {"out\\game-1.jar", "out"},
-      {"out/a\\game-1.jar", "out/a"},
-      {"C:\\out\\game-1.jar", "C:\\out"},
-      {"C:\\game-1.jar", "C:\\"},
-      {"C:/game-1.jar", "C:/"},
-      {"C:game-1.jar", "C:"},
-      {"\\game-1.jar", "\\"},
-      {"\\\\server\\share\\game-1.jar", "\\\\server\\share\\"},
-      {"\\\\server\\share\\out\\game-1.jar", "\\\\server\\share\\out"},
-      {"game-1.jar", "."},
-#else
-      {"out/a/game-1.jar", "out/a"},
-      {"/game-1.jar", "/"},
-      {"game-1.jar", "."},
-      {"out\\game-1.jar", "."},
-#endif
-  };
-  for (const auto& [path, folder] : cases) EXPECT_EQ(platform::folder_of(path), folder) << path;
-}
-
 }  // namespace

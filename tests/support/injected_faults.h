@@ -42,7 +42,7 @@ class FaultyFiles final : public platform::FaultSeam {
     std::uint64_t passes = 0;  // calls still let through
     std::int32_t code = 0;
   };
-  static constexpr std::size_t kPoints = static_cast<std::size_t>(platform::FaultPoint::Link) + 1;
+  static constexpr std::size_t kPoints = static_cast<std::size_t>(platform::FaultPoint::SyncFolder) + 1;
 
   std::mutex lock_;
   std::array<Fault, kPoints> faults_{};
