@@ -60,17 +60,17 @@ BatchOutcome write_batch(const BatchRequest& request) {
     }
     std::optional<std::span<const std::uint8_t>> bytes;
     if (manifest && manifest->has_value()) bytes.emplace(**manifest);
-    if (manifest && !(bytes && jar::manifest_midlet_name(*bytes))) {
-      tell(status, BatchNote{BatchNote::Kind::NoMidletName, {}, {}});
-    }
-    // Every copy's manifest drops the signature attributes.
-    manifest_signed = bytes && jar::has_signature_attribute(*bytes);
     jar::Result<jar::CopyNaming> naming =
         templated ? jar::name_copies(*source, request.options, bytes, {}, *count) : jar::CopyNaming{};
     if (!naming) {
       set_failure(status, texts::failed(naming.error().text()));
       return BatchOutcome::NameRefused;
     }
+    if (manifest && !(bytes && jar::manifest_midlet_name(*bytes))) {
+      tell(status, BatchNote{BatchNote::Kind::NoMidletName, {}, {}});
+    }
+    // Every copy's manifest drops the signature attributes.
+    manifest_signed = bytes && jar::has_signature_attribute(*bytes);
   }
   set_status(status, texts::creating(*count), CopyProgress{0, *count});
 

@@ -105,7 +105,11 @@ TEST(CliFaults, ZipBombsEndWithTheirTextInBoundedMemory) {
       {"2,000 entries sharing one body of 16 MiB of zeros", [] { return shared_body(2000, 16u << 20); },
        "Lỗi: invalid Zip archive: overlapped entries (possible zip bomb)", 1},
       // Last: building it leaves this process larger, and a child starts from that.
-      {"70,000 empty entries", [] { return empty_entries(70'000); }, "Đã tạo xong 2 file!", 0},
+      // It has no manifest: the run ends with the warning that says so.
+      {"70,000 empty entries", [] { return empty_entries(70'000); },
+       "jarclone-cli: Các bản sao không có tên riêng: file gốc không có manifest hay MIDlet-Name, nên không cài "
+       "được song song",
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
