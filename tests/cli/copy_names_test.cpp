@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/midlet_suite.h"
 #include "support/scratch_dir.h"
 #include "support/tool_run.h"
 #include "support/zip_builder.h"
@@ -32,12 +33,8 @@ std::vector<std::uint8_t> jar_with_manifest(const std::string& manifest) {
   return archive.bytes();
 }
 
-const std::string kManifest =
-    "Manifest-Version: 1.0\r\nMIDlet-Name: Game\r\nMIDlet-Vendor: V\r\nMIDlet-Version: 1.0\r\n"
-    "MIDlet-1: Game, /icon.png, G\r\n\r\n";
-const std::string kJad =
-    "MIDlet-Name: Game\r\nMIDlet-Vendor: V\r\nMIDlet-Version: 1.0\r\nMIDlet-Jar-URL: game.jar\r\n"
-    "MIDlet-Jar-Size: 1\r\nMIDlet-1: Game, /icon.png, G\r\n";
+using midlet_suite::kJad;
+using midlet_suite::kManifest;
 
 struct NameCase {
   const char* what;

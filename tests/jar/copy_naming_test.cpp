@@ -10,6 +10,7 @@
 #include "jar/archive_entries.h"
 #include "jar/jad.h"
 #include "support/copies_into.h"
+#include "support/midlet_suite.h"
 #include "support/scratch_dir.h"
 #include "support/zip_builder.h"
 
@@ -73,12 +74,8 @@ TEST(NameCopies, Templates) {
   }
 }
 
-const std::string kManifest =
-    "Manifest-Version: 1.0\r\nMIDlet-Name: Game\r\nMIDlet-Vendor: V\r\nMIDlet-Version: 1.0\r\n"
-    "MIDlet-1: Game, /icon.png, G\r\n\r\n";
-const std::string kJad =
-    "MIDlet-Name: Game\r\nMIDlet-Vendor: V\r\nMIDlet-Version: 1.0\r\nMIDlet-Jar-URL: game.jar\r\n"
-    "MIDlet-Jar-Size: 1\r\nMIDlet-1: Game, /icon.png, G\r\n";
+using midlet_suite::kJad;
+using midlet_suite::kManifest;
 
 struct AgreeCase {
   const char* what;
