@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "jar/copy_options.h"
+#include "midlet/copy_naming.h"
 
 namespace batch {
 

@@ -7,7 +7,7 @@
 
 #include "batch/busy_flag.h"
 #include "batch/set_status.h"
-#include "jar/copy_options.h"
+#include "midlet/copy_naming.h"
 
 namespace batch {
 

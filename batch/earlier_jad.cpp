@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "jar/jad.h"
+#include "copies/jad_file.h"
+#include "midlet/jad.h"
 #include "platform/file.h"
 
 namespace batch {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "jar/copy_name.h"
-#include "jar/writer_layout.h"
+#include "midlet/copy_name.h"
+#include "zip/writer_layout.h"
 
 namespace batch {
 namespace {

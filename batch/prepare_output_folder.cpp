@@ -6,8 +6,8 @@
 #include "batch/batch_texts.h"
 #include "batch/earlier_jad.h"
 #include "batch/earlier_output.h"
-#include "jar/copy_name.h"
-#include "jar/jad.h"
+#include "copies/jad_file.h"
+#include "midlet/copy_name.h"
 
 namespace batch {
 namespace {

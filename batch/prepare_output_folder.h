@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "jar/error.h"
 #include "platform/folder.h"
 #include "platform/result.h"
+#include "zip/error.h"
 
 namespace batch {
 

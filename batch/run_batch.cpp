@@ -10,11 +10,12 @@
 #include "batch/find_source_jar.h"
 #include "batch/parse_count.h"
 #include "batch/prepare_output_folder.h"
-#include "jar/jad.h"
-#include "jar/source_jar.h"
-#include "jar/utf8.h"
-#include "jar/write_copies.h"
+#include "copies/jad_file.h"
+#include "copies/source_jar.h"
+#include "copies/write_copies.h"
+#include "midlet/jad.h"
 #include "platform/fs.h"
+#include "zip/utf8.h"
 
 namespace batch {
 namespace {

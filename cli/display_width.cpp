@@ -4,7 +4,7 @@
 #include <span>
 
 #include "cli/display_width_table.h"
-#include "jar/utf8.h"
+#include "zip/utf8.h"
 
 namespace cli {
 namespace {

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "jar/name_template.h"
+#include "midlet/name_template.h"
 
 namespace cli {
 namespace {

@@ -14,13 +14,13 @@
 #include <string_view>
 #include <vector>
 
-#include "jar/manifest.h"
-#include "jar/signature_files.h"
-#include "jar/write_copies.h"
-#include "platform/folder.h"
-#include "jar/zip_reader.h"
+#include "copies/write_copies.h"
+#include "midlet/manifest.h"
+#include "midlet/signature_files.h"
 #include "platform/file.h"
+#include "platform/folder.h"
 #include "platform/fs.h"
+#include "zip/zip_reader.h"
 
 namespace {
 

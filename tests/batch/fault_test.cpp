@@ -26,15 +26,15 @@
 #include <vector>
 
 #include "batch/batch_launcher.h"
-#include "jar/manifest.h"
-#include "jar/zip_reader.h"
+#include "midlet/manifest.h"
 #include "os_codes.h"
-#include "support/injected_faults.h"
 #include "platform/file.h"
 #include "platform/folder.h"
 #include "platform/os_error.h"
 #include "posix_only.h"
 #include "support/batch_fixtures.h"
+#include "support/injected_faults.h"
+#include "zip/zip_reader.h"
 #ifndef _WIN32
 #include "support/child_process.h"
 #endif

@@ -16,8 +16,6 @@
 #include <vector>
 
 #include "batch/earlier_output.h"
-#include "jar/zip_records.h"
-#include "jar/zip_writer.h"
 #include "os_codes.h"
 #include "platform/clock.h"
 #include "platform/os_error.h"
@@ -25,6 +23,8 @@
 #include "support/batch_fixtures.h"
 #include "support/scratch_dir.h"
 #include "support/tool_run.h"
+#include "zip/zip_records.h"
+#include "zip/zip_writer.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "jar/zip_reader.h"
 #include "platform/file.h"
+#include "zip/zip_reader.h"
 
 namespace archive_entries {
 

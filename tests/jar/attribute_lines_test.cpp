@@ -1,4 +1,4 @@
-#include "jar/attribute_lines.h"
+#include "midlet/attribute_lines.h"
 
 #include <gtest/gtest.h>
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "jar/write_copies.h"
-#include "jar/zip_reader.h"
-#include "support/copies_into.h"
+#include "copies/write_copies.h"
 #include "support/bomb_archives.h"
+#include "support/copies_into.h"
+#include "zip/zip_reader.h"
 #ifndef _WIN32
 #include "support/child_process.h"
 #endif

@@ -8,12 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "copies/write_copies.h"
 #include "jar/archive_entries.h"
-#include "jar/copy_name.h"
-#include "jar/dos_time.h"
-#include "jar/manifest.h"
-#include "jar/write_copies.h"
-#include "jar/zip_reader.h"
+#include "midlet/copy_name.h"
+#include "midlet/manifest.h"
 #include "platform/clock.h"
 #include "support/copies_into.h"
 #include "support/pseudo_random.h"
@@ -21,6 +19,8 @@
 #include "support/tool_run.h"
 #include "support/zip_builder.h"
 #include "support/zip_walk.h"
+#include "zip/zip_reader.h"
+#include "zip/zip_records.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "jar/copy_name.h"
+#include "midlet/copy_name.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "jar/copy_naming.h"
+#include "midlet/copy_naming.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "jar/archive_entries.h"
-#include "jar/jad.h"
+#include "midlet/jad.h"
 #include "support/copies_into.h"
 #include "support/midlet_suite.h"
 #include "support/scratch_dir.h"

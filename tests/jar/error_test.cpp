@@ -1,4 +1,4 @@
-#include "jar/error.h"
+#include "zip/error.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>

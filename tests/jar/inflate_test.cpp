@@ -2,7 +2,7 @@
 // such data can be, and in pieces by zlib otherwise; bytes after the end of the
 // stream, within the recorded compressed size, are ignored either way.
 
-#include "jar/inflate.h"
+#include "zip/inflate.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "jar/zip_reader.h"
 #include "support/scratch_dir.h"
 #include "support/zip_builder.h"
+#include "zip/zip_reader.h"
 
 namespace {
 

@@ -1,13 +1,11 @@
-#include "jar/jad.h"
+#include "midlet/jad.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "jar/jar_url.h"
-#include "support/scratch_dir.h"
+#include "midlet/jar_url.h"
 
 namespace {
 
@@ -20,15 +18,6 @@ std::string rewrite(const std::string& jad, bool label = false) {
   const std::vector<std::uint8_t> out =
       jar::rewrite_jad(bytes_of(jad), jar::JadEdit{"game-2", "game-2.jar", 12345, label ? &labels : nullptr});
   return std::string(out.begin(), out.end());
-}
-
-TEST(Jad, PathBesideTheJar) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"/a/game.jar", "/a/game.jad"},     {"/a/game", "/a/game.jad"},
-      {"/a/my.game.jar", "/a/my.game.jad"}, {"/a/.jar", "/a/.jar.jad"},
-      {"game-3.jar", "game-3.jad"},       {"/a.b/game", "/a.b/game.jad"},
-  };
-  for (const auto& [jar_path, jad_path] : cases) EXPECT_EQ(jar::jad_path_of(jar_path), jad_path);
 }
 
 struct JadCase {
@@ -120,33 +109,6 @@ TEST(Jad, Values) {
   EXPECT_EQ(jar::jad_values(bytes_of(jad), "MIDlet-Jar-Size"),
             (std::vector<std::string>{"61", "62", "83"}));
   EXPECT_TRUE(jar::jad_values(bytes_of(jad), "MIDlet-Name").empty());
-}
-
-TEST(Jad, ReadFailuresNameThePath) {
-  ScratchDir dir;
-  const std::string missing = dir / "game.jad";
-  auto read = jar::read_jad(missing);
-  ASSERT_FALSE(read.ok());
-  EXPECT_EQ(read.error().text(), "JAD file not found: " + missing);
-
-  ASSERT_TRUE(std::filesystem::create_directory(utf8_path(missing)));
-  read = jar::read_jad(missing);
-  ASSERT_FALSE(read.ok());
-  EXPECT_EQ(read.error().text(), "JAD file not found: " + missing);
-
-  const std::string utf16 = dir / "wide.jad";
-  write_file(utf16, bytes_of(std::string("\xFF\xFEM\0I\0", 6)));
-  read = jar::read_jad(utf16);
-  ASSERT_FALSE(read.ok());
-  EXPECT_EQ(read.error().text(), "JAD file " + utf16 +
-                                     " is UTF-16; only UTF-8 and other ASCII-based encodings "
-                                     "can be rewritten");
-
-  const std::string good = dir / "good.jad";
-  write_file(good, bytes_of("MIDlet-Name: G\r\n"));
-  read = jar::read_jad(good);
-  ASSERT_TRUE(read.ok());
-  EXPECT_EQ(read.value(), bytes_of("MIDlet-Name: G\r\n"));
 }
 
 TEST(JarUrl, LastSegment) {

@@ -1,4 +1,4 @@
-#include "jar/manifest.h"
+#include "midlet/manifest.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "jar/ascii_upper_case.h"
+#include "midlet/ascii_upper_case.h"
 #include "support/tool_run.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "jar/midlet_label.h"
+#include "midlet/midlet_label.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "jar/jad.h"
-#include "jar/manifest.h"
+#include "midlet/jad.h"
+#include "midlet/manifest.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "jar/output_file.h"
+#include "copies/output_file.h"
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "os_codes.h"
-#include "posix_only.h"
-#include "support/injected_faults.h"
 #include "platform/file.h"
 #include "platform/folder.h"
 #include "platform/fs.h"
 #include "platform/os_error.h"
+#include "posix_only.h"
+#include "support/injected_faults.h"
 #ifndef _WIN32
 #include "support/child_process.h"
 #endif

@@ -1,4 +1,4 @@
-#include "jar/signature_files.h"
+#include "midlet/signature_files.h"
 
 #include <gtest/gtest.h>
 

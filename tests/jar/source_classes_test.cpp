@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "jar/write_copies.h"
+#include "copies/write_copies.h"
 #include "support/copies_into.h"
 #include "support/scratch_dir.h"
 #include "support/source_classes.h"

@@ -1,4 +1,4 @@
-#include "jar/source_jar.h"
+#include "copies/source_jar.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "jar/write_copies.h"
+#include "copies/write_copies.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +15,15 @@
 
 #include "jar/archive_entries.h"
 #include "os_codes.h"
-#include "jar/zip_reader.h"
-#include "support/injected_faults.h"
 #include "platform/os_error.h"
 #include "support/bomb_archives.h"
 #include "support/copies_into.h"
+#include "support/injected_faults.h"
 #include "support/pseudo_random.h"
 #include "support/scratch_dir.h"
 #include "support/whole_copies.h"
 #include "support/zip_builder.h"
+#include "zip/zip_reader.h"
 #ifndef _WIN32
 #include "support/child_process.h"
 #endif

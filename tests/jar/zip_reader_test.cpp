@@ -1,4 +1,4 @@
-#include "jar/zip_reader.h"
+#include "zip/zip_reader.h"
 
 #include <gtest/gtest.h>
 #ifdef _WIN32
@@ -20,13 +20,13 @@
 #include <string>
 #include <vector>
 
-#include "jar/cp437.h"
 #include "os_codes.h"
 #include "platform/os_error.h"
 #include "support/injected_faults.h"
 #include "support/pseudo_random.h"
 #include "support/scratch_dir.h"
 #include "support/zip_builder.h"
+#include "zip/cp437.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "jar/zip_writer.h"
+#include "zip/zip_writer.h"
 
 #include <gtest/gtest.h>
 #include <libdeflate.h>
@@ -12,10 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "jar/dos_time.h"
-#include "jar/zip_records.h"
 #include "support/pseudo_random.h"
 #include "support/zip_walk.h"
+#include "zip/zip_records.h"
 
 namespace {
 

@@ -115,7 +115,6 @@ def check(layers_dir, layers, targets):
             owner = next((t for t, rules in targets.items() if os.path.normpath(path) in rules["sources"]),
                          library_target)
             visible, libraries = allowed[owner]
-            source_root = os.path.dirname(os.path.normpath(folder))
             seen_files += 1
             with open(path, encoding="utf-8") as source:
                 for number, line in enumerate(source, 1):
@@ -130,7 +129,7 @@ def check(layers_dir, layers, targets):
                             problems.append(f"{where}: a layer header is included as \"<layer>/<name>\"")
                         elif first not in visible:
                             problems.append(f"{where}: {owner} does not link the {first} layer")
-                        elif not os.path.isfile(os.path.join(source_root, header)):
+                        elif not os.path.isfile(os.path.join(layers[first][1], header.split("/", 1)[1])):
                             problems.append(f"{where}: no such header in {first}/")
                         continue
                     if matches(SYSTEM_HEADERS, header):

@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "jar/write_copies.h"
+#include "copies/write_copies.h"
 #include "platform/folder.h"
 
 // Runs `write` as a batch calls write_copies, from two paths: the output

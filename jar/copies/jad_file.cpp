@@ -1,0 +1,46 @@
+#include "copies/jad_file.h"
+
+#include <string_view>
+
+#include "midlet/copy_name.h"
+#include "platform/file.h"
+#include "platform/fs.h"
+#include "zip/utf8.h"
+
+namespace jar {
+
+std::string jad_path_of(const std::string& jar_path) {
+  const std::string name = platform::file_name_of(jar_path);
+  return jar_path.substr(0, jar_path.size() - name.size()) + std::string(without_last_extension(name)) +
+         ".jad";
+}
+
+Result<std::vector<std::uint8_t>> read_jad(const std::string& path) {
+  if (!platform::is_regular_file(path)) {
+    return Error(Refusal{"JAD file not found: " + to_valid_utf8(path)});
+  }
+  auto cannot_read = [&path](platform::OsError error) {
+    return Error(Refusal{"cannot read JAD file " + to_valid_utf8(path) + ": " +
+                         os_failure(error).text()});
+  };
+  auto file = platform::File::open_read(path);
+  if (!file) return cannot_read(file.error());
+  auto size = file->size();
+  if (!size) return cannot_read(size.error());
+  if (size.value() > kLargestJad) {
+    return Error(Refusal{"JAD file " + to_valid_utf8(path) + " is larger than 1 MiB; a JAD holds a few lines"});
+  }
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size.value()));
+  auto read = file->read_at(0, bytes);
+  if (!read) return cannot_read(read.error());
+  bytes.resize(read.value());
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
+    return Error(Refusal{"JAD file " + to_valid_utf8(path) +
+                         " is UTF-16; only UTF-8 and other ASCII-based encodings can be "
+                         "rewritten"});
+  }
+  return bytes;
+}
+
+}  // namespace jar

@@ -1,0 +1,73 @@
+#include "midlet/signature_files.h"
+
+#include <algorithm>
+#include <optional>
+#include <set>
+
+namespace jar {
+namespace {
+
+constexpr std::string_view kFolder = "META-INF/";
+constexpr std::string_view kJarSignature = "MIDlet-Jar-RSA-SHA1:";
+constexpr std::string_view kCertificate = "MIDlet-Certificate-";
+
+std::string ascii_upper(std::string_view text) {
+  std::string upper(text);
+  std::transform(upper.begin(), upper.end(), upper.begin(),
+                 [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+  return upper;
+}
+
+// A file right in META-INF, cut at its last dot: the base name and the
+// extension, both upper case. Nothing for any other name.
+struct MetaInfFile {
+  std::string base;
+  std::string extension;
+};
+
+std::optional<MetaInfFile> meta_inf_file(std::string_view name) {
+  // Most names are elsewhere; they cost no copy.
+  if (name.size() <= kFolder.size() || ascii_upper(name.substr(0, kFolder.size())) != kFolder) {
+    return std::nullopt;
+  }
+  const std::string upper = ascii_upper(name);
+  const std::string_view file = std::string_view(upper).substr(kFolder.size());
+  const std::size_t dot = file.rfind('.');
+  if (file.find('/') != std::string_view::npos || dot == std::string_view::npos) {
+    return std::nullopt;
+  }
+  return MetaInfFile{std::string(file.substr(0, dot)), std::string(file.substr(dot + 1))};
+}
+
+bool is_block(std::string_view extension) {
+  return extension == "RSA" || extension == "DSA" || extension == "EC";
+}
+
+}  // namespace
+
+std::vector<bool> signature_files(const std::vector<std::string_view>& names) {
+  std::vector<std::optional<MetaInfFile>> files;
+  files.reserve(names.size());
+  std::set<std::string> signed_bases;
+  for (std::string_view name : names) {
+    files.push_back(meta_inf_file(name));
+    if (files.back() && files.back()->extension == "SF") signed_bases.insert(files.back()->base);
+  }
+  std::vector<bool> left_out(names.size(), false);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::optional<MetaInfFile>& file = files[i];
+    left_out[i] = file && signed_bases.contains(file->base) &&
+                  (file->extension == "SF" || is_block(file->extension));
+  }
+  return left_out;
+}
+
+bool is_signature_attribute(std::string_view line) {
+  if (line.starts_with(kJarSignature)) return true;
+  if (!line.starts_with(kCertificate)) return false;
+  const std::size_t colon = line.find(':');
+  return colon != std::string_view::npos && colon > kCertificate.size() &&
+         line.substr(0, colon).find_first_of(" \t") == std::string_view::npos;
+}
+
+}  // namespace jar
