@@ -1,4 +1,4 @@
-#include "jar/jar_url.h"
+#include "midlet/jar_url.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "jar/cp437.h"
+#include "zip/cp437.h"
 
 namespace jar {
 
