@@ -167,27 +167,17 @@ with open(sys.argv[1], 'wb') as out:
   std::vector<std::string> args = {dump};
   args.insert(args.end(), zip_paths.begin(), zip_paths.end());
   if (!run_python(script, args)) return std::nullopt;
-  Bytes bytes = read_file(dump);
-  std::size_t pos = 0;
-  auto number = [&](int width) {
-    std::uint64_t v = 0;
-    for (int i = 0; i < width; ++i) v |= std::uint64_t{bytes.at(pos++)} << (8 * i);
-    return static_cast<std::size_t>(v);
-  };
-  auto take = [&](std::size_t n) {
-    Bytes out(bytes.begin() + static_cast<std::ptrdiff_t>(pos),
-              bytes.begin() + static_cast<std::ptrdiff_t>(pos + n));
-    pos += n;
-    return out;
-  };
+  const Bytes dumped = read_file(dump);
+  zip_builder::Cursor in{dumped};
   std::vector<std::vector<Entry>> archives(zip_paths.size());
   for (auto& entries : archives) {
-    for (std::size_t count = number(4); count > 0; --count) {
-      Bytes name = take(number(4));
-      Bytes contents = take(number(8));
+    for (std::uint32_t count = in.u32(); count > 0 && !in.overrun; --count) {
+      Bytes name = in.take(in.u32());
+      Bytes contents = in.take(in.u64());
       entries.push_back({std::string(name.begin(), name.end()), std::move(contents)});
     }
   }
+  if (in.overrun || in.pos != dumped.size()) return std::nullopt;
   return archives;
 }
 

@@ -119,13 +119,12 @@ TEST(ZipWriter, ArchivesOfTwoMomentsDifferOnlyInTimeAndDate) {
   auto blank_times = [](Bytes& archive) {
     zip_walk::Cursor in{archive};
     while (in.peek32() == 0x04034B50) {
-      zip_walk::LocalHeader h = zip_walk::read_local(in);
-      std::fill(archive.begin() + h.offset + 10, archive.begin() + h.offset + 14, 0);
-      in.pos = h.data_offset + h.compressed_size;
+      std::fill(archive.begin() + in.pos + 10, archive.begin() + in.pos + 14, 0);
+      in.pos += zip_walk::read_local(in).compressed_size;
     }
     while (in.peek32() == 0x02014B50) {
-      zip_walk::CentralHeader h = zip_walk::read_central(in);
-      std::fill(archive.begin() + h.offset + 12, archive.begin() + h.offset + 16, 0);
+      std::fill(archive.begin() + in.pos + 12, archive.begin() + in.pos + 16, 0);
+      zip_walk::read_central(in);
     }
   };
   EXPECT_NE(first, second);
@@ -236,7 +235,6 @@ TEST(ZipRecords, LocalHeaderBeyond4GiBNeedsVersion45) {
     zip_walk::Cursor in{out};
     zip_walk::LocalHeader h = zip_walk::read_local(in);
     EXPECT_EQ(in.pos, out.size());
-    h.offset = offset;
     zip_walk::expect_local(h, {r.name, kNoonTime, kNoonDate, 0, 0, 0, offset});
   }
 }
