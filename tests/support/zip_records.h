@@ -7,11 +7,13 @@
 // exactly what is written, so a test can break any of them; a length left
 // empty is the length of the bytes it counts.
 
+#include <concepts>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace zip_records {
@@ -87,7 +89,32 @@ struct Cursor {
   }
 };
 
-// ---- Records.
+// ---- Records. Each record's fields are listed once, in file order, and
+// that list both writes and reads it, so the two cannot disagree.
+
+// Writes the fields it is shown; a length left empty is the size of the bytes
+// it counts.
+struct FieldWriter {
+  Bytes& out;
+  void operator()(std::uint16_t v) { put16(out, v); }
+  void operator()(std::uint32_t v) { put32(out, v); }
+  void operator()(std::uint64_t v) { put64(out, v); }
+  void length(const std::optional<std::uint16_t>& length, const Bytes& counted) {
+    put16(out, length.value_or(static_cast<std::uint16_t>(counted.size())));
+  }
+  void counted(const Bytes& bytes, const std::optional<std::uint16_t>&) { put_bytes(out, bytes); }
+};
+
+// Reads the fields it is shown; the bytes a length counts are as many as it
+// says.
+struct FieldReader {
+  Cursor& in;
+  void operator()(std::uint16_t& v) { v = in.u16(); }
+  void operator()(std::uint32_t& v) { v = in.u32(); }
+  void operator()(std::uint64_t& v) { v = in.u64(); }
+  void length(std::optional<std::uint16_t>& length, const Bytes&) { length = in.u16(); }
+  void counted(Bytes& bytes, const std::optional<std::uint16_t>& length) { bytes = in.take(*length); }
+};
 
 struct LocalHeader {
   std::uint32_t signature = 0x04034B50;
@@ -104,40 +131,6 @@ struct LocalHeader {
   Bytes name;
   Bytes extra;
 };
-
-inline void put(Bytes& out, const LocalHeader& h) {
-  put32(out, h.signature);
-  put16(out, h.version_needed);
-  put16(out, h.flags);
-  put16(out, h.method);
-  put16(out, h.modified_time);
-  put16(out, h.modified_date);
-  put32(out, h.crc32);
-  put32(out, h.compressed_size);
-  put32(out, h.uncompressed_size);
-  put16(out, h.name_length.value_or(static_cast<std::uint16_t>(h.name.size())));
-  put16(out, h.extra_length.value_or(static_cast<std::uint16_t>(h.extra.size())));
-  put_bytes(out, h.name);
-  put_bytes(out, h.extra);
-}
-
-inline LocalHeader read_local(Cursor& in) {
-  LocalHeader h;
-  h.signature = in.u32();
-  h.version_needed = in.u16();
-  h.flags = in.u16();
-  h.method = in.u16();
-  h.modified_time = in.u16();
-  h.modified_date = in.u16();
-  h.crc32 = in.u32();
-  h.compressed_size = in.u32();
-  h.uncompressed_size = in.u32();
-  h.name_length = in.u16();
-  h.extra_length = in.u16();
-  h.name = in.take(*h.name_length);
-  h.extra = in.take(*h.extra_length);
-  return h;
-}
 
 struct CentralHeader {
   std::uint32_t signature = 0x02014B50;
@@ -162,58 +155,6 @@ struct CentralHeader {
   Bytes comment;
 };
 
-inline void put(Bytes& out, const CentralHeader& h) {
-  put32(out, h.signature);
-  put16(out, h.version_made_by);
-  put16(out, h.version_needed);
-  put16(out, h.flags);
-  put16(out, h.method);
-  put16(out, h.modified_time);
-  put16(out, h.modified_date);
-  put32(out, h.crc32);
-  put32(out, h.compressed_size);
-  put32(out, h.uncompressed_size);
-  put16(out, h.name_length.value_or(static_cast<std::uint16_t>(h.name.size())));
-  put16(out, h.extra_length.value_or(static_cast<std::uint16_t>(h.extra.size())));
-  put16(out, h.comment_length.value_or(static_cast<std::uint16_t>(h.comment.size())));
-  put16(out, h.start_disk);
-  put16(out, h.internal_attributes);
-  put32(out, h.external_attributes);
-  put32(out, h.header_offset);
-  put_bytes(out, h.name);
-  put_bytes(out, h.extra);
-  put_bytes(out, h.comment);
-}
-
-inline CentralHeader read_central(Cursor& in) {
-  CentralHeader h;
-  h.signature = in.u32();
-  h.version_made_by = in.u16();
-  h.version_needed = in.u16();
-  h.flags = in.u16();
-  h.method = in.u16();
-  h.modified_time = in.u16();
-  h.modified_date = in.u16();
-  h.crc32 = in.u32();
-  h.compressed_size = in.u32();
-  h.uncompressed_size = in.u32();
-  h.name_length = in.u16();
-  h.extra_length = in.u16();
-  h.comment_length = in.u16();
-  h.start_disk = in.u16();
-  h.internal_attributes = in.u16();
-  h.external_attributes = in.u32();
-  h.header_offset = in.u32();
-  h.name = in.take(*h.name_length);
-  h.extra = in.take(*h.extra_length);
-  h.comment = in.take(*h.comment_length);
-  return h;
-}
-
-inline std::size_t record_size(const CentralHeader& h) {
-  return 46 + h.name.size() + h.extra.size() + h.comment.size();
-}
-
 struct Zip64EndRecord {
   std::uint32_t signature = 0x06064B50;
   std::uint64_t record_size = 44;  // the bytes after this field
@@ -227,56 +168,12 @@ struct Zip64EndRecord {
   std::uint64_t directory_offset = 0;
 };
 
-inline void put(Bytes& out, const Zip64EndRecord& r) {
-  put32(out, r.signature);
-  put64(out, r.record_size);
-  put16(out, r.version_made_by);
-  put16(out, r.version_needed);
-  put32(out, r.disk_number);
-  put32(out, r.directory_disk);
-  put64(out, r.entries_on_disk);
-  put64(out, r.entries_total);
-  put64(out, r.directory_size);
-  put64(out, r.directory_offset);
-}
-
-inline Zip64EndRecord read_zip64_end(Cursor& in) {
-  Zip64EndRecord r;
-  r.signature = in.u32();
-  r.record_size = in.u64();
-  r.version_made_by = in.u16();
-  r.version_needed = in.u16();
-  r.disk_number = in.u32();
-  r.directory_disk = in.u32();
-  r.entries_on_disk = in.u64();
-  r.entries_total = in.u64();
-  r.directory_size = in.u64();
-  r.directory_offset = in.u64();
-  return r;
-}
-
 struct Zip64Locator {
   std::uint32_t signature = 0x07064B50;
   std::uint32_t end_record_disk = 0;
   std::uint64_t end_record_offset = 0;
   std::uint32_t disk_count = 1;
 };
-
-inline void put(Bytes& out, const Zip64Locator& r) {
-  put32(out, r.signature);
-  put32(out, r.end_record_disk);
-  put64(out, r.end_record_offset);
-  put32(out, r.disk_count);
-}
-
-inline Zip64Locator read_zip64_locator(Cursor& in) {
-  Zip64Locator r;
-  r.signature = in.u32();
-  r.end_record_disk = in.u32();
-  r.end_record_offset = in.u64();
-  r.disk_count = in.u32();
-  return r;
-}
 
 struct EndRecord {
   std::uint32_t signature = 0x06054B50;
@@ -290,30 +187,115 @@ struct EndRecord {
   Bytes comment;
 };
 
-inline void put(Bytes& out, const EndRecord& r) {
-  put32(out, r.signature);
-  put16(out, r.disk_number);
-  put16(out, r.directory_disk);
-  put16(out, r.entries_on_disk);
-  put16(out, r.entries_total);
-  put32(out, r.directory_size);
-  put32(out, r.directory_offset);
-  put16(out, r.comment_length.value_or(static_cast<std::uint16_t>(r.comment.size())));
-  put_bytes(out, r.comment);
+// The fields from the flags to the uncompressed size stand alike in both
+// headers of an entry.
+template <class Visit, class Header>
+void visit_entry_fields(Visit&& v, Header& h) {
+  v(h.flags);
+  v(h.method);
+  v(h.modified_time);
+  v(h.modified_date);
+  v(h.crc32);
+  v(h.compressed_size);
+  v(h.uncompressed_size);
 }
 
-inline EndRecord read_end(Cursor& in) {
-  EndRecord r;
-  r.signature = in.u32();
-  r.disk_number = in.u16();
-  r.directory_disk = in.u16();
-  r.entries_on_disk = in.u16();
-  r.entries_total = in.u16();
-  r.directory_size = in.u32();
-  r.directory_offset = in.u32();
-  r.comment_length = in.u16();
-  r.comment = in.take(*r.comment_length);
-  return r;
+// The fields from the disk's number to the directory's offset stand alike in
+// both end records, wider in the ZIP64 one.
+template <class Visit, class EndRecordKind>
+void visit_directory_fields(Visit&& v, EndRecordKind& r) {
+  v(r.disk_number);
+  v(r.directory_disk);
+  v(r.entries_on_disk);
+  v(r.entries_total);
+  v(r.directory_size);
+  v(r.directory_offset);
+}
+
+// `R` is the record itself to read it, or const to write it.
+template <class Visit, class R>
+  requires std::same_as<std::remove_const_t<R>, LocalHeader>
+void visit_fields(Visit&& v, R& h) {
+  v(h.signature);
+  v(h.version_needed);
+  visit_entry_fields(v, h);
+  v.length(h.name_length, h.name);
+  v.length(h.extra_length, h.extra);
+  v.counted(h.name, h.name_length);
+  v.counted(h.extra, h.extra_length);
+}
+
+template <class Visit, class R>
+  requires std::same_as<std::remove_const_t<R>, CentralHeader>
+void visit_fields(Visit&& v, R& h) {
+  v(h.signature);
+  v(h.version_made_by);
+  v(h.version_needed);
+  visit_entry_fields(v, h);
+  v.length(h.name_length, h.name);
+  v.length(h.extra_length, h.extra);
+  v.length(h.comment_length, h.comment);
+  v(h.start_disk);
+  v(h.internal_attributes);
+  v(h.external_attributes);
+  v(h.header_offset);
+  v.counted(h.name, h.name_length);
+  v.counted(h.extra, h.extra_length);
+  v.counted(h.comment, h.comment_length);
+}
+
+template <class Visit, class R>
+  requires std::same_as<std::remove_const_t<R>, Zip64EndRecord>
+void visit_fields(Visit&& v, R& r) {
+  v(r.signature);
+  v(r.record_size);
+  v(r.version_made_by);
+  v(r.version_needed);
+  visit_directory_fields(v, r);
+}
+
+template <class Visit, class R>
+  requires std::same_as<std::remove_const_t<R>, Zip64Locator>
+void visit_fields(Visit&& v, R& r) {
+  v(r.signature);
+  v(r.end_record_disk);
+  v(r.end_record_offset);
+  v(r.disk_count);
+}
+
+template <class Visit, class R>
+  requires std::same_as<std::remove_const_t<R>, EndRecord>
+void visit_fields(Visit&& v, R& r) {
+  v(r.signature);
+  visit_directory_fields(v, r);
+  v.length(r.comment_length, r.comment);
+  v.counted(r.comment, r.comment_length);
+}
+
+template <class T>
+concept Record = std::same_as<T, LocalHeader> || std::same_as<T, CentralHeader> ||
+                 std::same_as<T, Zip64EndRecord> || std::same_as<T, Zip64Locator> || std::same_as<T, EndRecord>;
+
+template <Record R>
+void put(Bytes& out, const R& record) {
+  visit_fields(FieldWriter{out}, record);
+}
+
+template <Record R>
+R read_record(Cursor& in) {
+  R record;
+  visit_fields(FieldReader{in}, record);
+  return record;
+}
+
+inline LocalHeader read_local(Cursor& in) { return read_record<LocalHeader>(in); }
+inline CentralHeader read_central(Cursor& in) { return read_record<CentralHeader>(in); }
+inline Zip64EndRecord read_zip64_end(Cursor& in) { return read_record<Zip64EndRecord>(in); }
+inline Zip64Locator read_zip64_locator(Cursor& in) { return read_record<Zip64Locator>(in); }
+inline EndRecord read_end(Cursor& in) { return read_record<EndRecord>(in); }
+
+inline std::size_t record_size(const CentralHeader& h) {
+  return 46 + h.name.size() + h.extra.size() + h.comment.size();
 }
 
 // ---- Extra fields.
