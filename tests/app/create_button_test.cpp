@@ -25,6 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using app_fixtures::pump_until;
 using batch_fixtures::ScopedCwd;
+using batch_fixtures::with_cwd;
 using Files = std::vector<std::pair<std::string, std::vector<std::uint8_t>>>;
 
 const std::string kPrefix = "Trạng thái: ";
@@ -45,12 +46,6 @@ struct PressCase {
   std::string folder_to_list;               // relative to the working folder
   std::set<std::string> files_after;        // what that folder then holds
 };
-
-std::string with_cwd(std::string text, const std::string& cwd) {
-  std::size_t at = text.find("{cwd}");
-  if (at != std::string::npos) text.replace(at, 5, cwd);
-  return text;
-}
 
 void press(app::MainWindow& main_window, const PressCase& c) {
   const auto& w = main_window.widgets();

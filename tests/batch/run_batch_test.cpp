@@ -33,6 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 using batch::BatchOutcome;
 using batch_fixtures::ScopedCwd;
+using batch_fixtures::with_cwd;
 using Messages = std::vector<std::string>;
 
 struct BatchCase {
@@ -46,22 +47,6 @@ struct BatchCase {
 };
 
 std::vector<std::uint8_t> bytes(const std::string& text) { return {text.begin(), text.end()}; }
-
-// "{cwd}" stands for the working folder, "{cwd}/" for it and the separator
-// that joins a name to it.
-std::string with_cwd(std::string text, const std::string& cwd) {
-#ifdef _WIN32
-  const std::string joined = cwd + "\\";
-#else
-  const std::string joined = cwd + "/";
-#endif
-  if (std::size_t at = text.find("{cwd}/"); at != std::string::npos) {
-    text.replace(at, 6, joined);
-  } else if (std::size_t bare = text.find("{cwd}"); bare != std::string::npos) {
-    text.replace(bare, 5, cwd);
-  }
-  return text;
-}
 
 TEST(RunBatch, MessagesOfEveryEnding) {
   const std::string not_a_folder = platform::os_error_text(os_codes::kNotAFolder);
@@ -165,12 +150,7 @@ TEST(RunBatch, CopiesLandInTheFolderAndReadBack) {
   ASSERT_TRUE(harness.press("game.jar", "a/b/c", "3"));
   harness.wait();
   ASSERT_EQ(harness.outcome, BatchOutcome::Done) << harness.status_text->get();
-  EXPECT_EQ(names_in(dir.path() / "a/b/c"),
-            (std::set<std::string>{"game-1.jar", "game-2.jar", "game-3.jar"}));
-  if (!have_program("unzip")) GTEST_SKIP() << "unzip is not installed";
-  for (const char* name : {"game-1.jar", "game-2.jar", "game-3.jar"}) {
-    EXPECT_TRUE(batch_fixtures::unzip_tests_ok(dir.path() / "a/b/c" / name)) << name;
-  }
+  EXPECT_EQ(expect_only_whole_copies(dir.path() / "a/b/c"), 3u);
 }
 
 TEST(RunBatch, EmptyFolderTextWritesIntoTheWorkingFolderAndDeletesNothing) {

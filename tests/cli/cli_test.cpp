@@ -24,6 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
+using batch_fixtures::with_cwd;
 
 const std::string kCli = std::string(JARCLONE_BINARY_DIR) + "/jarclone-cli" + JARCLONE_EXE_SUFFIX;
 const std::string kUsage = "usage: jarclone-cli [OPTION]... [--] FILE_NAME OUTPUT_FOLDER COUNT";
@@ -115,21 +116,6 @@ struct CliCase {
   Lines err;
   int exit_status;
 };
-
-// "{cwd}/" stands for the working folder and the separator that joins a name
-// to it; "{cwd}" alone for the folder.
-std::string with_cwd(std::string text, const std::string& cwd) {
-#ifdef _WIN32
-  const std::string joined = cwd + "\\";
-#else
-  const std::string joined = cwd + "/";
-#endif
-  std::size_t at = text.find("{cwd}/");
-  if (at != std::string::npos) return text.replace(at, 6, joined);
-  at = text.find("{cwd}");
-  if (at != std::string::npos) text.replace(at, 5, cwd);
-  return text;
-}
 
 // Progress and the final "Đã tạo xong" on standard output; the message that
 // ends a run with an error or a refusal, and what goes with it, on standard

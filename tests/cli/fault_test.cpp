@@ -26,6 +26,7 @@
 #include "support/pseudo_random.h"
 #include "support/scratch_dir.h"
 #include "support/tool_run.h"
+#include "support/whole_copies.h"
 
 namespace {
 
@@ -193,20 +194,13 @@ TEST(CliFaults, StopsMidBatchOnSignalsAndAClosedOutput) {
     // Copies 1 to k, nothing else. A stop before the folder's turn leaves
     // no folder at all.
     const fs::path out = dir.path() / "out";
-    std::set<std::string> names = fs::exists(out) ? names_in(out) : std::set<std::string>{};
-    const std::size_t k = names.size();
-    std::set<std::string> expected;
-    for (std::size_t i = 1; i <= k; ++i) expected.insert("game-" + std::to_string(i) + ".jar");
-    EXPECT_EQ(names, expected);
+    const std::size_t k = fs::exists(out) ? expect_only_whole_copies(out) : 0;
     EXPECT_LT(k, std::size_t{kCount}) << "the batch did not stop";
     if (c.lines_read == 0) {
       EXPECT_GE(k, 1u);
     }
     if (c.signal != 0) {
       EXPECT_EQ(lines.back(), "Đang tạo " + std::to_string(k) + "/" + total) << "the last line";
-    }
-    if (k > 0 && have_program("unzip")) {
-      EXPECT_TRUE(batch_fixtures::unzip_tests_ok(out / ("game-" + std::to_string(k) + ".jar")));
     }
   }
 }

@@ -151,34 +151,26 @@ struct CraftedSource {
   bool zip64 = false;
 };
 
-Bytes sample(std::size_t size, std::uint32_t seed) {
-  static const char* words[] = {"class ", "void ", "MIDlet ", "paint(", ");\n", "int ", "0x1F", "  "};
-  std::string text;
-  PseudoRandom random(seed);
-  while (text.size() < size) text += words[(random.next() >> 16) % 8];
-  return Bytes(text.begin(), text.end());
-}
-
 TEST(Conformance, CraftedSources) {
   const Bytes manifest =
       zip_builder::bytes_of("Manifest-Version: 1.0\r\nMIDlet-Name: Crafted\r\nMIDlet-Version: 1\r\n\r\n");
   const CraftedSource sources[] = {
       {"zstd.jar",
        {{"META-INF/MANIFEST.MF", "META-INF/MANIFEST.MF", manifest, zip_builder::kZstd},
-        {"z.bin", "z.bin", sample(200000, 1), zip_builder::kZstd},
-        {"s.txt", "s.txt", sample(1000, 2), zip_builder::kStored}},
+        {"z.bin", "z.bin", sample_text(200000, 1), zip_builder::kZstd},
+        {"s.txt", "s.txt", sample_text(1000, 2), zip_builder::kStored}},
        "",
        false},
       {"zip64 with stub.jar",
        {{"META-INF/MANIFEST.MF", "META-INF/MANIFEST.MF", manifest, zip_builder::kDeflate},
-        {"a.class", "a.class", sample(50000, 3), zip_builder::kDeflate},
+        {"a.class", "a.class", sample_text(50000, 3), zip_builder::kDeflate},
         {"b/", "b/", {}, zip_builder::kStored}},
        "#!/bin/sh\nexec java -jar \"$0\" \"$@\"\n",
        true},
       {"cp437.jar",
-       {{"caf\x82/na\x8Bve.txt", "café/naïve.txt", sample(300, 4), zip_builder::kDeflate},
-        {"\xC9\xCD\xBB.txt", "╔═╗.txt", sample(30, 5), zip_builder::kStored},
-        {"utf8 ả.txt", "utf8 ả.txt", sample(40, 6), zip_builder::kBzip2, zip_builder::kFlagUtf8}},
+       {{"caf\x82/na\x8Bve.txt", "café/naïve.txt", sample_text(300, 4), zip_builder::kDeflate},
+        {"\xC9\xCD\xBB.txt", "╔═╗.txt", sample_text(30, 5), zip_builder::kStored},
+        {"utf8 ả.txt", "utf8 ả.txt", sample_text(40, 6), zip_builder::kBzip2, zip_builder::kFlagUtf8}},
        "",
        false},
       {"empty.jar", {}, "", false},

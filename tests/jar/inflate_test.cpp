@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/pseudo_random.h"
 #include "support/scratch_dir.h"
 #include "support/zip_builder.h"
 #include "zip/zip_reader.h"
@@ -18,13 +19,6 @@ namespace {
 
 namespace zb = zip_builder;
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes text(std::size_t size) {
-  Bytes out(size);
-  for (std::size_t i = 0; i < size; ++i)
-    out[i] = static_cast<std::uint8_t>("midlet canvas "[i % 14]);
-  return out;
-}
 
 struct TailCase {
   const char* what;
@@ -42,7 +36,7 @@ TEST(Inflate, BytesAfterTheStreamAreIgnored) {
   for (const TailCase& c : cases) {
     SCOPED_TRACE(c.what);
     zb::Archive archive;
-    zb::Member& m = archive.add("a.txt", text(c.contents), zb::kDeflate);
+    zb::Member& m = archive.add("a.txt", sample_text(c.contents, 1), zb::kDeflate);
     m.data.resize(m.data.size() + c.tail, 0xA5);
     m.local.compressed_size = m.central.compressed_size = static_cast<std::uint32_t>(m.data.size());
     archive.layout();
@@ -54,14 +48,14 @@ TEST(Inflate, BytesAfterTheStreamAreIgnored) {
     ASSERT_TRUE(reader.ok()) << reader.error().text();
     jar::Result<Bytes> contents = reader->read(0);
     ASSERT_TRUE(contents.ok()) << contents.error().text();
-    EXPECT_TRUE(*contents == text(c.contents));
+    EXPECT_TRUE(*contents == sample_text(c.contents, 1));
   }
 }
 
 // The one-call decoder succeeds only on exactly the recorded size; anything
 // else is left to the streaming decoder, which names the fault.
 TEST(Inflate, WholeDecodingNeedsTheExactSize) {
-  const Bytes contents = text(5000);
+  const Bytes contents = sample_text(5000, 1);
   const Bytes data = zb::deflate_raw(contents);
   jar::ByteBuffer out;
   jar::WholeInflater whole;

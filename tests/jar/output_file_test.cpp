@@ -21,6 +21,7 @@
 #ifndef _WIN32
 #include "support/child_process.h"
 #endif
+#include "support/pseudo_random.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -37,15 +38,9 @@ jar::Result<Ok> write_output_file(const std::string& path, std::span<const std::
   return staged->name(platform::file_name_of(path));
 }
 
-Bytes pattern(std::size_t size) {
-  Bytes out(size);
-  for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<std::uint8_t>(i * 7 + 3);
-  return out;
-}
-
 TEST(OutputFile, WritesTheWholeBufferUnderTheName) {
   ScratchDir dir;
-  const Bytes bytes = pattern(300000);
+  const Bytes bytes = noise(300000, 3);
   jar::Result<Ok> written = write_output_file(dir / "game-1.jar", bytes);
   ASSERT_TRUE(written.ok()) << written.error().text();
   EXPECT_EQ(read_file(dir / "game-1.jar"), bytes);
@@ -54,7 +49,7 @@ TEST(OutputFile, WritesTheWholeBufferUnderTheName) {
 
 TEST(OutputFile, ReplacesAnExistingFile) {
   ScratchDir dir;
-  write_file(dir / "game-1.jar", pattern(5000));
+  write_file(dir / "game-1.jar", noise(5000, 3));
   const Bytes bytes = {'P', 'K', 5, 6};
   ASSERT_TRUE(write_output_file(dir / "game-1.jar", bytes).ok());
   EXPECT_EQ(read_file(dir / "game-1.jar"), bytes);
@@ -113,7 +108,7 @@ TEST(OutputFile, FailureKeepsTheOldFileAndLeavesNoTemporary) {
       {platform::FaultPoint::Link, os_codes::kExists, true},  // every name taken: bounded retries
       {platform::FaultPoint::Rename, os_codes::kAccessDenied, false},
   };
-  const Bytes old_bytes = pattern(1000);
+  const Bytes old_bytes = noise(1000, 3);
   for (Way way : ways()) {
     for (const FaultCase& c : cases) {
       if (c.unnamed_only && way == Way::Named) continue;
@@ -125,7 +120,7 @@ TEST(OutputFile, FailureKeepsTheOldFileAndLeavesNoTemporary) {
       {
         WayTaken taken(way);
         injected_faults::inject_fault(c.point, 1, c.code);
-        written = write_output_file(dir / "game-2.jar", pattern(4000));
+        written = write_output_file(dir / "game-2.jar", noise(4000, 3));
       }
       ASSERT_FALSE(written.ok());
       EXPECT_EQ(written.error().text(), platform::os_error_text(c.code));
@@ -143,11 +138,11 @@ TEST(OutputFile, LongestLegalNameIsWritten) {
   const long longest = longest_name_in(dir.path());
   ASSERT_GT(longest, 4);
   const std::string name = std::string(static_cast<std::size_t>(longest) - 4, 'n') + ".jar";
-  const Bytes bytes = pattern(20000);
+  const Bytes bytes = noise(20000, 3);
   for (Way way : ways()) {
     SCOPED_TRACE(name_of(way));
     for (bool existing : {false, true}) {
-      if (existing) write_file(dir / name, pattern(10));
+      if (existing) write_file(dir / name, noise(10, 3));
       jar::Result<Ok> written = Ok{};
       {
         WayTaken taken(way);
@@ -191,7 +186,7 @@ TEST(OutputFile, ProcessKilledMidWriteLeavesNoCopyLikeName) {
       ::signal(SIGXFSZ, SIG_DFL);
       ::setrlimit(RLIMIT_FSIZE, &small);
       WayTaken taken(way);
-      (void)write_output_file(dir / "game-1.jar", pattern(100000));
+      (void)write_output_file(dir / "game-1.jar", noise(100000, 3));
     });
     ASSERT_TRUE(child.started());
     const child_process::Ending ending = child.wait();
@@ -210,7 +205,7 @@ TEST(OutputFile, ProcessKilledMidWriteLeavesNoCopyLikeName) {
 
 TEST(OutputFile, MissingFolderFailsWithTheSystemsText) {
   ScratchDir dir;
-  jar::Result<Ok> written = write_output_file(dir / "no/such/game-1.jar", pattern(10));
+  jar::Result<Ok> written = write_output_file(dir / "no/such/game-1.jar", noise(10, 3));
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.error().text(), platform::os_error_text(os_codes::kNoSuchFolder));
   EXPECT_TRUE(dir.names().empty());
@@ -219,7 +214,7 @@ TEST(OutputFile, MissingFolderFailsWithTheSystemsText) {
 TEST(OutputFile, TargetThatIsAFolderIsLeftAlone) {
   ScratchDir dir;
   std::filesystem::create_directory(dir / "game-1.jar");
-  jar::Result<Ok> written = write_output_file(dir / "game-1.jar", pattern(10));
+  jar::Result<Ok> written = write_output_file(dir / "game-1.jar", noise(10, 3));
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.error().text(), platform::os_error_text(os_codes::kIsAFolder));
   EXPECT_TRUE(std::filesystem::is_directory(dir / "game-1.jar"));
@@ -233,7 +228,7 @@ TEST(OutputFile, PartialWriteNeverReachesTheName) {
   SKIP_ON_WINDOWS("a file size limit (setrlimit) that cuts a write short");
 #else
   ScratchDir dir;
-  const Bytes old_bytes = pattern(100);
+  const Bytes old_bytes = noise(100, 3);
   write_file(dir / "game-1.jar", old_bytes);
 
   rlimit saved{};
@@ -244,7 +239,7 @@ TEST(OutputFile, PartialWriteNeverReachesTheName) {
   ignore.sa_handler = SIG_IGN;
   ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  jar::Result<Ok> written = write_output_file(dir / "game-1.jar", pattern(100000));
+  jar::Result<Ok> written = write_output_file(dir / "game-1.jar", noise(100000, 3));
   EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
   EXPECT_EQ(sigaction(SIGXFSZ, &previous, nullptr), 0);
 

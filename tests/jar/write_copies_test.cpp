@@ -16,6 +16,7 @@
 #include "jar/archive_entries.h"
 #include "os_codes.h"
 #include "platform/os_error.h"
+#include "support/batch_fixtures.h"
 #include "support/bomb_archives.h"
 #include "support/copies_into.h"
 #include "support/injected_faults.h"
@@ -105,10 +106,10 @@ TEST(WriteCopies, HookHearsEveryCopyInOrder) {
 TEST(WriteCopies, EmptyFolderMeansTheCurrentFolder) {
   ScratchDir dir;
   write_file(dir / "game.jar", game_jar());
-  const fs::path saved = fs::current_path();
-  fs::current_path(dir.path());
-  jar::Result<jar::CopiesEnd> written = write_copies_into("game.jar", "", 2, {});
-  fs::current_path(saved);
+  jar::Result<jar::CopiesEnd> written = [&] {
+    batch_fixtures::ScopedCwd cwd(dir.path());
+    return write_copies_into("game.jar", "", 2, {});
+  }();
   ASSERT_TRUE(written.ok()) << written.error().text();
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"game-1.jar", "game-2.jar", "game.jar"}));
 }
@@ -227,13 +228,9 @@ TEST(WriteCopies, AFailedDurabilityStepLeavesExactlyTheCopiesBefore) {
     injected_faults::clear_faults();
     ASSERT_FALSE(written.ok());
     EXPECT_EQ(written.error().text(), platform::os_error_text(os_codes::kIoError));
-    std::set<std::string> expected;
     std::vector<std::uint64_t> before;
-    for (std::uint64_t k = 1; k < c.copy; ++k) {
-      expected.insert("game-" + std::to_string(k) + ".jar");
-      before.push_back(k);
-    }
-    EXPECT_EQ(names_in(dir / "out"), expected);
+    for (std::uint64_t k = 1; k < c.copy; ++k) before.push_back(k);
+    EXPECT_EQ(expect_only_whole_copies(dir.path() / "out"), c.copy - 1);
     EXPECT_EQ(heard, before);
     for (std::uint64_t k = 1; k < c.copy; ++k) {
       const std::string name = "game-" + std::to_string(k);

@@ -90,25 +90,6 @@ std::vector<Entry> expected_entries(const Archive& archive) {
   return out;
 }
 
-// Text-like bytes with repeats and some noise, so every method has work to do.
-Bytes sample(std::size_t size, std::uint32_t seed = 1) {
-  static const char kWords[][8] = {"class ", "void ", "int ", "return ",
-                                   "MIDlet", "\n",    "{ ",   "} "};
-  Bytes out;
-  out.reserve(size);
-  PseudoRandom random(seed);
-  while (out.size() < size) {
-    const std::uint32_t state = random.next();
-    if ((state >> 28) == 0) {
-      out.push_back(static_cast<std::uint8_t>(state >> 16));
-    } else {
-      for (const char* w = kWords[(state >> 16) % 8]; *w && out.size() < size; ++w)
-        out.push_back(static_cast<std::uint8_t>(*w));
-    }
-  }
-  return out;
-}
-
 // A laid-out archive with one entry "a.txt".
 Archive one_entry(std::uint16_t method = kStored, Bytes contents = bytes_of("hello, world\n")) {
   Archive archive;
@@ -167,27 +148,17 @@ with open(sys.argv[1], 'wb') as out:
   std::vector<std::string> args = {dump};
   args.insert(args.end(), zip_paths.begin(), zip_paths.end());
   if (!run_python(script, args)) return std::nullopt;
-  Bytes bytes = read_file(dump);
-  std::size_t pos = 0;
-  auto number = [&](int width) {
-    std::uint64_t v = 0;
-    for (int i = 0; i < width; ++i) v |= std::uint64_t{bytes.at(pos++)} << (8 * i);
-    return static_cast<std::size_t>(v);
-  };
-  auto take = [&](std::size_t n) {
-    Bytes out(bytes.begin() + static_cast<std::ptrdiff_t>(pos),
-              bytes.begin() + static_cast<std::ptrdiff_t>(pos + n));
-    pos += n;
-    return out;
-  };
+  const Bytes dumped = read_file(dump);
+  zip_builder::Cursor in{dumped};
   std::vector<std::vector<Entry>> archives(zip_paths.size());
   for (auto& entries : archives) {
-    for (std::size_t count = number(4); count > 0; --count) {
-      Bytes name = take(number(4));
-      Bytes contents = take(number(8));
+    for (std::uint32_t count = in.u32(); count > 0 && !in.overrun; --count) {
+      Bytes name = in.take(in.u32());
+      Bytes contents = in.take(in.u64());
       entries.push_back({std::string(name.begin(), name.end()), std::move(contents)});
     }
   }
+  if (in.overrun || in.pos != dumped.size()) return std::nullopt;
   return archives;
 }
 
@@ -210,7 +181,7 @@ TEST(ZipReader, EachMethodReadsBackTheSameBytes) {
     std::string tag = std::to_string(method);
     archive.add("empty-" + tag, {}, method);
     archive.add("small-" + tag, bytes_of("hello"), method);
-    archive.add("large-" + tag, sample(300000, method), method);
+    archive.add("large-" + tag, sample_text(300000, method), method);
   }
   archive.layout();
   Outcome outcome = read_archive(archive.bytes());
@@ -222,7 +193,7 @@ TEST(ZipReader, ReportsTheCentralDirectoryRecords) {
   Archive archive;
   archive.stub = Bytes(100, 'x');
   archive.add("a/", {});
-  archive.add("a/b.bin", sample(5000), kDeflate);
+  archive.add("a/b.bin", sample_text(5000, 1), kDeflate);
   archive.layout();
   ScratchDir dir;
   auto reader = open_path(file_in(dir, "archive.zip", archive.bytes()));
@@ -242,9 +213,9 @@ TEST(ZipReader, ReportsTheCentralDirectoryRecords) {
 
 TEST(ZipReader, ReadsArchivesWrittenByPython) {
   if (!has_python()) GTEST_SKIP() << "python3 with zipfile is not installed";
-  const std::vector<std::pair<std::string, Bytes>> files = {{"stored.txt", sample(10000, 7)},
-                                                            {"deflated.class", sample(70000, 8)},
-                                                            {"bzip2.bin", sample(50000, 9)}};
+  const std::vector<std::pair<std::string, Bytes>> files = {{"stored.txt", sample_text(10000, 7)},
+                                                            {"deflated.class", sample_text(70000, 8)},
+                                                            {"bzip2.bin", sample_text(50000, 9)}};
   ScratchDir dir;
   const std::string zip = dir / "python.zip";
   const char* script = R"(import sys, zipfile
@@ -310,11 +281,11 @@ TEST(ZipReader, Zip64AndStubLayouts) {
   for (const LayoutCase& c : cases) {
     SCOPED_TRACE(c.what);
     Archive archive;
-    archive.stub = sample(c.stub, 3);
+    archive.stub = sample_text(c.stub, 3);
     archive.stub_in_offsets = c.stub_in_offsets;
     archive.zip64 = c.zip64_end;
-    archive.add("one.txt", sample(1000, 4), kDeflate);
-    archive.add("two.txt", sample(2000, 5), kStored);
+    archive.add("one.txt", sample_text(1000, 4), kDeflate);
+    archive.add("two.txt", sample_text(2000, 5), kStored);
     for (auto& m : archive.members) m.zip64 = c.zip64_members;
     archive.layout();
     paths.push_back(file_in(dir, "layout-" + std::to_string(paths.size()) + ".zip", archive.bytes()));
@@ -512,7 +483,7 @@ std::vector<ErrorCase> error_cases() {
     cases.push_back({what, archive.bytes(), text});
   };
   const Bytes hello = bytes_of("hello, world\n");
-  const Bytes large = sample(100000, 11);
+  const Bytes large = sample_text(100000, 11);
 
   cases.push_back({"10 bytes", Bytes(10, 'x'), "invalid Zip archive: Invalid zip header"});
   cases.push_back({"21 bytes", Bytes(21, 0), "invalid Zip archive: Invalid zip header"});
@@ -817,8 +788,8 @@ TEST(ZipReader, ReadFailuresCarryTheSystemsText) {
     std::uint64_t reads;
   };
   const Case cases[] = {
-      {"small archive", one_entry(kDeflate, sample(5000)), 1},
-      {"archive beyond the bytes kept", one_entry(kStored, sample(100000)), 3},
+      {"small archive", one_entry(kDeflate, sample_text(5000, 1)), 1},
+      {"archive beyond the bytes kept", one_entry(kStored, sample_text(100000, 1)), 3},
   };
   const std::string eio =
       platform::os_error_text(os_codes::kIoError);
@@ -861,7 +832,7 @@ TEST(ZipReader, ReadFailureLeavesOtherEntriesReadable) {
 // The data is read up to the recorded compressed size but never past the
 // file's end; a Deflate stream ends by itself.
 TEST(ZipReader, CompressedSizeBeyondTheFileEnd) {
-  Archive a = one_entry(kDeflate, sample(5000));
+  Archive a = one_entry(kDeflate, sample_text(5000, 1));
   a.members[0].central.compressed_size = 0xFFFFFFF0;
   Outcome outcome = read_archive(a.bytes());
   ASSERT_FALSE(outcome.error) << *outcome.error;
@@ -872,8 +843,8 @@ TEST(ZipReader, CompressedSizeBeyondTheFileEnd) {
 // order in which the directory lists them.
 TEST(ZipReader, DirectoryOrderNeedNotBeFileOrder) {
   Archive a;
-  a.add("a.txt", sample(3000, 1), kDeflate);
-  a.add("b.txt", sample(2000, 2));
+  a.add("a.txt", sample_text(3000, 1), kDeflate);
+  a.add("b.txt", sample_text(2000, 2));
   a.add("c.txt", {});
   a.layout();
   std::swap(a.members[0].central, a.members[2].central);
@@ -885,7 +856,7 @@ TEST(ZipReader, DirectoryOrderNeedNotBeFileOrder) {
 
 TEST(ZipReader, LocalNameAndExtraLengthsPlaceTheData) {
   Archive a;
-  zip_builder::Member& m = a.add("a.txt", sample(3000), kDeflate);
+  zip_builder::Member& m = a.add("a.txt", sample_text(3000, 1), kDeflate);
   m.local.name = bytes_of("a-much-longer-local-name.txt");
   m.local.extra = zip_builder::extra_field(0xCAFE, Bytes(100, 0));
   a.layout();
@@ -895,7 +866,7 @@ TEST(ZipReader, LocalNameAndExtraLengthsPlaceTheData) {
 }
 
 TEST(ZipReader, ExtraFieldScan) {
-  const Bytes contents = sample(2000);
+  const Bytes contents = sample_text(2000, 1);
   struct ExtraCase {
     const char* what;
     Bytes extra;
@@ -935,7 +906,7 @@ TEST(ZipReader, RecordedSizeIsNotTrustedForMemory) {
   const std::uint64_t twenty_gb = 20'000'000'000;
   for (std::uint16_t method : {kStored, kDeflate, kBzip2, kZstd}) {
     Archive a;
-    a.add("bomb", sample(100), method).zip64 = true;
+    a.add("bomb", sample_text(100, 1), method).zip64 = true;
     a.layout();
     a.members[0].central.extra = zip_builder::zip64_extra({twenty_gb, a.members[0].data.size(), 0});
     EXPECT_EQ(read_archive(a.bytes()).error, "Invalid checksum") << method;

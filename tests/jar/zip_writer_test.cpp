@@ -85,24 +85,20 @@ TEST(ZipWriter, EmptyEntryIsOneFixedHuffmanBlock) {
   EXPECT_EQ(Bytes(archive.begin() + 30, archive.begin() + 33), (Bytes{'e', 0x03, 0x00}));
 }
 
-// Text whose Deflate data differs between neighbouring levels.
-Bytes word_salad(std::size_t size) {
-  const char* words[] = {"midlet ", "class ", "game ", "java ", "canvas ", "paint ", "sprite ", "level ",
-                         "score ",  "menu ",  "sound ", "\r\n",  "x",       "y",      "0",       "1"};
-  std::string text;
-  PseudoRandom random(7);
-  while (text.size() < size) text += words[(random.next() >> 16) % 16];
-  return bytes_of(text);
-}
-
 TEST(ZipWriter, DataIsRawDeflateAtLevelSix) {
-  const Bytes text = word_salad(150000);
+  const Bytes text = sample_text(150000, 7);
   Bytes archive = write_archive({at_noon("t", text)}, kNoon);
-  libdeflate_compressor* level6 = libdeflate_alloc_compressor(6);
-  Bytes expected(libdeflate_deflate_compress_bound(level6, text.size()));
-  expected.resize(
-      libdeflate_deflate_compress(level6, text.data(), text.size(), expected.data(), expected.size()));
-  libdeflate_free_compressor(level6);
+  auto deflated_at = [&text](int level) {
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(level);
+    Bytes out(libdeflate_deflate_compress_bound(compressor, text.size()));
+    out.resize(libdeflate_deflate_compress(compressor, text.data(), text.size(), out.data(), out.size()));
+    libdeflate_free_compressor(compressor);
+    return out;
+  };
+  const Bytes expected = deflated_at(6);
+  // The text tells the level apart: its neighbours write other data.
+  EXPECT_NE(deflated_at(5), expected);
+  EXPECT_NE(deflated_at(7), expected);
   ASSERT_GE(archive.size(), 31 + expected.size());
   EXPECT_EQ(Bytes(archive.begin() + 31, archive.begin() + 31 + static_cast<long>(expected.size())), expected);
 }
@@ -119,13 +115,12 @@ TEST(ZipWriter, ArchivesOfTwoMomentsDifferOnlyInTimeAndDate) {
   auto blank_times = [](Bytes& archive) {
     zip_walk::Cursor in{archive};
     while (in.peek32() == 0x04034B50) {
-      zip_walk::LocalHeader h = zip_walk::read_local(in);
-      std::fill(archive.begin() + h.offset + 10, archive.begin() + h.offset + 14, 0);
-      in.pos = h.data_offset + h.compressed_size;
+      std::fill(archive.begin() + in.pos + 10, archive.begin() + in.pos + 14, 0);
+      in.pos += zip_walk::read_local(in).compressed_size;
     }
     while (in.peek32() == 0x02014B50) {
-      zip_walk::CentralHeader h = zip_walk::read_central(in);
-      std::fill(archive.begin() + h.offset + 12, archive.begin() + h.offset + 16, 0);
+      std::fill(archive.begin() + in.pos + 12, archive.begin() + in.pos + 16, 0);
+      zip_walk::read_central(in);
     }
   };
   EXPECT_NE(first, second);
@@ -236,7 +231,6 @@ TEST(ZipRecords, LocalHeaderBeyond4GiBNeedsVersion45) {
     zip_walk::Cursor in{out};
     zip_walk::LocalHeader h = zip_walk::read_local(in);
     EXPECT_EQ(in.pos, out.size());
-    h.offset = offset;
     zip_walk::expect_local(h, {r.name, kNoonTime, kNoonDate, 0, 0, 0, offset});
   }
 }

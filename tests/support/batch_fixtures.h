@@ -1,6 +1,7 @@
 #pragma once
 
-// Small JARs, a JAR larger than 4 GiB, the working folder and the real MIDlet
+// Small JARs, a JAR larger than 4 GiB, the working folder, expected messages
+// that name it, and the real MIDlet
 // suites for the batch, window and command line tests.
 
 #include <algorithm>
@@ -33,6 +34,23 @@ class ScopedCwd {
  private:
   fs::path previous_;
 };
+
+// An expected message with the working folder put in: "{cwd}/" stands for
+// the folder and the separator that joins a name to it, "{cwd}" alone for the
+// folder.
+inline std::string with_cwd(std::string text, const std::string& cwd) {
+#ifdef _WIN32
+  const std::string joined = cwd + "\\";
+#else
+  const std::string joined = cwd + "/";
+#endif
+  if (std::size_t at = text.find("{cwd}/"); at != std::string::npos) {
+    text.replace(at, 6, joined);
+  } else if (std::size_t bare = text.find("{cwd}"); bare != std::string::npos) {
+    text.replace(bare, 5, cwd);
+  }
+  return text;
+}
 
 // A small MIDlet suite as another tool would write it: a stored manifest and
 // one Deflate class file.

@@ -31,3 +31,23 @@ inline std::vector<std::uint8_t> noise(std::size_t size, std::uint32_t seed) {
   for (std::uint8_t& b : out) b = random.next_byte();
   return out;
 }
+
+// Text-like bytes, words of source code with a random byte now and then:
+// every compressor shrinks them, none to nothing, and each has work to do.
+inline std::vector<std::uint8_t> sample_text(std::size_t size, std::uint32_t seed) {
+  static const char kWords[][8] = {"class ", "void ", "int ", "return ", "MIDlet", "\n", "{ ", "} "};
+  std::vector<std::uint8_t> out;
+  out.reserve(size);
+  PseudoRandom random(seed);
+  while (out.size() < size) {
+    const std::uint32_t state = random.next();
+    if ((state >> 28) == 0) {
+      out.push_back(static_cast<std::uint8_t>(state >> 16));
+    } else {
+      for (const char* w = kWords[(state >> 16) % 8]; *w && out.size() < size; ++w) {
+        out.push_back(static_cast<std::uint8_t>(*w));
+      }
+    }
+  }
+  return out;
+}

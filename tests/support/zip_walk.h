@@ -14,170 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "support/zip_records.h"
+
 namespace zip_walk {
 
-struct Cursor {
-  std::span<const std::uint8_t> bytes;
-  std::size_t pos = 0;
-  bool overrun = false;
-
-  bool has(std::size_t n) const { return pos <= bytes.size() && bytes.size() - pos >= n; }
-  std::uint64_t le(int width) {
-    if (!has(width)) {
-      overrun = true;
-      return 0;
-    }
-    std::uint64_t value = 0;
-    for (int i = 0; i < width; ++i) value |= std::uint64_t{bytes[pos + i]} << (8 * i);
-    pos += width;
-    return value;
-  }
-  std::uint16_t u16() { return static_cast<std::uint16_t>(le(2)); }
-  std::uint32_t u32() { return static_cast<std::uint32_t>(le(4)); }
-  std::uint64_t u64() { return le(8); }
-  std::string text(std::size_t n) {
-    if (!has(n)) {
-      overrun = true;
-      return {};
-    }
-    std::string out(bytes.begin() + pos, bytes.begin() + pos + n);
-    pos += n;
-    return out;
-  }
-  std::uint32_t peek32() const {
-    Cursor copy = *this;
-    return copy.u32();
-  }
-};
-
-struct LocalHeader {
-  std::size_t offset;
-  std::uint32_t signature;
-  std::uint16_t version_needed, flags, method, time, date;
-  std::uint32_t crc32, compressed_size, uncompressed_size;
-  std::uint16_t name_length, extra_length;
-  std::string name;
-  std::size_t data_offset;  // where the bytes after the name begin
-};
-
-struct CentralHeader {
-  std::size_t offset;
-  std::uint32_t signature;
-  std::uint16_t version_made_by, version_needed, flags, method, time, date;
-  std::uint32_t crc32, compressed_size, uncompressed_size;
-  std::uint16_t name_length, extra_length, comment_length, disk_start, internal_attributes;
-  std::uint32_t external_attributes, local_header_offset;
-  std::string name;
-  std::string extra;
-};
-
-struct Zip64End {
-  std::size_t offset;
-  std::uint32_t signature;
-  std::uint64_t remaining_size;
-  std::uint16_t version_made_by, version_needed;
-  std::uint32_t this_disk, cd_disk;
-  std::uint64_t entries_on_disk, total_entries, cd_size, cd_offset;
-};
-
-struct Zip64Locator {
-  std::uint32_t signature, zip64_end_disk;
-  std::uint64_t zip64_end_offset;
-  std::uint32_t total_disks;
-};
-
-struct EndRecord {
-  std::size_t offset;
-  std::uint32_t signature;
-  std::uint16_t this_disk, cd_disk, entries_on_disk, total_entries;
-  std::uint32_t cd_size, cd_offset;
-  std::uint16_t comment_length;
-};
-
-inline LocalHeader read_local(Cursor& in) {
-  LocalHeader h{};
-  h.offset = in.pos;
-  h.signature = in.u32();
-  h.version_needed = in.u16();
-  h.flags = in.u16();
-  h.method = in.u16();
-  h.time = in.u16();
-  h.date = in.u16();
-  h.crc32 = in.u32();
-  h.compressed_size = in.u32();
-  h.uncompressed_size = in.u32();
-  h.name_length = in.u16();
-  h.extra_length = in.u16();
-  h.name = in.text(h.name_length);
-  in.text(h.extra_length);
-  h.data_offset = in.pos;
-  return h;
-}
-
-inline CentralHeader read_central(Cursor& in) {
-  CentralHeader h{};
-  h.offset = in.pos;
-  h.signature = in.u32();
-  h.version_made_by = in.u16();
-  h.version_needed = in.u16();
-  h.flags = in.u16();
-  h.method = in.u16();
-  h.time = in.u16();
-  h.date = in.u16();
-  h.crc32 = in.u32();
-  h.compressed_size = in.u32();
-  h.uncompressed_size = in.u32();
-  h.name_length = in.u16();
-  h.extra_length = in.u16();
-  h.comment_length = in.u16();
-  h.disk_start = in.u16();
-  h.internal_attributes = in.u16();
-  h.external_attributes = in.u32();
-  h.local_header_offset = in.u32();
-  h.name = in.text(h.name_length);
-  h.extra = in.text(h.extra_length);
-  in.text(h.comment_length);
-  return h;
-}
-
-inline Zip64End read_zip64_end(Cursor& in) {
-  Zip64End r{};
-  r.offset = in.pos;
-  r.signature = in.u32();
-  r.remaining_size = in.u64();
-  r.version_made_by = in.u16();
-  r.version_needed = in.u16();
-  r.this_disk = in.u32();
-  r.cd_disk = in.u32();
-  r.entries_on_disk = in.u64();
-  r.total_entries = in.u64();
-  r.cd_size = in.u64();
-  r.cd_offset = in.u64();
-  return r;
-}
-
-inline Zip64Locator read_zip64_locator(Cursor& in) {
-  Zip64Locator r{};
-  r.signature = in.u32();
-  r.zip64_end_disk = in.u32();
-  r.zip64_end_offset = in.u64();
-  r.total_disks = in.u32();
-  return r;
-}
-
-inline EndRecord read_end(Cursor& in) {
-  EndRecord r{};
-  r.offset = in.pos;
-  r.signature = in.u32();
-  r.this_disk = in.u16();
-  r.cd_disk = in.u16();
-  r.entries_on_disk = in.u16();
-  r.total_entries = in.u16();
-  r.cd_size = in.u32();
-  r.cd_offset = in.u32();
-  r.comment_length = in.u16();
-  return r;
-}
+// The records and their readers are the walker's own vocabulary.
+using namespace zip_records;
 
 // A DOS date and time as one number that grows with the moment.
 inline std::uint32_t dos_stamp(std::uint16_t date, std::uint16_t time) {
@@ -212,23 +54,18 @@ inline std::uint16_t expected_flags(const std::string& name) {
 // Local header after the data has been written: the CRC-32 and sizes patched in.
 inline void expect_local(const LocalHeader& h, const EntryValues& e) {
   SCOPED_TRACE("local header of " + e.name.substr(0, 64));
-  EXPECT_EQ(h.offset, e.header_offset);
   EXPECT_EQ(h.signature, 0x04034B50u);
   EXPECT_EQ(h.version_needed, e.header_offset > kMax32 ? 45 : 20);
   EXPECT_EQ(h.flags, expected_flags(e.name));
   EXPECT_EQ(h.method, 8);
-  EXPECT_EQ(h.time, e.time);
-  EXPECT_EQ(h.date, e.date);
+  EXPECT_EQ(h.modified_time, e.time);
+  EXPECT_EQ(h.modified_date, e.date);
   EXPECT_EQ(h.crc32, e.crc32);
   EXPECT_EQ(h.compressed_size, e.compressed_size);
   EXPECT_EQ(h.uncompressed_size, e.uncompressed_size);
   EXPECT_EQ(h.name_length, e.name.size());
   EXPECT_EQ(h.extra_length, 0);
-  EXPECT_EQ(h.name, e.name);
-}
-
-inline void put64(std::string& out, std::uint64_t value) {
-  for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
+  EXPECT_EQ(h.name, bytes_of(e.name));
 }
 
 inline void expect_central(const CentralHeader& h, const EntryValues& e) {
@@ -239,68 +76,65 @@ inline void expect_central(const CentralHeader& h, const EntryValues& e) {
   EXPECT_EQ(h.version_needed, big ? 45 : 20);
   EXPECT_EQ(h.flags, expected_flags(e.name));
   EXPECT_EQ(h.method, 8);
-  EXPECT_EQ(h.time, e.time);
-  EXPECT_EQ(h.date, e.date);
+  EXPECT_EQ(h.modified_time, e.time);
+  EXPECT_EQ(h.modified_date, e.date);
   EXPECT_EQ(h.crc32, e.crc32);
   EXPECT_EQ(h.compressed_size, std::min(e.compressed_size, kMax32));
   EXPECT_EQ(h.uncompressed_size, std::min(e.uncompressed_size, kMax32));
   EXPECT_EQ(h.name_length, e.name.size());
   EXPECT_EQ(h.comment_length, 0);
-  EXPECT_EQ(h.disk_start, 0);
+  EXPECT_EQ(h.start_disk, 0);
   EXPECT_EQ(h.internal_attributes, 0);
   EXPECT_EQ(h.external_attributes, 0x81A40000u);
-  EXPECT_EQ(h.local_header_offset, std::min(e.header_offset, kMax32));
-  EXPECT_EQ(h.name, e.name);
+  EXPECT_EQ(h.header_offset, std::min(e.header_offset, kMax32));
+  EXPECT_EQ(h.name, bytes_of(e.name));
   // ZIP64 extended information: ID 0x0001, then each value that does not fit
   // in 32 bits, in the order uncompressed size, compressed size, offset.
-  std::string extra;
+  Bytes extra;
   if (big) {
-    std::string values;
+    Bytes values;
     if (e.uncompressed_size > kMax32) put64(values, e.uncompressed_size);
     if (e.compressed_size > kMax32) put64(values, e.compressed_size);
     if (e.header_offset > kMax32) put64(values, e.header_offset);
-    extra = std::string("\x01\x00", 2);
-    extra.push_back(static_cast<char>(values.size()));
-    extra.push_back('\0');
-    extra += values;
+    extra = extra_field(kExtraZip64, values);
   }
   EXPECT_EQ(h.extra_length, extra.size());
   EXPECT_EQ(h.extra, extra);
 }
 
-inline void expect_zip64_end(const Zip64End& r, std::uint64_t entries, std::uint64_t cd_size,
+inline void expect_zip64_end(const Zip64EndRecord& r, std::uint64_t entries, std::uint64_t cd_size,
                              std::uint64_t cd_offset) {
   SCOPED_TRACE("zip64 end record");
   EXPECT_EQ(r.signature, 0x06064B50u);
-  EXPECT_EQ(r.remaining_size, 44u);
+  EXPECT_EQ(r.record_size, 44u);
   EXPECT_EQ(r.version_made_by, 46);
   EXPECT_EQ(r.version_needed, 46);
-  EXPECT_EQ(r.this_disk, 0u);
-  EXPECT_EQ(r.cd_disk, 0u);
+  EXPECT_EQ(r.disk_number, 0u);
+  EXPECT_EQ(r.directory_disk, 0u);
   EXPECT_EQ(r.entries_on_disk, entries);
-  EXPECT_EQ(r.total_entries, entries);
-  EXPECT_EQ(r.cd_size, cd_size);
-  EXPECT_EQ(r.cd_offset, cd_offset);
+  EXPECT_EQ(r.entries_total, entries);
+  EXPECT_EQ(r.directory_size, cd_size);
+  EXPECT_EQ(r.directory_offset, cd_offset);
 }
 
 inline void expect_zip64_locator(const Zip64Locator& r, std::uint64_t zip64_end_offset) {
   SCOPED_TRACE("zip64 locator");
   EXPECT_EQ(r.signature, 0x07064B50u);
-  EXPECT_EQ(r.zip64_end_disk, 0u);
-  EXPECT_EQ(r.zip64_end_offset, zip64_end_offset);
-  EXPECT_EQ(r.total_disks, 1u);
+  EXPECT_EQ(r.end_record_disk, 0u);
+  EXPECT_EQ(r.end_record_offset, zip64_end_offset);
+  EXPECT_EQ(r.disk_count, 1u);
 }
 
 inline void expect_end(const EndRecord& r, std::uint64_t entries, std::uint64_t cd_size,
                        std::uint64_t cd_offset) {
   SCOPED_TRACE("end record");
   EXPECT_EQ(r.signature, 0x06054B50u);
-  EXPECT_EQ(r.this_disk, 0);
-  EXPECT_EQ(r.cd_disk, 0);
+  EXPECT_EQ(r.disk_number, 0);
+  EXPECT_EQ(r.directory_disk, 0);
   EXPECT_EQ(r.entries_on_disk, std::min<std::uint64_t>(entries, 0xFFFF));
-  EXPECT_EQ(r.total_entries, std::min<std::uint64_t>(entries, 0xFFFF));
-  EXPECT_EQ(r.cd_size, std::min(cd_size, kMax32));
-  EXPECT_EQ(r.cd_offset, std::min(cd_offset, kMax32));
+  EXPECT_EQ(r.entries_total, std::min<std::uint64_t>(entries, 0xFFFF));
+  EXPECT_EQ(r.directory_size, std::min(cd_size, kMax32));
+  EXPECT_EQ(r.directory_offset, std::min(cd_offset, kMax32));
   EXPECT_EQ(r.comment_length, 0);
 }
 
@@ -344,17 +178,18 @@ inline void expect_archive(std::span<const std::uint8_t> archive, const std::vec
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const Expected& want = entries[i];
     ASSERT_TRUE(in.has(30)) << "archive ends before local header " << i;
+    const std::size_t offset = in.pos;
     LocalHeader h = read_local(in);
     ASSERT_FALSE(in.overrun) << "local header " << i << " runs past the end";
     ASSERT_TRUE(in.has(h.compressed_size)) << "data of entry " << i << " runs past the end";
-    std::span<const std::uint8_t> data = archive.subspan(h.data_offset, h.compressed_size);
+    std::span<const std::uint8_t> data = archive.subspan(in.pos, h.compressed_size);
     in.pos += h.compressed_size;
-    const std::uint32_t stamp = dos_stamp(h.date, h.time);
+    const std::uint32_t stamp = dos_stamp(h.modified_date, h.modified_time);
     EXPECT_TRUE(stamp >= want.earliest && stamp <= want.latest)
         << "time and date of " << want.name << ": " << std::hex << stamp << " outside " << want.earliest
         << ".." << want.latest;
-    EntryValues e{want.name, h.time, h.date, crc_of(want.contents), data.size(), want.contents.size(),
-                  h.offset};
+    EntryValues e{want.name, h.modified_time, h.modified_date, crc_of(want.contents), data.size(),
+                  want.contents.size(), offset};
     expect_local(h, e);
     if (want.contents.empty()) {
       EXPECT_EQ(std::vector<std::uint8_t>(data.begin(), data.end()), (std::vector<std::uint8_t>{0x03, 0x00}))
