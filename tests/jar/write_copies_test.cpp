@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -402,9 +404,10 @@ TEST(WriteCopies, SourceWithoutEntriesGivesEmptyArchives) {
 }
 
 #ifndef _WIN32
-// A game of about `source_bytes`: stored noise, and one entry of `zeros` zero
-// bytes whose Deflate data is a few hundred KiB at most.
-Bytes expanding_game(std::size_t source_bytes, std::uint64_t zeros) {
+// A game of about `source_bytes`: stored noise in entries of at most
+// `noise_piece` bytes, and one entry of `zeros` zero bytes whose Deflate data
+// is a few hundred KiB at most.
+Bytes expanding_game(std::size_t source_bytes, std::uint64_t zeros, std::size_t noise_piece) {
   zip_builder::Archive archive;
   archive.add("META-INF/MANIFEST.MF", bytes_of(kManifest));
   zip_builder::Member& expands = archive.add("zeros.bin", {});
@@ -417,7 +420,12 @@ Bytes expanding_game(std::size_t source_bytes, std::uint64_t zeros) {
   expands.local.crc32 = expands.central.crc32 = static_cast<std::uint32_t>(crc);
   expands.local.compressed_size = expands.central.compressed_size = static_cast<std::uint32_t>(expands.data.size());
   expands.local.uncompressed_size = expands.central.uncompressed_size = static_cast<std::uint32_t>(zeros);
-  archive.add("noise.bin", noise(source_bytes - expands.data.size(), 7));
+  const Bytes all_noise = noise(source_bytes - expands.data.size(), 7);
+  for (std::size_t at = 0; at < all_noise.size(); at += noise_piece) {
+    const std::size_t piece = std::min(noise_piece, all_noise.size() - at);
+    archive.add("noise" + std::to_string(at / noise_piece) + ".bin",
+                Bytes(all_noise.begin() + at, all_noise.begin() + at + piece));
+  }
   archive.layout();
   return archive.bytes();
 }
@@ -427,12 +435,14 @@ struct MemoryCase {
   std::size_t source_bytes;
   std::uint64_t zeros;
   std::uint64_t copies;
+  std::size_t noise_piece = SIZE_MAX;
 };
 
 // The memory a batch holds stays below the source's size, its largest entry
 // decoded, one copy's archive and 16 MiB, whether the budget leaves room for
-// copies built ahead (an entry of 11 MiB) or not (13 MiB, 256 MiB), with one
-// builder or two.
+// copies built ahead (an entry of 11 MiB; small entries in a large archive,
+// where three archives fit beside the threads' buffers) or not (13 MiB,
+// 256 MiB), with one builder or two.
 TEST(WriteCopies, PeakMemoryStaysWithinTheBound) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizers' shadow memory counts in the peak";
@@ -441,10 +451,11 @@ TEST(WriteCopies, PeakMemoryStaysWithinTheBound) {
       {"11 MiB expanded: room for copies ahead", 3900000, 11ull << 20, 4},
       {"13 MiB expanded: no room for a second copy", 3900000, 13ull << 20, 4},
       {"256 MiB expanded", 3900000, 256ull << 20, 2},
+      {"12 MB in entries of 64 KiB: three archives at once", 12000000, 64ull << 10, 8, 64u << 10},
   };
   for (const MemoryCase& c : cases) {
     ScratchDir dir;
-    write_file(dir / "game.jar", expanding_game(c.source_bytes, c.zeros));
+    write_file(dir / "game.jar", expanding_game(c.source_bytes, c.zeros, c.noise_piece));
     const std::uint64_t source_bytes = fs::file_size(dir / "game.jar");
     for (const unsigned builders : {1u, 2u}) {
       SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(builders) + " builders");
