@@ -230,9 +230,9 @@ class CopyEngine {
     }
   }
 
-  // Hands back the archive of a copy taken and written out: it serves a later
-  // copy, or goes back to the system when it is large or nobody has room
-  // for it.
+  // Hands back the archive of a copy taken and written out (not yet named):
+  // it serves a later copy, or goes back to the system when it is large or
+  // nobody has room for it.
   void give_back(ByteBuffer archive) {
     std::unique_lock<std::mutex> lock(mutex_);
     --in_flight_;
@@ -427,12 +427,14 @@ Result<CopiesEnd> write_in_order(const BatchPlan& plan, std::uint64_t count, Cop
     const std::string copy = plan.naming.file_name(k);
     Result<std::unique_ptr<StagedCopy>> staged = stage_copy(plan, k, copy, *built);
     if (!staged) return staged.error();
+    // Written out, the archive makes room for a copy ahead at once: held
+    // through the naming, it kept a builder waiting on every copy.
+    engine.give_back(std::move(built->archive));
     Result<Ok> given = name_copy(plan, copy, **staged);
     if (!given) return given.error();
     named = k;
     if ((built->signature_left_out || jad_signed) && plan.hooks.signature_left_out) plan.hooks.signature_left_out();
     if (plan.hooks.copy_written) plan.hooks.copy_written(k, count);
-    engine.give_back(std::move(built->archive));
     // The front end's thread gets its turn to show the copy before the next
     // one's work fills this thread's time slice.
     platform::yield_thread();
