@@ -173,14 +173,13 @@ Result<BuiltCopy> build_copy(const BatchPlan& plan, std::uint64_t k, CopyTools& 
 
 // The copies of a batch, built in memory and handed out in order to the
 // thread that writes them out. That thread builds copy 1 itself; from what
-// copy 1 held, a byte budget gives the number of archives that may be in
-// memory at once (slots), beside what each building thread keeps: built or
-// being built, waiting their turn, or being written out, and archives kept
-// for reuse. Builder threads, fewer than the slots, build the copies after
-// it; the writing thread builds a copy itself when nobody has started it, or,
-// where a core is left for it, while it waits for a copy a builder is still
-// on. A copy that failed is handed out as its failure when its turn comes,
-// and no copy is begun after it.
+// copy 1 held, a byte budget gives the number of copies that may be in memory
+// at once (slots): built or being built, waiting their turn, or being
+// written out, and archives kept for reuse. Builder threads, fewer than the
+// slots, build the copies after it; the writing thread builds a copy itself
+// when nobody has started it, or, where a core is left for it, while it
+// waits for a copy a builder is still on. A copy that failed is handed out as
+// its failure when its turn comes, and no copy is begun after it.
 //
 // std::mutex and std::condition_variable guard what the threads share.
 class CopyEngine {
@@ -278,16 +277,14 @@ class CopyEngine {
   }
 
   // Sizes the budget from copy 1 and starts the builders; needs the lock.
-  // The budget is the memory one copy at a time may hold (the source, the
-  // largest entry decoded, one archive) and 16 MiB. Each thread that builds
-  // keeps its compressor and entry buffer from copy to copy; what is left
-  // holds archives: built or being built, waiting their turn, being written
-  // out, or kept for reuse.
+  // Each copy in memory costs its archive and what its build held; together
+  // they stay within the memory one copy at a time may hold (the source, the
+  // largest entry decoded, one archive) and 16 MiB.
   void start_builders(std::unique_lock<std::mutex>& lock, const BuiltCopy& first) {
-    const std::uint64_t archive = std::max<std::uint64_t>(first.archive.size(), 1);
-    const std::uint64_t per_thread = first.working_bytes + kCopyOverhead;
+    const std::uint64_t archive = first.archive.size();
+    const std::uint64_t per_copy = archive + first.working_bytes + kCopyOverhead;
     const std::uint64_t budget = first.source_bytes + first.working_bytes + archive + kBudgetBeyondOneCopy;
-    const std::uint64_t fit = budget / (archive + per_thread);
+    const std::uint64_t fit = budget / per_copy;
     // No room for a second copy: the writing thread builds each copy. On one
     // core a builder still pays: it builds while the writing thread waits for
     // the disk.
@@ -295,13 +292,9 @@ class CopyEngine {
     const unsigned builders = static_cast<unsigned>(
         std::min<std::uint64_t>({threads_wanted_.most_builders, kMostBuilders, fit - 1}));
     if (builders == 0) return;
-    // The builders and the writing thread.
-    const std::uint64_t threads_hold = (std::uint64_t{builders} + 1) * per_thread;
-    const std::uint64_t archives = budget > threads_hold ? (budget - threads_hold) / archive : 0;
-    if (archives < 2) return;
     // Each builder at most two copies ahead, as a copy's build and its
     // writing out take about as long; one slot for the copy written out.
-    slots_ = static_cast<unsigned>(std::min<std::uint64_t>(archives, 2 * std::uint64_t{builders} + 1));
+    slots_ = static_cast<unsigned>(std::min<std::uint64_t>(fit, 2 * std::uint64_t{builders} + 1));
     worker_builds_ahead_ = builders < platform::usable_cores();
     spare_.reserve(slots_);
     builders_.reserve(builders);

@@ -440,9 +440,8 @@ struct MemoryCase {
 
 // The memory a batch holds stays below the source's size, its largest entry
 // decoded, one copy's archive and 16 MiB, whether the budget leaves room for
-// copies built ahead (an entry of 11 MiB; small entries in a large archive,
-// where three archives fit beside the threads' buffers) or not (13 MiB,
-// 256 MiB), with one builder or two.
+// copies built ahead (an entry of 11 MiB; small entries in an archive of
+// 12 MB) or not (13 MiB, 256 MiB), with one builder or two.
 TEST(WriteCopies, PeakMemoryStaysWithinTheBound) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizers' shadow memory counts in the peak";
@@ -451,7 +450,7 @@ TEST(WriteCopies, PeakMemoryStaysWithinTheBound) {
       {"11 MiB expanded: room for copies ahead", 3900000, 11ull << 20, 4},
       {"13 MiB expanded: no room for a second copy", 3900000, 13ull << 20, 4},
       {"256 MiB expanded", 3900000, 256ull << 20, 2},
-      {"12 MB in entries of 64 KiB: three archives at once", 12000000, 64ull << 10, 8, 64u << 10},
+      {"12 MB in entries of 64 KiB: a copy ahead", 12000000, 64ull << 10, 8, 64u << 10},
   };
   for (const MemoryCase& c : cases) {
     ScratchDir dir;
