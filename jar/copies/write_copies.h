@@ -64,11 +64,13 @@ struct CopyThreads {
 // a byte budget allows: the memory held stays below the source's size, its
 // largest entry decoded, one copy's archive and 16 MiB. Where the budget has
 // no room for a second copy, or without builders, the calling thread builds
-// each copy itself; where a core is left for it, it also builds copies while
-// it waits for one a builder is on. As copies after the one being written are
-// read ahead, a source that becomes unreadable part way may fail a later copy
-// than it would one at a time; every copy before the failing one is written
-// and named.
+// each copy itself. A thread with no copy to begin (the calling one too,
+// where a core is left for it) helps a copy in build with its entries, so
+// that the cores stay busy where the budget holds fewer copies than there are
+// cores, down to one copy at a time. As copies after the one being written
+// are read ahead, a source that becomes unreadable part way may fail a later
+// copy than it would one at a time; every copy before the failing one is
+// written and named.
 // Once the last copy is named, however the call ends, the folder is flushed,
 // so that the names reported outlive a power loss.
 //

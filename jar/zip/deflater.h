@@ -31,4 +31,17 @@ class Deflater {
   libdeflate_compressor* compressor_;
 };
 
+// One entry made ready for an archive apart from it: its Deflate data, the
+// CRC-32 and the size of its contents.
+struct CompressedEntry {
+  std::uint32_t crc32 = 0;
+  std::uint64_t uncompressed_size = 0;
+  ByteBuffer deflated;
+};
+
+// The compress step of an entry, apart from any archive: it touches nothing
+// but its arguments, so entries can be compressed on several threads, each
+// with its own Deflater. Fails as append_deflated does.
+Result<CompressedEntry> compress_entry(Deflater& deflater, std::span<const std::uint8_t> contents);
+
 }  // namespace jar

@@ -155,6 +155,10 @@ Result<std::vector<std::uint8_t>> ZipReader::read(std::size_t index) const {
 }
 
 Result<Ok> ZipReader::read_into(std::size_t index, ByteBuffer& contents) const {
+  return read_into(index, contents, *whole_);
+}
+
+Result<Ok> ZipReader::read_into(std::size_t index, ByteBuffer& contents, WholeInflater& whole) const {
   const ZipEntry& entry = entries_[index];
   // AES entries (method 99) are encrypted whatever their flag says.
   if ((entry.flags & kFlagEncrypted) || entry.method == kMethodAes) {
@@ -175,7 +179,7 @@ Result<Ok> ZipReader::read_into(std::size_t index, ByteBuffer& contents) const {
   std::uint64_t length =
       data_start < file_size_ ? std::min(entry.compressed_size, file_size_ - data_start) : 0;
   auto decoded =
-      decompress(*method, file_, data_start, length, entry.uncompressed_size, *whole_, contents);
+      decompress(*method, file_, data_start, length, entry.uncompressed_size, whole, contents);
   if (!decoded) return decoded.error();
   if (contents.size() != entry.uncompressed_size ||
       libdeflate_crc32(0, contents.data(), contents.size()) != entry.crc32) {

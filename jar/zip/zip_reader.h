@@ -45,6 +45,9 @@ class ZipReader {
   // zeroed before it is filled, takes large contents in huge pages, and can
   // serve entry after entry.
   Result<Ok> read_into(std::size_t index, ByteBuffer& contents) const;
+  // The same with the caller's decompressor: threads other than the reader's
+  // own one may read entries this way at the same time.
+  Result<Ok> read_into(std::size_t index, ByteBuffer& contents, WholeInflater& whole) const;
 
  private:
   ZipReader(ArchiveFile file, std::uint64_t file_size, std::vector<ZipEntry> entries)
@@ -55,8 +58,8 @@ class ZipReader {
   ArchiveFile file_;
   std::uint64_t file_size_;
   std::vector<ZipEntry> entries_;
-  // The reader's own decompressor: a reader serves one thread, which
-  // reads entry after entry with it.
+  // The reader's own decompressor, for the thread that reads entry after
+  // entry without one of its own.
   std::unique_ptr<WholeInflater> whole_;
 };
 

@@ -58,6 +58,17 @@ Result<Ok> ZipWriter::add_entry(std::string_view name, const platform::UtcTime& 
   return Ok{};
 }
 
+Result<Ok> ZipWriter::add_compressed(std::string_view name, const platform::UtcTime& mtime,
+                                     const CompressedEntry& compressed) {
+  Result<Ok> checked = check_entry(name);
+  if (!checked) return checked;
+  ZipEntryRecord& entry = start_entry(name, mtime);
+  const std::size_t data_start = buffer_.size();
+  buffer_.insert(buffer_.end(), compressed.deflated.begin(), compressed.deflated.end());
+  end_entry(entry, data_start, compressed.crc32, compressed.uncompressed_size);
+  return Ok{};
+}
+
 void ZipWriter::reserve(std::size_t bytes) {
   try {
     buffer_.reserve(bytes);

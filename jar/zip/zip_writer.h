@@ -19,6 +19,10 @@ namespace jar {
 // local header, raw Deflate data at level 6, then the CRC-32 and sizes patched
 // into the local header (no data descriptor). finish() adds the central
 // directory and end records and hands the buffer over.
+//
+// An entry is either compressed straight into the buffer (add_entry), or
+// compressed beforehand by compress_entry, possibly on another thread, and
+// then appended (add_compressed); both give the same bytes.
 class ZipWriter {
  public:
   // A writer that compresses with the caller's Deflater, which must outlive it.
@@ -34,6 +38,8 @@ class ZipWriter {
   // name beyond 65,535 bytes fails with "File name is too long".
   Result<Ok> add_entry(std::string_view name, const platform::UtcTime& mtime,
                        std::span<const std::uint8_t> contents);
+  Result<Ok> add_compressed(std::string_view name, const platform::UtcTime& mtime,
+                            const CompressedEntry& compressed);
   Result<ByteBuffer> finish();
 
   // Makes room for an archive of `bytes` without filling it, so that the

@@ -26,6 +26,7 @@
 #include "support/scratch_dir.h"
 #include "support/whole_copies.h"
 #include "support/zip_builder.h"
+#include "support/zip_walk.h"
 #include "zip/zip_reader.h"
 #ifndef _WIN32
 #include "support/child_process.h"
@@ -331,6 +332,84 @@ TEST(WriteCopies, AStopAtEveryCheckLeavesExactlyTheCopiesReported) {
   }
 }
 
+// A game of many entries of every kind the threads share out: small ones,
+// which a helping thread makes aside, one too large for that, stored and
+// deflated ones, and a signature file that the copies leave out. With
+// `broken` set, entry 200's stored CRC-32 is wrong. `kept` gets the entries a
+// copy keeps besides its manifest, in order.
+Bytes many_entry_game(std::vector<Entry>& kept, bool broken = false) {
+  zip_builder::Archive archive;
+  archive.add("META-INF/MANIFEST.MF", bytes_of(kManifest), zip_builder::kDeflate);
+  archive.add("META-INF/GAME.SF", bytes_of("Signature-Version: 1.0\n"));
+  for (std::uint32_t i = 0; i < 300; ++i) {
+    const std::size_t size = 1 + (i * 7919) % 20000;
+    Bytes contents = i % 3 != 0 ? sample_text(size, i) : noise(size, i);
+    if (i == 150) contents = sample_text(std::size_t{3} << 20, i);
+    const std::string name = "res/e" + std::to_string(i);
+    zip_builder::Member& m = archive.add(name, contents, i % 2 != 0 ? zip_builder::kDeflate : zip_builder::kStored);
+    if (broken && i == 200) m.central.crc32 ^= 0x10;
+    kept.push_back({name, std::move(contents)});
+  }
+  archive.layout();
+  return archive.bytes();
+}
+
+// The worker alone, one builder, and as many as to outnumber the cores here.
+constexpr unsigned kBuilderCounts[] = {0, 1, 2, 4};
+
+// Copies 1..3 of dir/game.jar into dir/out, emptied first.
+jar::Result<jar::CopiesEnd> three_copies_into_new_out(const ScratchDir& dir, unsigned builders) {
+  fs::remove_all(dir / "out");
+  fs::create_directory(dir / "out");
+  return write_copies_into(dir / "game.jar", dir / "out", 3, {}, {}, {}, jar::CopyThreads{builders});
+}
+
+// However the threads share the work, by whole copies or by entries, the
+// copies hold the same bytes but for the moments they carry.
+TEST(WriteCopies, EveryThreadCountWritesTheSameCopies) {
+  ScratchDir dir;
+  std::vector<Entry> kept;
+  write_file(dir / "game.jar", many_entry_game(kept));
+  std::vector<Bytes> alone;  // written by the calling thread alone
+  for (const unsigned builders : kBuilderCounts) {
+    SCOPED_TRACE(std::to_string(builders) + " builders");
+    jar::Result<jar::CopiesEnd> written = three_copies_into_new_out(dir, builders);
+    ASSERT_TRUE(written.ok()) << written.error().text();
+    EXPECT_EQ(*written, jar::CopiesEnd::AllWritten);
+    EXPECT_EQ(expect_only_whole_copies(dir / "out"), 3u);
+    for (int k = 1; k <= 3; ++k) {
+      const std::string name = "game-" + std::to_string(k);
+      const std::string copy = dir / ("out/" + name + ".jar");
+      std::vector<Entry> expected = {{"META-INF/MANIFEST.MF", bytes_of("Manifest-Version: 1.0\r\nMIDlet-Name: " + name +
+                                                                       "\r\nMIDlet-Version: 1.0\r\n\r\n")}};
+      expected.insert(expected.end(), kept.begin(), kept.end());
+      EXPECT_TRUE(entries_of(copy) == expected) << name << " holds other entries";
+      Bytes bytes = read_file(copy);
+      zip_walk::blank_times(bytes);
+      if (builders == 0) {
+        alone.push_back(std::move(bytes));
+      } else {
+        EXPECT_TRUE(bytes == alone[k - 1]) << name << " differs from the one written alone";
+      }
+    }
+  }
+}
+
+// An entry that fails, whichever thread makes it, fails its copy with its own
+// reason, and no copy is left.
+TEST(WriteCopies, AnEntryThatFailsEndsTheBatchOnEveryThreadCount) {
+  ScratchDir dir;
+  std::vector<Entry> kept;
+  write_file(dir / "game.jar", many_entry_game(kept, true));
+  for (const unsigned builders : kBuilderCounts) {
+    SCOPED_TRACE(std::to_string(builders) + " builders");
+    jar::Result<jar::CopiesEnd> written = three_copies_into_new_out(dir, builders);
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error().text(), "Invalid checksum");
+    EXPECT_TRUE(names_in(dir / "out").empty());
+  }
+}
+
 const std::string kJad = "MIDlet-Name: Game\r\nMIDlet-Jar-URL: http://example.com/game.jar\r\n"
                          "MIDlet-Jar-Size: 1\r\nMIDlet-1: Game, /i.png, Game\r\n";
 
@@ -441,7 +520,8 @@ struct MemoryCase {
 // The memory a batch holds stays below the source's size, its largest entry
 // decoded, one copy's archive and 16 MiB, whether the budget leaves room for
 // copies built ahead (an entry of 11 MiB; small entries in an archive of
-// 12 MB) or not (13 MiB, 256 MiB), with one builder or two.
+// 12 MB) or not (13 MiB, 256 MiB), with one builder or two, and with small
+// entries that a second thread makes aside.
 TEST(WriteCopies, PeakMemoryStaysWithinTheBound) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizers' shadow memory counts in the peak";
@@ -451,6 +531,7 @@ TEST(WriteCopies, PeakMemoryStaysWithinTheBound) {
       {"13 MiB expanded: no room for a second copy", 3900000, 13ull << 20, 4},
       {"256 MiB expanded", 3900000, 256ull << 20, 2},
       {"12 MB in entries of 64 KiB: a copy ahead", 12000000, 64ull << 10, 8, 64u << 10},
+      {"13 MiB expanded among entries of 64 KiB: entries made aside", 3900000, 13ull << 20, 4, 64u << 10},
   };
   for (const MemoryCase& c : cases) {
     ScratchDir dir;

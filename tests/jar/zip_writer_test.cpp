@@ -110,23 +110,32 @@ TEST(ZipWriter, ArchivesOfTwoMomentsDifferOnlyInTimeAndDate) {
   Bytes first = write_archive(entries, kNoon);
   Bytes second = write_archive(entries, later);
   ASSERT_EQ(first.size(), second.size());
-
-  // Blank the time and date fields of every local and central header.
-  auto blank_times = [](Bytes& archive) {
-    zip_walk::Cursor in{archive};
-    while (in.peek32() == 0x04034B50) {
-      std::fill(archive.begin() + in.pos + 10, archive.begin() + in.pos + 14, 0);
-      in.pos += zip_walk::read_local(in).compressed_size;
-    }
-    while (in.peek32() == 0x02014B50) {
-      std::fill(archive.begin() + in.pos + 12, archive.begin() + in.pos + 16, 0);
-      zip_walk::read_central(in);
-    }
-  };
   EXPECT_NE(first, second);
-  blank_times(first);
-  blank_times(second);
+  zip_walk::blank_times(first);
+  zip_walk::blank_times(second);
   EXPECT_EQ(first, second);
+}
+
+// Entries compressed apart, each with a compressor of its own as another
+// thread would, and appended give the archive that add_entry gives.
+TEST(ZipWriter, EntriesCompressedApartWriteTheSameBytes) {
+  const std::vector<zip_walk::Expected> entries = {
+      at_noon("META-INF/", {}), at_noon("a.txt", bytes_of("alpha")), at_noon("b.bin", noise(70000, 12345)),
+      at_noon("c.txt", sample_text(300000, 3)), at_noon("ảnh", {})};
+  jar::Deflater deflater;
+  jar::ZipWriter writer(deflater);
+  for (const zip_walk::Expected& e : entries) {
+    jar::Deflater own;
+    jar::Result<jar::CompressedEntry> compressed = jar::compress_entry(own, e.contents);
+    ASSERT_TRUE(compressed.ok()) << compressed.error().text();
+    EXPECT_EQ(compressed->crc32, zip_walk::crc_of(e.contents));
+    ASSERT_TRUE(writer.add_compressed(e.name, kNoon, *compressed).ok());
+  }
+  jar::Result<jar::ByteBuffer> archive = writer.finish();
+  ASSERT_TRUE(archive.ok());
+  const Bytes bytes(archive->begin(), archive->end());
+  EXPECT_EQ(bytes, write_archive(entries, kNoon));
+  zip_walk::expect_archive(bytes, entries);
 }
 
 // The next copy's writer gets the last copy's buffer: what the buffer held

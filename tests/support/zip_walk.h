@@ -138,6 +138,20 @@ inline void expect_end(const EndRecord& r, std::uint64_t entries, std::uint64_t 
   EXPECT_EQ(r.comment_length, 0);
 }
 
+// Blanks the time and date fields of every local and central header, so that
+// archives written at different moments compare.
+inline void blank_times(std::vector<std::uint8_t>& archive) {
+  Cursor in{archive};
+  while (in.peek32() == 0x04034B50) {
+    std::fill(archive.begin() + in.pos + 10, archive.begin() + in.pos + 14, 0);
+    in.pos += read_local(in).compressed_size;
+  }
+  while (in.peek32() == 0x02014B50) {
+    std::fill(archive.begin() + in.pos + 12, archive.begin() + in.pos + 16, 0);
+    read_central(in);
+  }
+}
+
 // Inflates one raw Deflate stream that must fill the span exactly.
 class Inflater {
  public:
