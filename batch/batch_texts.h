@@ -42,6 +42,13 @@ inline std::string worker_not_started(std::string_view program, std::string_view
 inline std::string copy_over_source(std::string_view name) {
   return "copy " + std::string(name) + " would overwrite the source JAR";
 }
+inline std::string copy_over_source_jad(std::string_view name) {
+  return "copy " + std::string(name) + " would overwrite the source JAD";
+}
+inline std::string copy_of_another_source(std::string_view name, std::string_view source_file) {
+  return std::string(name) + " is a copy of another source, not of " + std::string(source_file) +
+         "; move or delete that source's copies, or choose another output folder";
+}
 inline std::string folder_in_the_way(std::string_view name) {
   return std::string(name) + " is a folder; a copy goes under that name";
 }

@@ -20,6 +20,11 @@
 namespace batch {
 namespace {
 
+void show_folder_failure(const StatusChannel& status, const FolderError& error) {
+  const std::string text = error.error.text();
+  set_failure(status, error.kind == FolderError::Kind::Folder ? texts::folder_failed(text) : texts::failed(text));
+}
+
 // The main sequence; every return is an ending whose message is already shown.
 BatchOutcome write_batch(const BatchRequest& request) {
   const StatusChannel& status = request.status;
@@ -94,14 +99,11 @@ BatchOutcome write_batch(const BatchRequest& request) {
   auto stop_requested = [&request] { return request.stop.stop_requested(); };
   // The folder stays open and locked against other batches until the last
   // copy is in; every copy goes into it, whatever becomes of its path.
-  auto folder = prepare_output_folder(request.output_folder, *source, *count, request.options.jad, stop_requested);
+  auto folder = prepare_output_folder(request.output_folder, *found, *count, request.options.jad);
   if (!folder) {
-    const FolderError& error = folder.error();
-    const std::string text = error.error.text();
-    set_failure(status, error.kind == FolderError::Kind::Folder ? texts::folder_failed(text) : texts::failed(text));
+    show_folder_failure(status, folder.error());
     return BatchOutcome::Failed;
   }
-  if (!*folder) return BatchOutcome::Stopped;
 
   jar::CopyHooks hooks;
   hooks.copy_written = [&](std::uint64_t k, std::uint64_t n) {
@@ -110,8 +112,21 @@ BatchOutcome write_batch(const BatchRequest& request) {
   };
   hooks.stop_requested = stop_requested;
   hooks.signature_left_out = [&status] { tell(status, BatchNote{BatchNote::Kind::SignatureLeftOut, {}, {}}); };
-  auto written = jar::write_copies(*found, **folder, *count, hooks, request.options, jad);
+  // Nothing is deleted before the source has made a whole copy: a source
+  // that cannot be copied leaves the folder as it was.
+  std::optional<FolderError> clearing_failed;
+  hooks.first_copy_built = [&]() -> jar::Result<Ok> {
+    auto cleared = clear_earlier_output(*folder, stop_requested);
+    if (cleared) return Ok{};
+    clearing_failed = cleared.error();
+    return cleared.error().error;
+  };
+  auto written = jar::write_copies(*found, folder->folder, *count, hooks, request.options, jad);
   if (written && *written == jar::CopiesEnd::Stopped) return BatchOutcome::Stopped;
+  if (!written && clearing_failed) {
+    show_folder_failure(status, *clearing_failed);
+    return BatchOutcome::Failed;
+  }
   if (!written) {
     set_failure(status, texts::failed(written.error().text()));
     return BatchOutcome::Failed;

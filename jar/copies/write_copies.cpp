@@ -79,6 +79,11 @@ Result<CopiesEnd> write_in_order(const BatchPlan& plan, std::uint64_t count, Cop
     Result<BuiltCopy> built = engine.take(k);
     if (!built) return build_failure(plan, built.error());
     if (!built->complete) return CopiesEnd::Stopped;
+    if (k == 1 && plan.hooks.first_copy_built) {
+      Result<Ok> ready = plan.hooks.first_copy_built();
+      if (!ready) return ready.error();
+      if (plan.stop_requested()) return CopiesEnd::Stopped;
+    }
     const std::string copy = plan.naming.file_name(k);
     Result<std::unique_ptr<StagedCopy>> staged = stage_copy(plan, k, copy, *built);
     if (!staged) return staged.error();

@@ -2,8 +2,12 @@
 // parser of the JAR rules (tests/tools/check_jad.py) reading what was written.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -11,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "posix_only.h"
 #include "support/batch_fixtures.h"
 #include "support/child_process.h"
 #include "support/scratch_dir.h"
@@ -175,6 +180,45 @@ TEST(CliJadLabel, AMissingJadEndsTheRunBeforeTheFolderIsTouched) {
   EXPECT_EQ(after, before);
 }
 
+// What stands at the JAD's path instead of a file is told for what it is,
+// before the folder is touched.
+TEST(CliJadLabel, AJadThatIsNoFileIsToldForWhatItIs) {
+#ifdef _WIN32
+  SKIP_ON_WINDOWS("FIFOs and symbolic links");
+#else
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& jad)> make;
+    std::string text;  // after "Lỗi: JAD file <path>"
+  };
+  const Case cases[] = {
+      {"nothing", [](const fs::path&) {}, ""},
+      {"a folder", [](const fs::path& jad) { fs::create_directory(jad); }, " is a folder, not a file"},
+      {"a FIFO", [](const fs::path& jad) { ASSERT_EQ(::mkfifo(jad.c_str(), 0600), 0); }, " is not a file"},
+      {"a link to nothing", [](const fs::path& jad) { fs::create_symlink("missing.jad", jad); },
+       " is a link that leads nowhere: No such file or directory (os error 2)"},
+      {"a link to a folder",
+       [](const fs::path& jad) {
+         fs::create_directory(jad.parent_path() / "folder");
+         fs::create_symlink("folder", jad);
+       },
+       " is not a file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    write_file(dir.path() / "game.jar", jar_with_manifest(kManifest));
+    c.make(dir.path() / "game.jad");
+    const std::string jad = utf8_string(fs::canonical(dir.path()) / "game.jad");
+    child_process::Outcome outcome = child_process::run(kCli, {"--jad", "game", "out", "2"}, dir.path());
+    EXPECT_EQ(outcome.exit_status, 1);
+    EXPECT_EQ(child_process::lines_of(outcome.err),
+              Lines{c.text.empty() ? "Lỗi: JAD file not found: " + jad : "Lỗi: JAD file " + jad + c.text});
+    EXPECT_FALSE(fs::exists(dir.path() / "out"));
+  }
+#endif
+}
+
 TEST(CliJadLabel, EarlierJadsGoOnlyWithTheCopiesTheyDescribe) {
   ScratchDir dir;
   write_file(dir.path() / "game.jar", jar_with_manifest(kManifest));
@@ -191,14 +235,11 @@ TEST(CliJadLabel, EarlierJadsGoOnlyWithTheCopiesTheyDescribe) {
   write_file(out / "bought.jad",
              "MIDlet-Jar-Size: " + std::to_string(fs::file_size(out / "bought.jar")) + "\r\n");
   fs::copy_file(out / "game-1.jad", out / "lonely.jad");
-  // A run without --jad leaves every JAD where it is.
+  // A run without --jad takes the JADs of the copies it deletes too.
   ASSERT_EQ(child_process::run(kCli, {"game", "out", "4"}, dir.path()).exit_status, 0);
   EXPECT_EQ(names_in(out),
-            (std::set<std::string>{"game-1.jar", "game-2.jar", "game-3.jar", "game-4.jar",
-                                   "game-1.jad", "game-2.jad", "game-3.jad", "game-4.jad",
-                                   "bought.jar", "bought.jad", "lonely.jad"}));
-  // The copies were written again at their former sizes, so the JADs of 1 and
-  // 2 still describe them.
+            (std::set<std::string>{"game-1.jar", "game-2.jar", "game-3.jar", "game-4.jar", "game-3.jad",
+                                   "game-4.jad", "bought.jar", "bought.jad", "lonely.jad"}));
   ASSERT_EQ(child_process::run(kCli, {"game", "out", "1", "--jad"}, dir.path()).exit_status, 0);
   EXPECT_EQ(names_in(out), (std::set<std::string>{"game-1.jar", "game-1.jad", "game-3.jad",
                                                   "game-4.jad", "bought.jar", "bought.jad",
