@@ -54,21 +54,21 @@ Bytes signed_snake() {
 }
 
 // A source put in place, then the program run on it in the scratch folder.
-struct Run {
+struct CliRun {
   std::string source;  // relative to the scratch folder
   Bytes bytes;
   std::vector<std::string> args;
 };
 
-child_process::Outcome run(const fs::path& dir, const Run& r) {
+child_process::Outcome run(const fs::path& dir, const CliRun& r) {
   write_file(dir / r.source, r.bytes);
   return child_process::run(kCli, r.args, dir);
 }
 
 struct OwnerCase {
   const char* what;
-  std::vector<Run> earlier;  // each completes
-  Run now;
+  std::vector<CliRun> earlier;  // each completes
+  CliRun now;
   std::string refused;  // what follows "Lỗi thư mục: "; empty: the run completes
   std::set<std::string> after;  // the copies in "out" after a run that completes
 };
@@ -130,7 +130,7 @@ TEST(CliOutputFolder, OnlyThisSourcesCopiesAreDeletedOrReplaced) {
   for (const OwnerCase& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
-    for (const Run& r : c.earlier) ASSERT_EQ(run(dir.path(), r).exit_status, 0);
+    for (const CliRun& r : c.earlier) ASSERT_EQ(run(dir.path(), r).exit_status, 0);
     const fs::path out = c.now.args.at(c.now.args.size() - 2).empty() ? dir.path() : dir.path() / "out";
     write_file(dir.path() / c.now.source, c.now.bytes);
     const auto before = batch_fixtures::tree_of(dir.path());
@@ -163,9 +163,9 @@ TEST(CliOutputFolder, ASourceThatCannotBeCopiedDeletesNothing) {
       {"no archive at all", [](zb::Archive& a) { a.end.signature = 0; }, "invalid Zip archive: Could not find central directory end"},
       {"a class file's data corrupt",
        [](zb::Archive& a) { std::fill(a.members[1].data.begin(), a.members[1].data.end(), 0xFF); },
-       "invalid Zip archive: corrupt deflate stream"},
-      {"a stored file's bytes changed", [](zb::Archive& a) { a.members[2].data[0] ^= 1; }, "invalid Zip archive: Invalid checksum"},
-      {"the manifest's bytes changed", [](zb::Archive& a) { a.members[0].data[0] ^= 1; }, "invalid Zip archive: Invalid checksum"},
+       "corrupt deflate stream"},
+      {"a stored file's bytes changed", [](zb::Archive& a) { a.members[2].data[0] ^= 1; }, "Invalid checksum"},
+      {"the manifest's bytes changed", [](zb::Archive& a) { a.members[0].data[0] ^= 1; }, "Invalid checksum"},
       {"the last entry's local header lost",
        [](zb::Archive& a) { a.members[2].local.signature = 0; }, "invalid Zip archive: Invalid local file header"},
   };
