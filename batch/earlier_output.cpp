@@ -5,6 +5,7 @@
 
 #include "batch/earlier_jad.h"
 #include "copies/copy_of_source.h"
+#include "copies/file_source.h"
 #include "copies/jad_file.h"
 #include "midlet/copy_name.h"
 #include "platform/file.h"
@@ -80,7 +81,7 @@ std::optional<platform::FileId> our_file(const platform::Folder& folder, const s
     return std::nullopt;
   }
   std::optional<platform::File> file = open_same(folder, name, status->id);
-  if (!file || !jar::has_writer_layout(std::move(*file))) return std::nullopt;
+  if (!file || !jar::has_writer_layout(jar::file_source(std::move(*file)))) return std::nullopt;
   return status->id;
 }
 

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "copies/file_source.h"
 #include "midlet/manifest.h"
 #include "midlet/signature_files.h"
 
@@ -20,7 +21,7 @@ Result<SourceContents> SourceContents::read(const SourceJar& source) {
 }
 
 bool SourceContents::is_copied_in(platform::File file) const {
-  Result<ZipReader> copy = ZipReader::open(std::move(file));
+  Result<ZipReader> copy = ZipReader::open(file_source(std::move(file)));
   if (!copy) return false;
   std::size_t next = 0;
   for (std::size_t i = 0; i < source_.size(); ++i) {
