@@ -47,13 +47,17 @@ bench:
 	@bench/run --build $(BENCH_BUILD) $(if $(filter 1,$(UPDATE)),--results bench/results.md) $(BENCH_FLAGS)
 
 # Installing like any desktop program: `make install` copies what `make build` built
-# and honours PREFIX and DESTDIR; `make package` builds a Debian package in $(BUILD).
+# and honours PREFIX and DESTDIR; `make uninstall` removes what the last install from
+# $(BUILD) put in place; `make package` builds a Debian package in $(BUILD).
 PREFIX ?= /usr/local
 
-.PHONY: install package
+.PHONY: install uninstall package
 
 install:
 	@DESTDIR="$(DESTDIR)" scripts/install-built $(BUILD) "$(PREFIX)"
+
+uninstall:
+	@scripts/uninstall-built $(BUILD)
 
 package: deps build
 	@cd $(BUILD) && cpack

@@ -4,6 +4,7 @@ expected_files() {
   echo bin/jarclone-cli
   echo share/man/man1/jarclone-cli.1.gz
   echo share/doc/jarclone/copyright
+  echo share/doc/jarclone/changelog.gz
   if [ "$1" = 1 ]; then
     echo bin/jarclone
     echo share/man/man1/jarclone.1.gz
