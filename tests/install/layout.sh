@@ -70,7 +70,6 @@ check_tree() {  # root prefix
     [ -x "$program" ] || fail "$program is not executable"
   done
   check_stripped "$base"/bin/* || fail "make install leaves programs unstripped"
-  local page
   local gzipped source
   for gzipped in "$base"/share/man/man1/*.1.gz "$base/share/doc/jarclone/changelog.gz"; do
     local name=${gzipped##*/}
