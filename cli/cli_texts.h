@@ -14,13 +14,6 @@ inline constexpr std::string_view kProgram = "jarclone-cli";
 // A line of standard error: the program's name before it.
 inline std::string diagnostic(std::string_view text) { return std::string(kProgram) + ": " + std::string(text) + "\n"; }
 
-// A copy left the source's signature out.
-inline constexpr std::string_view kUnsignedNote =
-    "Các bản sao không có chữ ký: đổi tên làm chữ ký của file gốc không còn đúng";
-// The source has no manifest, or no MIDlet-Name in it.
-inline constexpr std::string_view kNoMidletNameNote =
-    "Các bản sao không có tên riêng: file gốc không có manifest hay MIDlet-Name, nên không cài được song song";
-
 // Where the source was looked for: the names tried, quoted, and the folder.
 inline std::string looked_for(const std::vector<std::string>& names, std::string_view folder) {
   if (folder.empty()) return "the current folder cannot be read, so no name was tried";
