@@ -51,7 +51,7 @@ PageStatus PageBatch::start(PageInputs inputs) {
   // Stays "out of memory" when reading the manifest takes more than there is.
   jar::Result<std::optional<std::vector<std::uint8_t>>> manifest = jar::Error(jar::OutOfMemory{});
   try {
-    Result<jar::ZipReader> reader = jar::ZipReader::open(std::make_unique<jar::MemorySource>(inputs_.source));
+    jar::Result<jar::ZipReader> reader = jar::ZipReader::open(std::make_unique<jar::MemorySource>(inputs_.source));
     manifest = reader ? jar::manifest_of(*reader) : reader.error();
   } catch (const std::bad_alloc&) {
   }
@@ -59,7 +59,7 @@ PageStatus PageBatch::start(PageInputs inputs) {
   if (manifest && manifest->has_value()) bytes.emplace(**manifest);
   if (!manifest && templated) return fail(status, texts::failed(manifest.error().text()));
   if (templated) {
-    Result<jar::CopyNaming> checked = jar::name_copies(inputs_.file_name, options_, bytes, {}, count_);
+    jar::Result<jar::CopyNaming> checked = jar::name_copies(inputs_.file_name, options_, bytes, {}, count_);
     if (!checked) return fail(status, texts::failed(checked.error().text()));
   }
   if (manifest && !(bytes && jar::manifest_midlet_name(*bytes))) status.notes.emplace_back(texts::kNoMidletNameNote);
@@ -67,14 +67,14 @@ PageStatus PageBatch::start(PageInputs inputs) {
   status.messages.push_back(texts::creating(count_));
 
   if (options_.jad) {
-    Result<std::vector<std::uint8_t>> jad = jar::read_jad(jar::jad_path_of(inputs_.file_name));
+    jar::Result<std::vector<std::uint8_t>> jad = jar::read_jad(jar::jad_path_of(inputs_.file_name));
     if (!jad) return fail(status, texts::failed(jad.error().text()));
     jad_ = std::move(jad).value();
   }
   if (!manifest) {
     naming_error_ = manifest.error().text();
   } else {
-    Result<jar::CopyNaming> naming = jar::name_copies(inputs_.file_name, options_, bytes, jad_, count_);
+    jar::Result<jar::CopyNaming> naming = jar::name_copies(inputs_.file_name, options_, bytes, jad_, count_);
     if (!naming) return fail(status, texts::failed(naming.error().text()));
     naming_ = std::move(naming).value();
   }
@@ -88,7 +88,7 @@ PageStatus PageBatch::next_copy(PageCopy& copy) {
   if (naming_error_) return fail(status, texts::failed(*naming_error_));
   const std::uint64_t k = next_;
   const jar::UtcTime now = jar::utc_time_of(platform::utc_now());
-  Result<jar::CopyFiles> built = jar::build_copy(inputs_.source, k, *naming_, options_, jad_, now);
+  jar::Result<jar::CopyFiles> built = jar::build_copy(inputs_.source, k, *naming_, options_, jad_, now);
   if (!built) return fail(status, texts::failed(built.error().text()));
   try {
     const std::string name = naming_->file_name(k);

@@ -2,7 +2,7 @@
 // network off, driven through its element ids, and compared with
 // jarclone-cli run on the same file, count and options. Copies must agree
 // byte for byte but for the archive's time fields.
-//   PAGE=build/web/jarclone.html CLI=build/cli/jarclone-cli CORPUS=../shared/corpus/midlets \
+//   PAGE=build/web/jarclone.html CLI=build/jarclone-cli CORPUS=../shared/corpus/midlets \
 //     NODE_PATH=<puppeteer-core's node_modules> node tests/web/page_test.js
 'use strict';
 const assert = require('node:assert/strict');
