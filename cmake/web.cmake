@@ -9,7 +9,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/release_sources.cmake)
 if(NOT JARCLONE_VENDOR_DIR)
   message(FATAL_ERROR "The web page is built from the release archives of zlib 1.3.1, libdeflate 1.14, "
                       "bzip2 1.0.8 and zstd 1.5.4 with their SHA256SUMS: put them in ../shared/vendor "
-                      "or give their folder with -DJARCLONE_VENDOR_DIR=...")
+                      "or give their folder (make web VENDOR_DIR=..., or -DJARCLONE_VENDOR_DIR=...)")
 endif()
 
 # Without -fexceptions a std::bad_alloc never reaches its catch.
