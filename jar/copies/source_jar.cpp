@@ -1,8 +1,8 @@
 #include "copies/source_jar.h"
 
-#include "midlet/manifest.h"
+#include "copies/build_copy.h"
+#include "copies/file_source.h"
 #include "platform/file.h"
-#include "zip/byte_buffer.h"
 
 namespace jar {
 namespace {
@@ -39,20 +39,13 @@ Result<ZipReader> SourceJar::open() const {
   if (!opened) return os_failure(opened.error());
   Result<Ok> same = is(*opened);
   if (!same) return same.error();
-  return ZipReader::open(std::move(file).value());
+  return ZipReader::open(file_source(std::move(file).value()));
 }
 
 Result<std::optional<std::vector<std::uint8_t>>> SourceJar::manifest() const {
   Result<ZipReader> reader = open();
   if (!reader) return reader.error();
-  for (std::size_t i = 0; i < reader->size(); ++i) {
-    if (!is_manifest_entry(reader->entry(i).name)) continue;
-    ByteBuffer contents;
-    Result<Ok> read = reader->read_into(i, contents);
-    if (!read) return read.error();
-    return std::optional<std::vector<std::uint8_t>>(std::in_place, contents.begin(), contents.end());
-  }
-  return std::optional<std::vector<std::uint8_t>>();
+  return manifest_of(*reader);
 }
 
 Result<Ok> SourceJar::is(const platform::FileStamp& opened) const {
