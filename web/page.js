@@ -62,7 +62,10 @@
     for (let k = 1; k <= count; ++k) {
       status = batch.nextCopy();
       showStatus(status);
-      if (status.failed) return;
+      if (status.failed) {
+        progress.hidden = true;
+        return;
+      }
       const jar = new Blob([status.jar], { type: 'application/java-archive' });
       parts.push(status.jarHeader.slice(), jar);
       const copy = { jarName: status.jarName, jar };

@@ -54,6 +54,7 @@ async function openPage(width = 360) {
   });
   await page.goto('file://' + pagePath);
   await page.waitForFunction(() => !document.getElementById('create').disabled);
+  assert.equal(await page.$eval('#status', (status) => status.textContent), 'Trạng thái: Sẵn sàng');
   return { page, outside };
 }
 
