@@ -65,10 +65,12 @@ std::uint64_t aside_cost(const ZipEntry& entry) {
 CopyThreads CopyThreads::of_this_machine() { return CopyThreads{std::min(platform::usable_cores(), kMostBuilders)}; }
 
 // What a copy's manifest gets: its MIDlet-Name lines carry `midlet_name`,
-// and with `labels` so do the labels of its MIDlet-<n> attributes.
+// its Nokia-MIDlet-Name-<locale> lines what `localised_name` makes, and with
+// `labels` the labels of its MIDlet-<n> attributes carry the name too.
 struct ManifestEdit {
   std::string midlet_name;
   const MidletLabels* labels = nullptr;
+  LocalisedName localised_name;
 };
 
 // The entries of one copy in build. The copy's own thread takes them in order
@@ -105,7 +107,7 @@ Result<Ok> decode_entry_for_copy(const ZipReader& reader, std::size_t index, con
                                  WholeInflater& inflater, ByteBuffer& contents) {
   Result<Ok> read = reader.read_into(index, contents, inflater);
   if (read && is_manifest_entry(reader.entry(index).name)) {
-    std::vector<std::uint8_t> manifest = rewrite_manifest(contents, edit.midlet_name);
+    std::vector<std::uint8_t> manifest = rewrite_manifest(contents, edit.midlet_name, edit.localised_name);
     if (edit.labels) manifest = relabel_manifest(manifest, edit.midlet_name, *edit.labels);
     contents.assign(manifest.begin(), manifest.end());
   }
@@ -330,7 +332,9 @@ bool CopyEngine::stopping(bool on_builder) const {
 // any other failure.
 Result<BuiltCopy> CopyEngine::build_copy(std::uint64_t k, CopyTools& tools, bool on_builder) {
   try {
-    const ManifestEdit edit{plan_.naming.midlet_name(k), plan_.naming.labels ? &*plan_.naming.labels : nullptr};
+    const CopyNaming& naming = plan_.naming;
+    const ManifestEdit edit{naming.midlet_name(k), naming.labels ? &*naming.labels : nullptr,
+                            [&naming, k](std::string_view own) { return naming.localised_name(k, own); }};
     BuiltCopy built;
     Result<Ok> done = build_archive(k, edit, tools, on_builder, built);
     let_go_if_large(tools.contents);

@@ -45,14 +45,22 @@ Result<ZipReader> SourceJar::open() const {
 Result<std::optional<std::vector<std::uint8_t>>> SourceJar::manifest() const {
   Result<ZipReader> reader = open();
   if (!reader) return reader.error();
+  // As Java's JarFile: the name spelled exactly, else the first in another
+  // letter case. A root MANIFEST.MF is rewritten in a copy but read by nobody.
+  std::optional<std::size_t> found;
   for (std::size_t i = 0; i < reader->size(); ++i) {
-    if (!is_manifest_entry(reader->entry(i).name)) continue;
-    ByteBuffer contents;
-    Result<Ok> read = reader->read_into(i, contents);
-    if (!read) return read.error();
-    return std::optional<std::vector<std::uint8_t>>(std::in_place, contents.begin(), contents.end());
+    const std::string_view name = reader->entry(i).name;
+    if (name == "META-INF/MANIFEST.MF") {
+      found = i;
+      break;
+    }
+    if (!found && is_jar_manifest(name)) found = i;
   }
-  return std::optional<std::vector<std::uint8_t>>();
+  if (!found) return std::optional<std::vector<std::uint8_t>>();
+  ByteBuffer contents;
+  Result<Ok> read = reader->read_into(*found, contents);
+  if (!read) return read.error();
+  return std::optional<std::vector<std::uint8_t>>(std::in_place, contents.begin(), contents.end());
 }
 
 Result<Ok> SourceJar::is(const platform::FileStamp& opened) const {

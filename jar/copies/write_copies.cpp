@@ -36,8 +36,9 @@ Result<std::unique_ptr<StagedCopy>> stage_copy(const BatchPlan& plan, std::uint6
     // The edit views this name: it must outlive the edit.
     const std::string jar_file_name = copy + ".jar";
     const std::string midlet_name = plan.naming.midlet_name(k);
-    const JadEdit jad_edit{midlet_name, jar_file_name, built.archive.size(),
-                           plan.naming.labels ? &*plan.naming.labels : nullptr};
+    const CopyNaming& naming = plan.naming;
+    const JadEdit jad_edit{midlet_name, jar_file_name, built.archive.size(), naming.labels ? &*naming.labels : nullptr,
+                           [&naming, k](std::string_view own) { return naming.localised_name(k, own); }};
     Result<StagedFile> jad_file = StagedFile::write(plan.folder, rewrite_jad(plan.jad, jad_edit));
     if (!jad_file) return jad_file.error();
     files->jad.emplace(std::move(jad_file).value());

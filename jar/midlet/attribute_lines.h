@@ -39,7 +39,8 @@ std::size_t attribute_end(const std::vector<AttributeLine>& lines, std::size_t f
 std::string attribute_value(const std::vector<AttributeLine>& lines, std::size_t first,
                             std::size_t end, std::size_t name_length);
 
-// Appends an attribute ("<name>: <value>") in lines of at most 72 bytes, each
+// Appends an attribute ("<name>: <value>") in lines of at most 72 bytes (what
+// `out` holds of its first line already counted), each
 // further line behind a space and none cut inside a UTF-8 character. `between`
 // follows every line but the last, `after` the last.
 void append_folded(std::string& out, std::string_view attribute, std::string_view between,

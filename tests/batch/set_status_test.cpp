@@ -120,7 +120,7 @@ TEST(BatchNotes, EachNoteWhereItsCauseIsAndTheFailureMarked) {
       if (kinds.empty() || kinds.back() != note.kind) kinds.push_back(note.kind);
       if (note.kind == BatchNote::Kind::SourceNotFound) {
         EXPECT_EQ(note.folder, fs::current_path().string());
-        EXPECT_EQ(note.names_tried, (std::vector<std::string>{"other.jar.jar", "other"}));
+        EXPECT_EQ(note.names, (std::vector<std::string>{"other.jar.jar", "other"}));
       }
     }
     EXPECT_EQ(kinds, c.notes);
