@@ -37,6 +37,12 @@ std::size_t main_section_end(const std::vector<AttributeLine>& lines) {
   return static_cast<std::size_t>(empty - lines.begin());
 }
 
+std::size_t number_end(std::string_view line, std::size_t at) {
+  if (at >= line.size() || line[at] < '1' || line[at] > '9') return 0;
+  while (at < line.size() && line[at] >= '0' && line[at] <= '9') ++at;
+  return at;
+}
+
 bool is_continuation(std::string_view line) { return line.starts_with(' '); }
 
 std::size_t attribute_end(const std::vector<AttributeLine>& lines, std::size_t first) {

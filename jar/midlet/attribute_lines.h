@@ -27,6 +27,11 @@ std::string_view without_utf8_mark(std::string_view text);
 // The lines of a manifest's main section: those before its first empty line.
 std::size_t main_section_end(const std::vector<AttributeLine>& lines);
 
+// Where the number <n> of a numbered attribute name ("MIDlet-<n>") that
+// stands at `at` ends: a decimal number from 1, without leading zeros.
+// 0 when no such number stands there.
+std::size_t number_end(std::string_view line, std::size_t at);
+
 // Whether a line continues the attribute above it: it begins with a space.
 bool is_continuation(std::string_view line);
 

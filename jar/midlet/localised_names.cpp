@@ -29,10 +29,8 @@ std::size_t localised_name_length(std::string_view line) {
 
 std::size_t localised_label_length(std::string_view line) {
   if (!line.starts_with(kLocalisedLabel)) return 0;
-  std::size_t at = kLocalisedLabel.size();
-  if (at == line.size() || line[at] < '1' || line[at] > '9') return 0;
-  while (at < line.size() && line[at] >= '0' && line[at] <= '9') ++at;
-  if (at == line.size() || line[at] != '-') return 0;
+  const std::size_t at = number_end(line, kLocalisedLabel.size());
+  if (at == 0 || at == line.size() || line[at] != '-') return 0;
   const std::size_t locale = locale_length(line.substr(at + 1));
   return locale ? at + 1 + locale : 0;
 }

@@ -39,10 +39,8 @@ std::map<std::string, std::string, std::less<>> labels_of(const std::vector<Attr
 
 std::size_t midlet_attribute_length(std::string_view line) {
   if (!line.starts_with(kMidletPrefix)) return 0;
-  std::size_t at = kMidletPrefix.size();
-  if (at == line.size() || line[at] < '1' || line[at] > '9') return 0;
-  while (at < line.size() && line[at] >= '0' && line[at] <= '9') ++at;
-  if (at == line.size() || line[at] != ':') return 0;
+  const std::size_t at = number_end(line, kMidletPrefix.size());
+  if (at == 0 || at == line.size() || line[at] != ':') return 0;
   return at + 1;
 }
 

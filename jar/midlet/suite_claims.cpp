@@ -23,10 +23,8 @@ constexpr std::array<NumberedName, 3> kClaims{{
 // The length of the attribute name and its colon when `line` begins with it.
 std::size_t numbered_length(std::string_view line, const NumberedName& name) {
   if (!line.starts_with(name.prefix)) return 0;
-  std::size_t at = name.prefix.size();
-  if (at == line.size() || line[at] < '1' || line[at] > '9') return 0;
-  while (at < line.size() && line[at] >= '0' && line[at] <= '9') ++at;
-  return line.substr(at).starts_with(name.suffix) ? at + name.suffix.size() : 0;
+  const std::size_t at = number_end(line, name.prefix.size());
+  return at > 0 && line.substr(at).starts_with(name.suffix) ? at + name.suffix.size() : 0;
 }
 
 std::size_t claim_length(std::string_view line) {
