@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "copies/file_source.h"
 #include "midlet/copy_name.h"
 #include "zip/writer_layout.h"
 
@@ -29,7 +30,7 @@ bool is_our_file(const platform::Folder& folder, const std::string& name,
   // The name may have changed hands since it was looked at.
   auto opened = file->stamp();
   if (!opened || opened->id != status->id) return false;
-  return jar::has_writer_layout(std::move(file).value());
+  return jar::has_writer_layout(jar::file_source(std::move(file).value()));
 }
 
 bool is_earlier_output(const platform::Folder& folder, const std::string& name, const std::string& stem,

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "copies/file_source.h"
 #include "copies/write_copies.h"
 #include "midlet/manifest.h"
 #include "midlet/signature_files.h"
@@ -76,7 +77,7 @@ struct Archive {
 std::optional<Archive> read_archive(const std::string& path) {
   auto file = platform::File::open_read(path);
   if (!file) return std::nullopt;
-  auto reader = jar::ZipReader::open(std::move(file).value());
+  auto reader = jar::ZipReader::open(jar::file_source(std::move(file).value()));
   if (!reader) return std::nullopt;
   std::vector<std::string_view> names;
   for (std::size_t i = 0; i < reader->size(); ++i) names.emplace_back(reader->entry(i).name);
@@ -98,7 +99,7 @@ std::optional<Archive> read_archive(const std::string& path) {
 bool records_big_entry() {
   auto file = platform::File::open_read(source_path);
   if (!file) fail("cannot reopen source");
-  auto reader = jar::ZipReader::open(std::move(file).value());
+  auto reader = jar::ZipReader::open(jar::file_source(std::move(file).value()));
   if (!reader) return false;
   for (std::size_t i = 0; i < reader->size(); ++i) {
     const jar::ZipEntry& entry = reader->entry(i);

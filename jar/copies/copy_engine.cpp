@@ -7,12 +7,9 @@
 #include <system_error>
 #include <utility>
 
-#include "midlet/manifest.h"
-#include "midlet/signature_files.h"
 #include "platform/clock.h"
 #include "platform/thread.h"
 #include "zip/zip_reader.h"
-#include "zip/zip_writer.h"
 
 namespace jar {
 namespace {
@@ -25,8 +22,6 @@ constexpr std::uint64_t kBudgetBeyondOneCopy = std::uint64_t{16} << 20;
 // compressor's tables (about 1 MiB), the reader's directory and tail, the
 // copy's records, a thread's stack in use.
 constexpr std::uint64_t kCopyOverhead = std::uint64_t{2} << 20;
-// What a streaming decoder (bzip2, Zstandard) holds beside its input piece.
-constexpr std::uint64_t kStreamingDecoder = std::uint64_t{4} << 20;
 // The most the entries made aside hold at once. A few entries ahead keep a
 // helping thread busy; and as the memory a thread frees stays with it for its
 // next allocations, every helping thread may keep about this much besides,
@@ -45,15 +40,6 @@ void let_go_if_large(ByteBuffer& buffer) {
   if (buffer.capacity() >= kKeepBelow) ByteBuffer().swap(buffer);
 }
 
-// The most decoding entry `entry` holds at once: its contents and, unless
-// they are stored, its compressed bytes or a streaming decoder's state.
-std::uint64_t decoding_bytes(const ZipEntry& entry) {
-  const std::optional<Method> method = method_of(entry.method);
-  if (method == Method::Stored) return entry.uncompressed_size;
-  const std::uint64_t beside = method == Method::Deflate ? entry.compressed_size : kStreamingDecoder;
-  return entry.uncompressed_size + beside;
-}
-
 // The most an entry made aside holds: decoding it, then its Deflate data
 // (at most its contents and a small part more).
 std::uint64_t aside_cost(const ZipEntry& entry) {
@@ -64,24 +50,14 @@ std::uint64_t aside_cost(const ZipEntry& entry) {
 
 CopyThreads CopyThreads::of_this_machine() { return CopyThreads{std::min(platform::usable_cores(), kMostBuilders)}; }
 
-// What a copy's manifest gets: its MIDlet-Name lines carry `midlet_name`,
-// its Nokia-MIDlet-Name-<locale> lines what `localised_name` makes, and with
-// `labels` the labels of its MIDlet-<n> attributes carry the name too.
-struct ManifestEdit {
-  std::string midlet_name;
-  const MidletLabels* labels = nullptr;
-  LocalisedName localised_name;
-};
-
 // The entries of one copy in build. The copy's own thread takes them in order
 // and makes each one itself, straight into the archive, unless a thread with
 // nothing else to do has made it aside first.
 struct EntryShare {
-  EntryShare(const ZipReader& reader, const ManifestEdit& edit, const std::vector<bool>& left_out)
-      : reader(reader), edit(edit), left_out(left_out) {}
+  EntryShare(const ZipReader& reader, const CopyEdit& edit) : reader(reader), edit(edit), left_out(edit.left_out) {}
 
   const ZipReader& reader;
-  const ManifestEdit& edit;
+  const CopyEdit& edit;
   const std::vector<bool>& left_out;
   std::size_t next = 0;  // the first entry nobody has started
   // Entries made or being made aside; empty until made.
@@ -100,19 +76,6 @@ struct EntryShare {
 };
 
 namespace {
-
-// An entry's contents as a copy holds them, into `contents`: decoded, and
-// rewritten when it is the manifest.
-Result<Ok> decode_entry_for_copy(const ZipReader& reader, std::size_t index, const ManifestEdit& edit,
-                                 WholeInflater& inflater, ByteBuffer& contents) {
-  Result<Ok> read = reader.read_into(index, contents, inflater);
-  if (read && is_manifest_entry(reader.entry(index).name)) {
-    std::vector<std::uint8_t> manifest = rewrite_manifest(contents, edit.midlet_name, edit.localised_name);
-    if (edit.labels) manifest = relabel_manifest(manifest, edit.midlet_name, *edit.labels);
-    contents.assign(manifest.begin(), manifest.end());
-  }
-  return read;
-}
 
 // An entry made aside, its contents in the helping thread's own buffer.
 // Memory that cannot be had fails the entry like any other error: a builder
@@ -332,11 +295,8 @@ bool CopyEngine::stopping(bool on_builder) const {
 // any other failure.
 Result<BuiltCopy> CopyEngine::build_copy(std::uint64_t k, CopyTools& tools, bool on_builder) {
   try {
-    const CopyNaming& naming = plan_.naming;
-    const ManifestEdit edit{naming.midlet_name(k), naming.labels ? &*naming.labels : nullptr,
-                            [&naming, k](std::string_view own) { return naming.localised_name(k, own); }};
     BuiltCopy built;
-    Result<Ok> done = build_archive(k, edit, tools, on_builder, built);
+    Result<Ok> done = build_archive(k, tools, on_builder, built);
     let_go_if_large(tools.contents);
     if (!done) return done.error();
     return built;
@@ -347,45 +307,21 @@ Result<BuiltCopy> CopyEngine::build_copy(std::uint64_t k, CopyTools& tools, bool
 }
 
 // Builds the archive of copy k in memory, into built.archive. The source is
-// opened and read afresh; it is closed when the reader goes.
-Result<Ok> CopyEngine::build_archive(std::uint64_t k, const ManifestEdit& edit, CopyTools& tools,
-                                     bool on_builder, BuiltCopy& built) {
+// opened and read afresh; it is closed when the reader goes. Its entries are
+// open to the helping threads while it is built.
+Result<Ok> CopyEngine::build_archive(std::uint64_t k, CopyTools& tools, bool on_builder, BuiltCopy& built) {
   Result<ZipReader> reader = plan_.source.open();
   if (!reader) return reader.error();
-
   built.source_bytes = reader->file_size();
-  ZipWriter writer(tools.deflater, std::move(tools.archive));
-  // A copy comes out about as large as its source.
-  writer.reserve(static_cast<std::size_t>(reader->file_size() + reader->file_size() / 8));
-  std::vector<std::string_view> names;
-  for (std::size_t i = 0; i < reader->size(); ++i) names.emplace_back(reader->entry(i).name);
-  const std::vector<bool> left_out = signature_files(names);
-  built.signature_left_out = std::find(left_out.begin(), left_out.end(), true) != left_out.end();
-  EntryShare share(reader.value(), edit, left_out);
+  const CopyEdit edit(reader.value(), plan_.naming, k);
+  EntryShare share(reader.value(), edit);
   const ShareScope shared(*this, k, share);
-  for (std::size_t i = 0; i < reader->size(); ++i) {
-    if (stopping(on_builder)) return Ok{};
-    if (left_out[i]) continue;
-    const ZipEntry& entry = reader->entry(i);
-    built.working_bytes = std::max(built.working_bytes, decoding_bytes(entry));
-    // Each entry carries the moment it was written.
-    Result<Ok> added = Ok{};
-    std::optional<Result<CompressedEntry>> made = take_entry(share, i, tools);
-    if (made) {
-      if (!*made) return made->error();
-      added = writer.add_compressed(entry.name, platform::utc_now(), made->value());
-    } else {
-      Result<Ok> read = decode_entry_for_copy(reader.value(), i, edit, tools.inflater, tools.contents);
-      if (!read) return read.error();
-      added = writer.add_entry(entry.name, platform::utc_now(), tools.contents);
-    }
-    if (!added) return added.error();
-  }
-  Result<ByteBuffer> finished = writer.finish();
-  if (!finished) return finished.error();
-  built.archive = std::move(finished).value();
-  built.complete = true;
-  return Ok{};
+  const ArchiveSteps steps{
+      [] { return utc_time_of(platform::utc_now()); },
+      [this, on_builder] { return stopping(on_builder); },
+      [this, &share, &tools](std::size_t index) { return take_entry(share, index, tools); },
+  };
+  return jar::build_archive(reader.value(), edit, tools, steps, built);
 }
 
 std::optional<Result<CompressedEntry>> CopyEngine::take_entry(EntryShare& share, std::size_t index,

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "copies/build_copy.h"
 #include "copies/source_jar.h"
 #include "copies/write_copies.h"
 #include "midlet/copy_naming.h"
@@ -36,31 +37,11 @@ struct BatchPlan {
 
 // One copy's archive, built in memory and not yet written anywhere; not
 // complete when a stop came before its end.
-struct BuiltCopy {
-  bool complete = false;
-  ByteBuffer archive;
-  // It leaves the source's signature files out: the copy is unsigned.
-  bool signature_left_out = false;
-  // The most its build held at once beside the archive: the largest entry's
-  // contents with its compressed bytes, and the decoders' state.
-  std::uint64_t working_bytes = 0;
+struct BuiltCopy : CopyArchive {
   // The size of the source it was read from.
   std::uint64_t source_bytes = 0;
 };
 
-// What one thread builds copies with, kept from copy to copy: its compressor
-// and decompressor, the buffer that takes each entry's contents, and the
-// buffer of its last copy's archive, which its next copy writes over. Fresh
-// memory for every archive would cost a page fault per page per copy. Nothing
-// of a copy's own is kept: each copy reads and decodes its source afresh.
-struct CopyTools {
-  Deflater deflater;
-  WholeInflater inflater;
-  ByteBuffer contents;
-  ByteBuffer archive;
-};
-
-struct ManifestEdit;
 struct EntryShare;
 
 // The copies of a batch, built in memory and handed out in order to the
@@ -119,8 +100,7 @@ class CopyEngine {
   // Builds copy k with `tools`; on a builder thread (`on_builder`) it also
   // stops when the engine ends.
   Result<BuiltCopy> build_copy(std::uint64_t k, CopyTools& tools, bool on_builder);
-  Result<Ok> build_archive(std::uint64_t k, const ManifestEdit& edit, CopyTools& tools, bool on_builder,
-                           BuiltCopy& built);
+  Result<Ok> build_archive(std::uint64_t k, CopyTools& tools, bool on_builder, BuiltCopy& built);
   bool stopping(bool on_builder) const;
 
   // Entry `index` of the copy in `share`, taken in order by the copy's own

@@ -1,8 +1,8 @@
 #include "copies/source_jar.h"
 
-#include "midlet/manifest.h"
+#include "copies/build_copy.h"
+#include "copies/file_source.h"
 #include "platform/file.h"
-#include "zip/byte_buffer.h"
 
 namespace jar {
 namespace {
@@ -39,28 +39,13 @@ Result<ZipReader> SourceJar::open() const {
   if (!opened) return os_failure(opened.error());
   Result<Ok> same = is(*opened);
   if (!same) return same.error();
-  return ZipReader::open(std::move(file).value());
+  return ZipReader::open(file_source(std::move(file).value()));
 }
 
 Result<std::optional<std::vector<std::uint8_t>>> SourceJar::manifest() const {
   Result<ZipReader> reader = open();
   if (!reader) return reader.error();
-  // As Java's JarFile: the name spelled exactly, else the first in another
-  // letter case. A root MANIFEST.MF is rewritten in a copy but read by nobody.
-  std::optional<std::size_t> found;
-  for (std::size_t i = 0; i < reader->size(); ++i) {
-    const std::string_view name = reader->entry(i).name;
-    if (name == "META-INF/MANIFEST.MF") {
-      found = i;
-      break;
-    }
-    if (!found && is_jar_manifest(name)) found = i;
-  }
-  if (!found) return std::optional<std::vector<std::uint8_t>>();
-  ByteBuffer contents;
-  Result<Ok> read = reader->read_into(*found, contents);
-  if (!read) return read.error();
-  return std::optional<std::vector<std::uint8_t>>(std::in_place, contents.begin(), contents.end());
+  return manifest_of(*reader);
 }
 
 Result<Ok> SourceJar::is(const platform::FileStamp& opened) const {

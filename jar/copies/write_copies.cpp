@@ -25,21 +25,15 @@ struct StagedCopy {
   std::optional<StagedFile> jad;
 };
 
-// Writes the JAR of copy k, file name `copy`, and, with a JAD, its JAD,
-// flushed and still without names.
-Result<std::unique_ptr<StagedCopy>> stage_copy(const BatchPlan& plan, std::uint64_t k, const std::string& copy,
-                                               const BuiltCopy& built) {
+// Writes the JAR of copy k and, with a JAD, its JAD, flushed and still
+// without names.
+Result<std::unique_ptr<StagedCopy>> stage_copy(const BatchPlan& plan, std::uint64_t k, const BuiltCopy& built) {
   Result<StagedFile> jar_file = StagedFile::write(plan.folder, built.archive);
   if (!jar_file) return jar_file.error();
   auto files = std::make_unique<StagedCopy>(StagedCopy{std::move(jar_file).value(), std::nullopt});
   if (plan.options.jad) {
-    // The edit views this name: it must outlive the edit.
-    const std::string jar_file_name = copy + ".jar";
-    const std::string midlet_name = plan.naming.midlet_name(k);
-    const CopyNaming& naming = plan.naming;
-    const JadEdit jad_edit{midlet_name, jar_file_name, built.archive.size(), naming.labels ? &*naming.labels : nullptr,
-                           [&naming, k](std::string_view own) { return naming.localised_name(k, own); }};
-    Result<StagedFile> jad_file = StagedFile::write(plan.folder, rewrite_jad(plan.jad, jad_edit));
+    Result<StagedFile> jad_file =
+        StagedFile::write(plan.folder, copy_jad(plan.jad, plan.naming, k, built.archive.size()));
     if (!jad_file) return jad_file.error();
     files->jad.emplace(std::move(jad_file).value());
   }
@@ -81,7 +75,7 @@ Result<CopiesEnd> write_in_order(const BatchPlan& plan, std::uint64_t count, Cop
     if (!built) return build_failure(plan, built.error());
     if (!built->complete) return CopiesEnd::Stopped;
     const std::string copy = plan.naming.file_name(k);
-    Result<std::unique_ptr<StagedCopy>> staged = stage_copy(plan, k, copy, *built);
+    Result<std::unique_ptr<StagedCopy>> staged = stage_copy(plan, k, *built);
     if (!staged) return staged.error();
     // Written out, the archive makes room for a copy ahead at once: held
     // through the naming, it kept a builder waiting on every copy.

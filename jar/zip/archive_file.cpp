@@ -12,15 +12,14 @@ Result<Ok> ArchiveFile::read_exact(std::uint64_t offset, std::span<std::uint8_t>
   auto short_read = [] { return Error(CorruptSource{"failed to fill whole buffer"}); };
   if (offset > kMaxFileOffset - into.size()) return short_read();
   auto got = read_at(offset, into);
-  if (!got) return os_failure(got.error());
+  if (!got) return got.error();
   if (*got < into.size()) return short_read();
   return Ok{};
 }
 
-::Result<std::size_t, platform::OsError> ArchiveFile::read_at(std::uint64_t offset,
-                                                            std::span<std::uint8_t> into) const {
+Result<std::size_t> ArchiveFile::read_at(std::uint64_t offset, std::span<std::uint8_t> into) const {
   if (tail_.empty() || offset < tail_start_ || offset - tail_start_ > tail_.size()) {
-    return file_.read_at(offset, into);
+    return source_->read_at(offset, into);
   }
   const std::size_t at = static_cast<std::size_t>(offset - tail_start_);
   // The kept bytes end where the file ended: a shorter count means the end.
@@ -29,11 +28,10 @@ Result<Ok> ArchiveFile::read_exact(std::uint64_t offset, std::span<std::uint8_t>
   return count;
 }
 
-::Result<std::span<const std::uint8_t>, platform::OsError> ArchiveFile::read_tail(
-    std::uint64_t file_size, std::uint64_t bytes) {
+Result<std::span<const std::uint8_t>> ArchiveFile::read_tail(std::uint64_t file_size, std::uint64_t bytes) {
   const std::uint64_t start = file_size > bytes ? file_size - bytes : 0;
   std::vector<std::uint8_t> tail(static_cast<std::size_t>(file_size - start));
-  auto got = file_.read_at(start, tail);
+  auto got = source_->read_at(start, tail);
   if (!got) return got.error();
   tail.resize(*got);
   tail_start_ = start;

@@ -42,7 +42,7 @@ struct FoundEndRecord {
 Result<std::optional<FoundEndRecord>> find_end_record(ArchiveFile& file, std::uint64_t file_size) {
   constexpr std::uint64_t kSearched = kEndRecordSize + kMaxCommentBytes;
   auto tail = file.read_tail(file_size, kSearched);
-  if (!tail) return os_failure(tail.error());
+  if (!tail) return tail.error();
   if (tail->size() < std::min(file_size, kSearched)) return fill_error();
   const std::uint64_t tail_start = file_size - tail->size();
   std::optional<FoundEndRecord> found;

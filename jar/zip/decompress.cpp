@@ -38,7 +38,7 @@ class CompressedInput {
     std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, buffer_.size()));
     auto got = file_.read_at(offset_, {buffer_.data(), want});
-    if (!got) return os_failure(got.error());
+    if (!got) return got.error();
     offset_ += *got;
     // A file that became shorter since it was opened ends the data early.
     remaining_ = *got < want ? 0 : remaining_ - *got;
@@ -120,7 +120,7 @@ Result<Ok> read_stored(const ArchiveFile& file, std::uint64_t offset, std::uint6
   if (length > limit) return invalid_checksum();
   out.resize(static_cast<std::size_t>(length));
   auto got = file.read_at(offset, out);
-  if (!got) return os_failure(got.error());
+  if (!got) return got.error();
   out.resize(*got);
   return Ok{};
 }
@@ -131,7 +131,7 @@ Result<bool> inflate_at_once(const ArchiveFile& file, std::uint64_t offset, std:
                              std::size_t size, WholeInflater& whole, ByteBuffer& out) {
   ByteBuffer data(static_cast<std::size_t>(length));
   auto got = file.read_at(offset, data);
-  if (!got) return os_failure(got.error());
+  if (!got) return got.error();
   return whole.inflate(std::span(data).first(*got), size, out);
 }
 

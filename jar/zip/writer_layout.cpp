@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/file.h"
 #include "zip/archive_file.h"
 #include "zip/byte_buffer.h"
 #include "zip/central_directory.h"
@@ -61,8 +60,8 @@ ZipEntryRecord entry_of(const CentralRecord& record) {
 
 }  // namespace
 
-bool has_writer_layout(platform::File opened) {
-  ArchiveFile file(std::move(opened));
+bool has_writer_layout(std::unique_ptr<const ByteSource> source) {
+  ArchiveFile file(std::move(source));
   auto file_size = file.size();
   if (!file_size) return false;
   auto directory = locate_central_directory(file, *file_size);

@@ -116,10 +116,10 @@ bool any_overlap(std::vector<Extent>& extents) {
 
 }  // namespace
 
-Result<ZipReader> ZipReader::open(platform::File opened) {
-  ArchiveFile file(std::move(opened));
+Result<ZipReader> ZipReader::open(std::unique_ptr<const ByteSource> source) {
+  ArchiveFile file(std::move(source));
   auto file_size = file.size();
-  if (!file_size) return os_failure(file_size.error());
+  if (!file_size) return file_size.error();
   auto directory = locate_central_directory(file, *file_size);
   if (!directory) return directory.error();
   if (directory->start > kMaxFileOffset) {

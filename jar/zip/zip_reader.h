@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/file.h"
 #include "zip/archive_file.h"
 #include "zip/byte_buffer.h"
+#include "zip/byte_source.h"
 #include "zip/error.h"
 #include "zip/inflate.h"
 
@@ -26,17 +26,17 @@ struct ZipEntry {
   std::uint64_t header_offset = 0;
 };
 
-// Reads a ZIP archive from an open file: the end record and the whole central
+// Reads a ZIP archive from its bytes (a file, or bytes in memory): the end record and the whole central
 // directory on open, then each entry's contents on demand. Memory that cannot
 // be had throws std::bad_alloc, as for any allocation; the copy's border
 // (write_copies) reports it as "out of memory".
 class ZipReader {
  public:
-  static Result<ZipReader> open(platform::File file);
+  static Result<ZipReader> open(std::unique_ptr<const ByteSource> source);
 
   std::size_t size() const { return entries_.size(); }
   const ZipEntry& entry(std::size_t index) const { return entries_[index]; }
-  // The size of the whole file, bytes before the archive included.
+  // The size of the whole source, bytes before the archive included.
   std::uint64_t file_size() const { return file_size_; }
 
   // The entry's whole decoded contents, checked against its recorded CRC-32.

@@ -20,7 +20,7 @@ constexpr std::size_t kLocalCrcAt = 14;
 
 }  // namespace
 
-DosDateTime dos_date_time(const platform::UtcTime& utc) {
+DosDateTime dos_date_time(const UtcTime& utc) {
   if (utc.year < 1980 || utc.year > 2107) return DosDateTime{0x0000, 0x0021};
   return DosDateTime{
       static_cast<std::uint16_t>(utc.second / 2 + utc.minute * 32 + utc.hour * 2048),

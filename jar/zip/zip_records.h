@@ -5,8 +5,8 @@
 #include <span>
 #include <string>
 
-#include "platform/clock.h"
 #include "zip/byte_buffer.h"
+#include "zip/utc_time.h"
 #include "zip/zip_format.h"
 
 namespace jar {
@@ -18,7 +18,7 @@ struct DosDateTime {
 };
 
 // A year outside 1980..2107 cannot be stored and becomes 1980-01-01 00:00:00.
-DosDateTime dos_date_time(const platform::UtcTime& utc);
+DosDateTime dos_date_time(const UtcTime& utc);
 
 // The record layouts: one function per record, field by field in the order
 // of the format. The read functions take the record's fixed part and keep the

@@ -25,7 +25,7 @@ Result<Ok> ZipWriter::check_entry(std::string_view name) const {
   return Ok{};
 }
 
-ZipEntryRecord& ZipWriter::start_entry(std::string_view name, const platform::UtcTime& mtime) {
+ZipEntryRecord& ZipWriter::start_entry(std::string_view name, const UtcTime& mtime) {
   ZipEntryRecord& entry = entries_.emplace_back();
   entry.name = std::string(name);
   entry.modified = dos_date_time(mtime);
@@ -42,7 +42,7 @@ void ZipWriter::end_entry(ZipEntryRecord& entry, std::size_t data_start, std::ui
   patch_local_header(buffer_, entry);
 }
 
-Result<Ok> ZipWriter::add_entry(std::string_view name, const platform::UtcTime& mtime,
+Result<Ok> ZipWriter::add_entry(std::string_view name, const UtcTime& mtime,
                                 std::span<const std::uint8_t> contents) {
   Result<Ok> checked = check_entry(name);
   if (!checked) return checked;
@@ -58,7 +58,7 @@ Result<Ok> ZipWriter::add_entry(std::string_view name, const platform::UtcTime& 
   return Ok{};
 }
 
-Result<Ok> ZipWriter::add_compressed(std::string_view name, const platform::UtcTime& mtime,
+Result<Ok> ZipWriter::add_compressed(std::string_view name, const UtcTime& mtime,
                                      const CompressedEntry& compressed) {
   Result<Ok> checked = check_entry(name);
   if (!checked) return checked;

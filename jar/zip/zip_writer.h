@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/clock.h"
 #include "zip/byte_buffer.h"
 #include "zip/deflater.h"
 #include "zip/error.h"
+#include "zip/utc_time.h"
 #include "zip/zip_records.h"
 
 namespace jar {
@@ -36,9 +36,9 @@ class ZipWriter {
   // is stored as 1980-01-01 00:00:00. Contents or Deflate data too large for
   // the local header (Deflater::append_deflated) fail and close the writer; a
   // name beyond 65,535 bytes fails with "File name is too long".
-  Result<Ok> add_entry(std::string_view name, const platform::UtcTime& mtime,
+  Result<Ok> add_entry(std::string_view name, const UtcTime& mtime,
                        std::span<const std::uint8_t> contents);
-  Result<Ok> add_compressed(std::string_view name, const platform::UtcTime& mtime,
+  Result<Ok> add_compressed(std::string_view name, const UtcTime& mtime,
                             const CompressedEntry& compressed);
   Result<ByteBuffer> finish();
 
@@ -51,7 +51,7 @@ class ZipWriter {
   // Checks that come before anything is written for an entry.
   Result<Ok> check_entry(std::string_view name) const;
   // Starts the entry's record and puts its local header.
-  ZipEntryRecord& start_entry(std::string_view name, const platform::UtcTime& mtime);
+  ZipEntryRecord& start_entry(std::string_view name, const UtcTime& mtime);
   // Fills in the sizes and CRC-32 of the entry whose data ends the buffer.
   void end_entry(ZipEntryRecord& entry, std::size_t data_start, std::uint32_t crc32,
                  std::uint64_t uncompressed_size);

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "batch/batch_launcher.h"
+#include "copies/file_source.h"
 #include "midlet/manifest.h"
 #include "os_codes.h"
 #include "platform/file.h"
@@ -89,7 +90,7 @@ void expect_whole_copy(const fs::path& copy, const std::vector<std::uint8_t>& so
   auto open = [](const fs::path& path) {
     auto file = platform::File::open_read(path.string());
     if (!file) throw std::runtime_error("cannot open " + path.string());
-    return jar::ZipReader::open(std::move(file).value());
+    return jar::ZipReader::open(jar::file_source(std::move(file).value()));
   };
   auto src = open(scratch.path() / "source.jar");
   auto out = open(copy);

@@ -118,7 +118,7 @@ TEST(EarlierOutput, DirectoryBeyondTheFirstReadIsCheckedToo) {
   jar::Deflater deflater;
   jar::ZipWriter writer(deflater);
   for (int i = 0; i < 2000; ++i) {
-    ASSERT_TRUE(writer.add_entry("res/level-" + std::to_string(i) + ".bin", platform::utc_now(), {}).ok());
+    ASSERT_TRUE(writer.add_entry("res/level-" + std::to_string(i) + ".bin", jar::utc_time_of(platform::utc_now()), {}).ok());
   }
   jar::Result<jar::ByteBuffer> archive = writer.finish();
   ASSERT_TRUE(archive.ok());
@@ -146,7 +146,7 @@ TEST(EarlierOutput, ALongDirectoryWithAZip64EndRecordIsOurs) {
   jar::Deflater deflater;
   jar::ZipWriter writer(deflater);
   for (int i = 0; i < 70000; ++i) {
-    ASSERT_TRUE(writer.add_entry("res/" + std::to_string(i), platform::utc_now(), {}).ok());
+    ASSERT_TRUE(writer.add_entry("res/" + std::to_string(i), jar::utc_time_of(platform::utc_now()), {}).ok());
   }
   jar::Result<jar::ByteBuffer> archive = writer.finish();
   ASSERT_TRUE(archive.ok());

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "copies/file_source.h"
 #include "platform/file.h"
 #include "zip/zip_reader.h"
 
@@ -30,7 +31,7 @@ inline std::vector<NamedEntry> entries_of(const std::string& path) {
     ADD_FAILURE() << "cannot open " << path;
     return out;
   }
-  jar::Result<jar::ZipReader> reader = jar::ZipReader::open(std::move(file).value());
+  jar::Result<jar::ZipReader> reader = jar::ZipReader::open(jar::file_source(std::move(file).value()));
   if (!reader) {
     ADD_FAILURE() << path << ": " << reader.error().text();
     return out;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "copies/file_source.h"
 #include "copies/write_copies.h"
 #include "support/bomb_archives.h"
 #include "support/copies_into.h"
@@ -164,7 +165,7 @@ TEST(Bombs, SeventyThousandEmptyEntries) {
   const fs::path copy = dir.path() / "game-1.jar";
   auto file = platform::File::open_read(copy.string());
   ASSERT_TRUE(file);
-  auto reader = jar::ZipReader::open(std::move(file).value());
+  auto reader = jar::ZipReader::open(jar::file_source(std::move(file).value()));
   ASSERT_TRUE(reader) << reader.error().text();
   ASSERT_EQ(reader->size(), kEntries);
   EXPECT_EQ(reader->entry(kEntries - 1).name, "e69999");

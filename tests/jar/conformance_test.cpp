@@ -33,14 +33,14 @@ constexpr std::uint64_t kCopies = 2;
 using archive_entries::entries_of;
 using SourceEntry = archive_entries::NamedEntry;
 
-std::string iso(const platform::UtcTime& t) {
+std::string iso(const jar::UtcTime& t) {
   char text[32];
   std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
                 t.second);
   return text;
 }
 
-std::uint32_t stamp_of(const platform::UtcTime& t) {
+std::uint32_t stamp_of(const jar::UtcTime& t) {
   jar::DosDateTime dos = jar::dos_date_time(t);
   return zip_walk::dos_stamp(dos.date, dos.time);
 }
@@ -60,9 +60,9 @@ void check_copies(const Source& source) {
   const std::string stem = jar::source_stem(source.path);
   const std::vector<SourceEntry> entries = entries_of(source.reference);
 
-  const platform::UtcTime before = platform::utc_now();
+  const jar::UtcTime before = jar::utc_time_of(platform::utc_now());
   jar::Result<jar::CopiesEnd> written = write_copies_into(source.path, out.path().string(), kCopies, {});
-  const platform::UtcTime after = platform::utc_now();
+  const jar::UtcTime after = jar::utc_time_of(platform::utc_now());
   ASSERT_TRUE(written.ok()) << written.error().text();
 
   std::vector<std::string> names;

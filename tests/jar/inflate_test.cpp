@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "copies/file_source.h"
 #include "support/pseudo_random.h"
 #include "support/scratch_dir.h"
 #include "support/zip_builder.h"
@@ -44,7 +45,7 @@ TEST(Inflate, BytesAfterTheStreamAreIgnored) {
     write_file(dir / "a.jar", archive.bytes());
     auto file = platform::File::open_read(dir / "a.jar");
     ASSERT_TRUE(file.ok());
-    jar::Result<jar::ZipReader> reader = jar::ZipReader::open(std::move(file).value());
+    jar::Result<jar::ZipReader> reader = jar::ZipReader::open(jar::file_source(std::move(file).value()));
     ASSERT_TRUE(reader.ok()) << reader.error().text();
     jar::Result<Bytes> contents = reader->read(0);
     ASSERT_TRUE(contents.ok()) << contents.error().text();

@@ -21,13 +21,13 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // 2024-05-17 10:15:37 UTC, stored as 10:15:36.
-constexpr platform::UtcTime kNoon{2024, 5, 17, 10, 15, 37};
+constexpr jar::UtcTime kNoon{2024, 5, 17, 10, 15, 37};
 constexpr std::uint16_t kNoonTime = 0x51F2;  // 10 << 11 | 15 << 5 | 36 / 2
 constexpr std::uint16_t kNoonDate = 0x58B1;  // 44 << 9 | 5 << 5 | 17
 
 Bytes bytes_of(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
-Bytes write_archive(const std::vector<zip_walk::Expected>& entries, const platform::UtcTime& when) {
+Bytes write_archive(const std::vector<zip_walk::Expected>& entries, const jar::UtcTime& when) {
   jar::Deflater deflater;
   jar::ZipWriter writer(deflater);
   for (const zip_walk::Expected& e : entries) {
@@ -106,7 +106,7 @@ TEST(ZipWriter, DataIsRawDeflateAtLevelSix) {
 TEST(ZipWriter, ArchivesOfTwoMomentsDifferOnlyInTimeAndDate) {
   const std::vector<zip_walk::Expected> entries = {
       at_noon("META-INF/", {}), at_noon("a.txt", bytes_of("alpha")), at_noon("ảnh", noise(5000, 12345))};
-  const platform::UtcTime later{2031, 11, 2, 23, 59, 58};
+  const jar::UtcTime later{2031, 11, 2, 23, 59, 58};
   Bytes first = write_archive(entries, kNoon);
   Bytes second = write_archive(entries, later);
   ASSERT_EQ(first.size(), second.size());
@@ -174,14 +174,14 @@ TEST(ZipWriter, MoreThan65535EntriesGetTheZip64EndRecord) {
 }
 
 TEST(ZipWriter, EntryTimeIsTheGivenMomentInDosForm) {
-  const platform::UtcTime before_1980{1979, 12, 31, 23, 59, 59};
+  const jar::UtcTime before_1980{1979, 12, 31, 23, 59, 59};
   const std::vector<zip_walk::Expected> entries = {{"old", bytes_of("x"), 0x00210000, 0x00210000}};
   Bytes archive = write_archive(entries, before_1980);
   zip_walk::expect_archive(archive, entries);
 }
 
 struct DosCase {
-  platform::UtcTime utc;
+  jar::UtcTime utc;
   std::uint16_t time;
   std::uint16_t date;
 };

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "midlet/copy_naming.h"
+#include "midlet/localised_names.h"
+#include "zip/byte_buffer.h"
+#include "zip/deflater.h"
+#include "zip/error.h"
+#include "zip/inflate.h"
+#include "zip/utc_time.h"
+#include "zip/zip_reader.h"
+
+namespace jar {
+
+// One copy of a source, built from the source's bytes in memory, on the
+// calling thread, touching no file: the copy's JAR and, with options.jad,
+// its JAD. The desktop's copies are built by the same steps, below.
+
+// What one copy's files are.
+struct CopyFiles {
+  ByteBuffer jar;
+  // With options.jad: the source's JAD made into the copy's (rewrite_jad).
+  std::optional<std::vector<std::uint8_t>> jad;
+  // The copy leaves the source's signature out (its signature files, or its
+  // JAD's signature attributes): it is unsigned.
+  bool signature_left_out = false;
+};
+
+// The naming of a batch of `count` copies of the source whose bytes are
+// `source` and whose file is called `source_path` (its stem names the
+// copies): name_copies, from the source's manifest, with what reading it may
+// fail with besides.
+Result<CopyNaming> name_copies_of(const std::string& source_path, std::span<const std::uint8_t> source,
+                                  const CopyOptions& options, std::span<const std::uint8_t> jad,
+                                  std::uint64_t count);
+
+// Copy k of the source whose bytes are `source`, named by `naming` (from
+// name_copies_of with the same options and JAD), its entries stamped `mtime`.
+// `jad` is the source's JAD, used with options.jad. Memory that cannot be had
+// fails the copy with "out of memory".
+Result<CopyFiles> build_copy(std::span<const std::uint8_t> source, std::uint64_t k, const CopyNaming& naming,
+                             const CopyOptions& options, std::span<const std::uint8_t> jad, const UtcTime& mtime);
+
+// The steps of a copy, which the desktop's engine drives on its threads.
+
+// The manifest of an archive that decides the copies' names, labels and
+// notes, decoded: META-INF/MANIFEST.MF as Java finds it (is_jar_manifest, the
+// exact spelling first); nothing when the archive has none.
+Result<std::optional<std::vector<std::uint8_t>>> manifest_of(const ZipReader& source);
+
+// What one thread builds copies with, kept from copy to copy: its compressor
+// and decompressor, the buffer that takes each entry's contents, and the
+// buffer of its last copy's archive, which its next copy writes over. Fresh
+// memory for every archive would cost a page fault per page per copy. Nothing
+// of a copy's own is kept: each copy reads and decodes its source afresh.
+struct CopyTools {
+  Deflater deflater;
+  WholeInflater inflater;
+  ByteBuffer contents;
+  ByteBuffer archive;
+};
+
+// What copy k makes of its source's entries: the MIDlet-Name its manifest
+// carries, its localised names, with --label the labels, and the entries it
+// leaves out (the signature files the new name invalidates).
+struct CopyEdit {
+  std::string midlet_name;
+  const MidletLabels* labels = nullptr;
+  LocalisedName localised_name;
+  std::vector<bool> left_out;  // one per entry of the source
+
+  CopyEdit(const ZipReader& source, const CopyNaming& naming, std::uint64_t k);
+  bool leaves_signature_out() const;
+};
+
+// Entry `index` of the source as the copy holds it, into `contents`: decoded,
+// and rewritten when it is the manifest.
+Result<Ok> decode_entry_for_copy(const ZipReader& source, std::size_t index, const CopyEdit& edit,
+                                 WholeInflater& inflater, ByteBuffer& contents);
+
+// What building one archive asks of its caller.
+struct ArchiveSteps {
+  // Each entry's time, asked as it is written.
+  std::function<UtcTime()> now;
+  // Asked before each entry; true ends the build, its archive incomplete.
+  std::function<bool()> stop;
+  // Entry `index` made already, apart from the archive (compress_entry), or
+  // nothing: the build makes it itself. Asked in order for every entry kept.
+  std::function<std::optional<Result<CompressedEntry>>(std::size_t index)> made_aside;
+};
+
+// One copy's archive in memory.
+struct CopyArchive {
+  bool complete = false;  // false when a stop came before its end
+  ByteBuffer archive;
+  bool signature_left_out = false;  // its signature files are left out
+  // The most its build held at once beside the archive: the largest entry's
+  // contents with its compressed bytes, and the decoders' state.
+  std::uint64_t working_bytes = 0;
+};
+
+// The most decoding an entry holds at once: its contents and, unless they
+// are stored, its compressed bytes or a streaming decoder's state.
+std::uint64_t decoding_bytes(const ZipEntry& entry);
+
+// Builds the copy's archive into built.archive with tools.deflater, over the
+// memory of tools.archive: the source's entries in order, each decoded,
+// rewritten when it is the manifest, and compressed again, the left-out ones
+// skipped.
+Result<Ok> build_archive(const ZipReader& source, const CopyEdit& edit, CopyTools& tools, const ArchiveSteps& steps,
+                         CopyArchive& built);
+
+// The source's JAD made into copy k's, for a JAR of `jar_size` bytes.
+std::vector<std::uint8_t> copy_jad(std::span<const std::uint8_t> jad, const CopyNaming& naming, std::uint64_t k,
+                                   std::uint64_t jar_size);
+
+}  // namespace jar
