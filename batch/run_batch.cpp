@@ -11,6 +11,7 @@
 #include "batch/find_source_jar.h"
 #include "batch/parse_count.h"
 #include "batch/prepare_output_folder.h"
+#include "copies/caught_error.h"
 #include "copies/jad_file.h"
 #include "copies/source_jar.h"
 #include "copies/write_copies.h"
@@ -138,12 +139,38 @@ BatchOutcome write_batch(const BatchRequest& request) {
   return BatchOutcome::Done;
 }
 
+// Shows the failure that an exception brought to the worker's edge; where
+// its words cannot be had, the words of running out of memory.
+void show_caught(const StatusChannel& status, const jar::Error& error) noexcept {
+  try {
+    set_failure(status, texts::failed(error.text()));
+  } catch (...) {
+    try {
+      set_failure(status, std::string(texts::kOutOfMemory));
+    } catch (...) {
+      // Nothing can be shown: the last message stays, the batch still ends.
+    }
+  }
+}
+
 }  // namespace
 
 void run_batch(BatchRequest request) {
-  BatchOutcome outcome = write_batch(request);
+  BatchOutcome outcome = BatchOutcome::Failed;
+  // Memory that cannot be had anywhere in the batch (the source's manifest,
+  // the folder's listing, a message), or any other exception, ends the batch
+  // with its error: the worker never takes the process with it.
+  try {
+    outcome = write_batch(request);
+  } catch (...) {
+    show_caught(request.status, jar::caught_error());
+  }
   request.busy_flag->set(false);
-  if (request.batch_ended) request.batch_ended(outcome);
+  try {
+    if (request.batch_ended) request.batch_ended(outcome);
+  } catch (...) {
+    // The front end's own closing step failed; the batch has ended all the same.
+  }
 }
 
 }  // namespace batch

@@ -89,6 +89,7 @@ Result<Ok> build_archive(const ZipReader& source, const CopyEdit& edit, CopyTool
     if (edit.left_out[i]) continue;
     const ZipEntry& entry = source.entry(i);
     built.working_bytes = std::max(built.working_bytes, decoding_bytes(entry));
+    built.largest_entry = std::max(built.largest_entry, entry.uncompressed_size);
     std::optional<Result<CompressedEntry>> made;
     if (steps.made_aside) made = steps.made_aside(i);
     // Each entry carries the moment it was written.

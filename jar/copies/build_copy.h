@@ -104,6 +104,8 @@ struct CopyArchive {
   // The most its build held at once beside the archive: the largest entry's
   // contents with its compressed bytes, and the decoders' state.
   std::uint64_t working_bytes = 0;
+  // Its largest entry, decoded.
+  std::uint64_t largest_entry = 0;
 };
 
 // The most decoding an entry holds at once: its contents and, unless they

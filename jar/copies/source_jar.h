@@ -34,6 +34,9 @@ struct SourceJar {
   Result<std::optional<std::vector<std::uint8_t>>> manifest() const;
   // The refusal of a path that no longer leads to a regular file.
   static Error not_regular();
+
+ private:
+  Result<std::optional<std::vector<std::uint8_t>>> read_manifest() const;
 };
 
 }  // namespace jar
