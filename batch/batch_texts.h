@@ -38,6 +38,10 @@ inline constexpr std::string_view kNoMidletNameNote =
 inline std::string failed(std::string_view error) { return "Lỗi: " + std::string(error); }
 inline std::string folder_failed(std::string_view error) { return "Lỗi thư mục: " + std::string(error); }
 
+// The failure of memory that cannot be had, whole: shown where even the
+// words of a longer message may not be had.
+inline constexpr std::string_view kOutOfMemory = "Lỗi: out of memory";
+
 // Why BatchLauncher::start could not start a batch, before the system's reason.
 inline constexpr std::string_view kWorkerNotStarted = "cannot start the worker thread";
 // A program that gets no worker thread ends with this line on its error

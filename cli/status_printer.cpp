@@ -60,8 +60,11 @@ void StatusPrinter::note(const batch::BatchNote& note) {
     case batch::BatchNote::Kind::NoMidletName:
       write_err(texts::diagnostic(batch::texts::kNoMidletNameNote));
       break;
+    case batch::BatchNote::Kind::ClaimsLeftOut:
+      write_err(shown(texts::diagnostic(texts::claims_left_out(note.names))));
+      break;
     case batch::BatchNote::Kind::SourceNotFound:
-      write_err(shown(texts::diagnostic(texts::looked_for(note.names_tried, note.folder))));
+      write_err(shown(texts::diagnostic(texts::looked_for(note.names, note.folder))));
       break;
   }
 }
