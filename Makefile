@@ -63,7 +63,7 @@ package: deps build
 	@cd $(BUILD) && cpack
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(WINDOWS_BUILD) $(FLTK13_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(WINDOWS_BUILD) $(FLTK13_BUILD) $(WEB_BUILD)
 
 # Reliability checks: the tests under the sanitizers, and the archive reader fuzzed.
 ASAN_BUILD ?= build-asan
@@ -104,3 +104,20 @@ windows-check: windows
 fresh-check:
 	@scripts/install-deps fresh-check
 	@scripts/fresh-check
+
+# The phone's page: $(WEB_BUILD)/jarclone.html, one file that works offline,
+# built with emscripten from the release archives in ../shared/vendor (or
+# VENDOR_DIR). web-check also runs the ZIP and MIDlet tests in WebAssembly
+# under node and drives the page in headless Chromium beside jarclone-cli.
+WEB_BUILD ?= $(BUILD)/web
+
+.PHONY: web web-check
+
+web:
+	@scripts/install-deps web
+	@JOBS=$(JOBS) scripts/web-build $(WEB_BUILD) "$(VENDOR_DIR)"
+
+web-check:
+	@scripts/install-deps web-check
+	@JOBS=$(JOBS) scripts/web-build $(WEB_BUILD) "$(VENDOR_DIR)" tests
+	@JOBS=$(JOBS) scripts/web-check $(WEB_BUILD) $(BUILD) $(CMAKE_FLAGS)

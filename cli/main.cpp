@@ -97,11 +97,7 @@ int printed(const std::string& text) {
   return cli::exit_code(cli::ExitStatus::Failed);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // Before anything is opened: closed streams would be given to it.
-  platform::open_standard_streams();
+int run(int argc, char** argv) {
   // The arguments as UTF-8, whatever the system's code page.
   const std::vector<std::string> args = platform::command_line_arguments(argc, argv);
   std::vector<const char*> utf8_argv{"jarclone-cli"};
@@ -113,4 +109,20 @@ int main(int argc, char** argv) {
   if (options->action == cli::Options::Action::Version) return printed(kVersion);
   // The three texts are the window's three input texts, used exactly as given.
   return cli::run_cli_batch(options->inputs, options->plain);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Before anything is opened: closed streams would be given to it.
+  platform::open_standard_streams();
+  // The program's own work (its arguments, its lines) may find no memory
+  // either: it ends as a batch does, never by an abort.
+  try {
+    return run(argc, argv);
+  } catch (...) {
+    std::fputs(batch::texts::kOutOfMemory.data(), stderr);
+    std::fputs("\n", stderr);
+    return cli::exit_code(cli::ExitStatus::Failed);
+  }
 }

@@ -137,7 +137,7 @@ class CopyEngine {
   std::uint64_t aside_budget_;                       // what entries made aside may hold
   std::uint64_t aside_held_ = 0;                     // what they hold now
   bool failed_ = false;                              // a copy failed or stopped
-  bool out_of_memory_ = false;                       // a builder could not even file its outcome
+  std::optional<Error> builder_failure_;             // what ended a builder thread
   std::atomic<bool> ending_{false};
   CopyTools own_tools_;  // the writing thread's
   std::vector<std::thread> builders_;
