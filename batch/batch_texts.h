@@ -26,6 +26,14 @@ inline std::string copies_written(std::uint64_t written, std::uint64_t total) {
 }
 inline std::string all_written(std::uint64_t total) { return "Đã tạo xong " + std::to_string(total) + " file!"; }
 
+// What a batch noticed beside its messages (BatchNote), as the command line
+// and the page say it: a copy left the source's signature out; the source has
+// no manifest, or no MIDlet-Name in it.
+inline constexpr std::string_view kUnsignedNote =
+    "Các bản sao không có chữ ký: đổi tên làm chữ ký của file gốc không còn đúng";
+inline constexpr std::string_view kNoMidletNameNote =
+    "Các bản sao không có tên riêng: file gốc không có manifest hay MIDlet-Name, nên không cài được song song";
+
 // Before an error's text: any failure, and one of the output folder.
 inline std::string failed(std::string_view error) { return "Lỗi: " + std::string(error); }
 inline std::string folder_failed(std::string_view error) { return "Lỗi thư mục: " + std::string(error); }

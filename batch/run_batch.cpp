@@ -1,5 +1,6 @@
 #include "batch/run_batch.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "copies/source_jar.h"
 #include "copies/write_copies.h"
 #include "midlet/jad.h"
+#include "midlet/suite_claims.h"
 #include "platform/fs.h"
 #include "zip/utf8.h"
 
@@ -58,15 +60,16 @@ BatchOutcome write_batch(const BatchRequest& request) {
   // told. A source that cannot be read here fails its first copy instead,
   // unless the template needs its name.
   bool manifest_signed = false;
+  const bool templated = !request.options.name_template.empty();
+  std::optional<std::vector<std::uint8_t>> manifest_read;
+  std::optional<std::span<const std::uint8_t>> bytes;
   if (found) {
     jar::Result<std::optional<std::vector<std::uint8_t>>> manifest = found->manifest();
-    const bool templated = !request.options.name_template.empty();
     if (!manifest && templated) {
       set_failure(status, texts::failed(manifest.error().text()));
       return BatchOutcome::Failed;
     }
-    std::optional<std::span<const std::uint8_t>> bytes;
-    if (manifest && manifest->has_value()) bytes.emplace(**manifest);
+    if (manifest && manifest->has_value()) bytes.emplace(manifest_read.emplace(std::move(**manifest)));
     jar::Result<jar::CopyNaming> naming =
         templated ? jar::name_copies(*source, request.options, bytes, {}, *count) : jar::CopyNaming{};
     if (!naming) {
@@ -92,6 +95,20 @@ BatchOutcome write_batch(const BatchRequest& request) {
       return BatchOutcome::Failed;
     }
     jad = std::move(read).value();
+    // The JAD's localised names come from the template too.
+    jar::Result<jar::CopyNaming> naming =
+        templated ? jar::name_copies(*source, request.options, bytes, jad, *count) : jar::CopyNaming{};
+    if (!naming) {
+      set_failure(status, texts::failed(naming.error().text()));
+      return BatchOutcome::NameRefused;
+    }
+  }
+  // What only one installed suite can hold, every copy leaves out.
+  BatchNote claims{BatchNote::Kind::ClaimsLeftOut, {}, bytes ? jar::suite_claims(*bytes) : std::vector<std::string>{}};
+  for (std::string& name : jar::suite_claims(jad)) {
+    if (std::find(claims.names.begin(), claims.names.end(), name) == claims.names.end()) {
+      claims.names.push_back(std::move(name));
+    }
   }
   if (!found) {
     set_failure(status, texts::failed(found.error().text()));
@@ -109,6 +126,7 @@ BatchOutcome write_batch(const BatchRequest& request) {
   jar::CopyHooks hooks;
   hooks.copy_written = [&](std::uint64_t k, std::uint64_t n) {
     if (manifest_signed) tell(status, BatchNote{BatchNote::Kind::SignatureLeftOut, {}, {}});
+    if (!claims.names.empty()) tell(status, claims);
     set_status(status, texts::copies_written(k, n), CopyProgress{k, n});
   };
   hooks.stop_requested = stop_requested;

@@ -75,9 +75,13 @@ const std::string kVersion =
     "Copyright (C) 2026 the jarclone developers\n"
     "License MIT: you are free to change and redistribute it; NO WARRANTY.\n";
 
-int usage_error(const std::string& why) {
-  platform::write_text(stderr, cli::texts::diagnostic(why) + kUsage +
-                                   "Try 'jarclone-cli --help' for more information.\n");
+int usage_error(const cli::UsageError& error) {
+  if (error.template_refused) {
+    platform::write_text(stderr, batch::texts::failed(error.why) + "\n");
+  } else {
+    platform::write_text(stderr, cli::texts::diagnostic(error.why) + kUsage +
+                                     "Try 'jarclone-cli --help' for more information.\n");
+  }
   return cli::exit_code(cli::ExitStatus::Usage);
 }
 
@@ -100,7 +104,7 @@ int run(int argc, char** argv) {
   for (const std::string& arg : args) utf8_argv.push_back(arg.c_str());
   Result<cli::Options, cli::UsageError> options =
       cli::parse_options(static_cast<int>(utf8_argv.size()), utf8_argv.data());
-  if (!options) return usage_error(options.error().why);
+  if (!options) return usage_error(options.error());
   if (options->action == cli::Options::Action::Help) return printed(kHelp);
   if (options->action == cli::Options::Action::Version) return printed(kVersion);
   // The three texts are the window's three input texts, used exactly as given.

@@ -58,9 +58,10 @@ struct EntryShare;
 // rewrites and compresses that copy's next entries aside, and the copy's own
 // thread appends them in order. So the cores stay busy where the budget holds
 // fewer copies than there are cores, down to one copy at a time. The entries
-// made aside hold at most 8 MiB, and no more than the budget leaves beside
-// the copies in memory. Where builders may run on two cores or more, the
-// first one starts with the batch, to help with copy 1's entries.
+// made aside hold at most kMostAside (copy_engine.cpp), and no more than the
+// budget leaves beside the copies in memory. Where builders may run on two
+// cores or more, the first one starts with the batch, to help with copy 1's
+// entries.
 //
 // One std::mutex and one std::condition_variable guard what the threads share.
 class CopyEngine {

@@ -247,3 +247,51 @@ TEST(CliJadLabel, EarlierJadsGoOnlyWithTheCopiesTheyDescribe) {
 }
 
 }  // namespace
+
+// A suite that claims what only one installed suite can hold, and names itself
+// and its MIDlets in two languages, in its manifest and its JAD.
+TEST(CliJadLabel, NoCopySharesAClaimOrALocalisedName) {
+  if (!have_program("python3")) GTEST_SKIP() << "python3 is not installed";
+  const std::string manifest =
+      "Manifest-Version: 1.0\r\nMIDlet-Name: Game\r\nMIDlet-Vendor: Example\r\nMIDlet-Version: 1.2\r\n"
+      "MIDlet-1: Game, /icon.png, com.example.Game\r\nMIDlet-2: Scores, , com.example.Scores\r\n"
+      "Nokia-MIDlet-UID-1: 0xA0001234\r\nMIDlet-Push-1: sms://:5432, com.example.Game, *\r\n"
+      "MicroEdition-Handler-1: com.example.Game, application/x-game, .gam\r\n"
+      "MicroEdition-Handler-1-ID: com.example.game\r\n"
+      "Nokia-MIDlet-Name-vi: Tr\xC3\xB2 ch\xC6\xA1i\r\nNokia-MIDlet-Name-en-US: The Game\r\n"
+      "Nokia-MIDlet-1-vi: Ch\xC6\xA1i\r\nNokia-MIDlet-2-en-US: High\r\n  scores\r\n\r\n";
+  const std::string jad =
+      "MIDlet-Name: Game\nMIDlet-Vendor: Example\nMIDlet-Version: 1.2\nMIDlet-Jar-URL: game.jar\n"
+      "MIDlet-Jar-Size: 1\nMIDlet-1: Game, /icon.png, com.example.Game\nMIDlet-2: Scores, , com.example.Scores\n"
+      "Nokia-MIDlet-UID-1: 0xA0001234\nMIDlet-Push-1: sms://:5432, com.example.Game, *\n"
+      "MIDlet-Push-2: socket://:79, com.example.Scores, *\n"
+      "MicroEdition-Handler-1-ID: com.example.game\nNokia-MIDlet-Name-vi: Tr\xC3\xB2 ch\xC6\xA1i\n"
+      "Nokia-MIDlet-Name-en-US: The Game\nNokia-MIDlet-1-vi: Ch\xC6\xA1i\nNokia-MIDlet-2-en-US: High scores\n";
+  const std::string note =
+      "jarclone-cli: Các bản sao bỏ Nokia-MIDlet-UID-1, MIDlet-Push-1, MicroEdition-Handler-1-ID";
+  const std::vector<std::string> option_sets[] = {
+      {}, {"--jad"}, {"--label"}, {"--name", "{name} {k}"}, {"--jad", "--label"},
+      {"--jad", "--name", "{name} {k}"}, {"--label", "--name", "{k}. {name}"},
+      {"--jad", "--label", "--name", "{name} {k}"},
+  };
+  for (const std::vector<std::string>& options : option_sets) {
+    const bool jads = std::find(options.begin(), options.end(), "--jad") != options.end();
+    const bool labels = std::find(options.begin(), options.end(), "--label") != options.end();
+    SCOPED_TRACE(testing::PrintToString(options));
+    ScratchDir dir;
+    write_file(dir.path() / "game.jar", jar_with_manifest(manifest));
+    write_file(dir.path() / "game.jad", jad);
+    std::vector<std::string> args{"game", "out", "3"};
+    args.insert(args.end(), options.begin(), options.end());
+    child_process::Outcome outcome = child_process::run(kCli, args, dir.path());
+    ASSERT_EQ(outcome.exit_status, 0) << outcome.out << outcome.err;
+    const Lines err = child_process::lines_of(outcome.err);
+    ASSERT_EQ(err.size(), 1u) << outcome.err;
+    EXPECT_TRUE(err[0].starts_with(note + (jads ? ", MIDlet-Push-2 " : " "))) << err[0];
+
+    const std::string command = "python3 '" + std::string(JARCLONE_TESTS_DIR) + "/tools/check_claims.py' '" +
+                                (dir / "game.jar") + "' '" + (jads ? dir / "game.jad" : "-") + "' '" +
+                                (dir / "out") + "' game 3 " + (labels ? "label" : "keep");
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  }
+}
