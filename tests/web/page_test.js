@@ -196,7 +196,7 @@ const refusals = [
   { title: 'a count that is not a number', count: 'abc' },
   { title: 'a count with a space', count: ' 5' },
   { title: 'a count of 0', count: '0' },
-  { title: 'a template without {k}', count: '2', template: '{name}', usage: true },
+  { title: 'a template without {k}', count: '2', template: '{name}' },
   { title: 'a file that is not a ZIP archive', count: '2', notZip: true },
 ];
 for (const refusal of refusals) {
@@ -213,10 +213,8 @@ for (const refusal of refusals) {
     assert.notEqual(made.status, 0);
     assert.deepEqual(made.files, {});
     assert.deepEqual(shown.links, []);
-    // The command line says a usage error after its name; the batch's
-    // messages alone.
-    const said = made.stderr[0].replace(/^jarclone-cli: /, '');
-    assert.equal(shown.status, 'Trạng thái: ' + (refusal.usage ? 'Lỗi: ' + said : said));
+    // The command line's last line on standard error is the page's status.
+    assert.equal(shown.status, 'Trạng thái: ' + made.stderr[made.stderr.length - 1]);
   });
 }
 
