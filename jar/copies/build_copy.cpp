@@ -64,8 +64,11 @@ Result<Ok> decode_entry_for_copy(const ZipReader& source, std::size_t index, con
                                  WholeInflater& inflater, ByteBuffer& contents) {
   Result<Ok> read = source.read_into(index, contents, inflater);
   if (read && is_manifest_entry(source.entry(index).name)) {
-    std::vector<std::uint8_t> manifest = rewrite_manifest(contents, edit.midlet_name, edit.localised_name);
-    if (edit.labels) manifest = relabel_manifest(manifest, edit.midlet_name, *edit.labels);
+    std::string manifest;
+    write_copy_manifest(contents, edit.midlet_name, edit.localised_name, edit.labels, manifest);
+    // The decoded manifest goes before its copy takes its place: two of them
+    // at once, never three.
+    ByteBuffer().swap(contents);
     contents.assign(manifest.begin(), manifest.end());
   }
   return read;

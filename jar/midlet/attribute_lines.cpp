@@ -12,29 +12,30 @@ bool continues_character(char c) { return (static_cast<unsigned char>(c) & 0xC0)
 
 }  // namespace
 
-std::vector<AttributeLine> attribute_lines(std::string_view text) {
-  std::vector<AttributeLine> lines;
-  while (!text.empty()) {
-    const std::size_t at = text.find_first_of("\r\n");
-    if (at == std::string_view::npos) {
-      lines.push_back({text, {}});
-      break;
-    }
-    const std::size_t end_length = text.substr(at).starts_with("\r\n") ? 2 : 1;
-    lines.push_back({text.substr(0, at), text.substr(at, end_length)});
-    text.remove_prefix(at + end_length);
+AttributeLines::Iterator::Iterator(std::string_view rest) : rest_(rest) {
+  const std::size_t at = rest.find_first_of("\r\n");
+  if (at == std::string_view::npos) {
+    line_ = {rest, {}};
+    return;
   }
-  return lines;
+  const std::size_t end_length = rest.substr(at).starts_with("\r\n") ? 2 : 1;
+  line_ = {rest.substr(0, at), rest.substr(at, end_length)};
+}
+
+AttributeLines::Iterator& AttributeLines::Iterator::operator++() {
+  *this = Iterator(rest_.substr(line_.text.size() + line_.end.size()));
+  return *this;
+}
+
+AttributeLines::Iterator AttributeLines::Iterator::operator++(int) {
+  Iterator before = *this;
+  ++*this;
+  return before;
 }
 
 std::string_view without_utf8_mark(std::string_view text) {
   if (text.starts_with(kUtf8Mark)) text.remove_prefix(kUtf8Mark.size());
   return text;
-}
-
-std::size_t main_section_end(const std::vector<AttributeLine>& lines) {
-  const auto empty = std::find_if(lines.begin(), lines.end(), [](const AttributeLine& line) { return line.text.empty(); });
-  return static_cast<std::size_t>(empty - lines.begin());
 }
 
 std::size_t number_end(std::string_view line, std::size_t at) {
@@ -45,16 +46,18 @@ std::size_t number_end(std::string_view line, std::size_t at) {
 
 bool is_continuation(std::string_view line) { return line.starts_with(' '); }
 
-std::size_t attribute_end(const std::vector<AttributeLine>& lines, std::size_t first) {
-  std::size_t end = first + 1;
-  while (end < lines.size() && is_continuation(lines[end].text)) ++end;
-  return end;
+AttributeEnd attribute_end(AttributeLines::Iterator first, AttributeLines::Iterator end) {
+  AttributeEnd found{first, first->end};
+  for (++found.next; found.next != end && is_continuation(found.next->text); ++found.next) {
+    found.last_end = found.next->end;
+  }
+  return found;
 }
 
-std::string attribute_value(const std::vector<AttributeLine>& lines, std::size_t first,
-                            std::size_t end, std::size_t name_length) {
-  std::string value(lines[first].text.substr(name_length));
-  for (std::size_t i = first + 1; i < end; ++i) value += lines[i].text.substr(1);
+std::string attribute_value(AttributeLines::Iterator first, AttributeLines::Iterator end,
+                            std::size_t name_length) {
+  std::string value(first->text.substr(name_length));
+  for (++first; first != end; ++first) value += first->text.substr(1);
   return value;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <iterator>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace jar {
 
@@ -14,9 +14,45 @@ struct AttributeLine {
   std::string_view end;
 };
 
-// The lines of a manifest or a JAD. CR LF, LF and CR alone all end a line, as
-// in the JAR format; a last line without a line end counts when not empty.
-std::vector<AttributeLine> attribute_lines(std::string_view text);
+// The lines of a manifest or a JAD, found one at a time where they stand, so
+// that reading them holds nothing per line. CR LF, LF and CR alone all end a
+// line, as in the JAR format; a last line without a line end counts when not
+// empty.
+class AttributeLines {
+ public:
+  // A forward iterator over the lines; two are equal when they stand at the
+  // same byte of the same text.
+  class Iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = AttributeLine;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const AttributeLine*;
+    using reference = const AttributeLine&;
+
+    Iterator() = default;
+    const AttributeLine& operator*() const { return line_; }
+    const AttributeLine* operator->() const { return &line_; }
+    Iterator& operator++();
+    Iterator operator++(int);
+    bool operator==(const Iterator& other) const { return rest_.data() == other.rest_.data(); }
+
+   private:
+    friend class AttributeLines;
+    explicit Iterator(std::string_view rest);
+    std::string_view rest_;  // from this line to the end of the text
+    AttributeLine line_;
+  };
+
+  explicit AttributeLines(std::string_view text) : text_(text) {}
+  Iterator begin() const { return Iterator(text_); }
+  Iterator end() const { return Iterator(text_.substr(text_.size())); }
+
+ private:
+  std::string_view text_;
+};
+
+inline AttributeLines attribute_lines(std::string_view text) { return AttributeLines(text); }
 
 // A UTF-8 byte order mark that may stand before the first attribute. It is
 // no part of the first line: the attribute behind it is read and rewritten
@@ -24,8 +60,8 @@ std::vector<AttributeLine> attribute_lines(std::string_view text);
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 std::string_view without_utf8_mark(std::string_view text);
 
-// The lines of a manifest's main section: those before its first empty line.
-std::size_t main_section_end(const std::vector<AttributeLine>& lines);
+// A manifest's main section is its lines before its first empty line.
+inline bool ends_main_section(const AttributeLine& line) { return line.text.empty(); }
 
 // Where the number <n> of a numbered attribute name ("MIDlet-<n>") that
 // stands at `at` ends: a decimal number from 1, without leading zeros.
@@ -35,14 +71,18 @@ std::size_t number_end(std::string_view line, std::size_t at);
 // Whether a line continues the attribute above it: it begins with a space.
 bool is_continuation(std::string_view line);
 
-// The line after the attribute that begins at lines[first] and its
-// continuation lines.
-std::size_t attribute_end(const std::vector<AttributeLine>& lines, std::size_t first);
+// The line after the attribute that begins at `first` and its continuation
+// lines, and the line end of its last line.
+struct AttributeEnd {
+  AttributeLines::Iterator next;
+  std::string_view last_end;
+};
+AttributeEnd attribute_end(AttributeLines::Iterator first, AttributeLines::Iterator end);
 
 // The value of the attribute on lines [first, end): everything after the
 // first `name_length` bytes, continuation lines joined without their space.
-std::string attribute_value(const std::vector<AttributeLine>& lines, std::size_t first,
-                            std::size_t end, std::size_t name_length);
+std::string attribute_value(AttributeLines::Iterator first, AttributeLines::Iterator end,
+                            std::size_t name_length);
 
 // Appends an attribute ("<name>: <value>") in lines of at most 72 bytes (what
 // `out` holds of its first line already counted), each

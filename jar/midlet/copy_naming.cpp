@@ -39,12 +39,11 @@ std::string CopyNaming::localised_name(std::uint64_t k, std::string_view own) co
 }
 
 std::optional<std::string> manifest_midlet_name(std::span<const std::uint8_t> manifest) {
-  const std::vector<AttributeLine> lines =
+  const AttributeLines lines =
       attribute_lines(without_utf8_mark({reinterpret_cast<const char*>(manifest.data()), manifest.size()}));
-  const std::size_t main_end = main_section_end(lines);
-  for (std::size_t i = 0; i < main_end; ++i) {
-    if (!lines[i].text.starts_with(kName)) continue;
-    std::string value = attribute_value(lines, i, attribute_end(lines, i), kName.size());
+  for (auto line = lines.begin(); line != lines.end() && !ends_main_section(*line); ++line) {
+    if (!line->text.starts_with(kName)) continue;
+    std::string value = attribute_value(line, attribute_end(line, lines.end()).next, kName.size());
     const std::size_t begin = value.find_first_not_of(" \t");
     if (begin == std::string::npos) return std::string();
     std::size_t end = value.size();

@@ -76,7 +76,7 @@ std::size_t replaced_name_length(std::string_view line, const MidletLabels* labe
 std::vector<std::uint8_t> rewrite_jad(std::span<const std::uint8_t> jad, const JadEdit& edit) {
   const std::string_view text = as_chars(jad);
   const std::string_view body = without_utf8_mark(text);
-  const std::vector<AttributeLine> lines = attribute_lines(body);
+  const AttributeLines lines = attribute_lines(body);
   // The JAD's own line end, for a last line that has none.
   const auto ended = std::find_if(lines.begin(), lines.end(),
                                   [](const AttributeLine& line) { return !line.end.empty(); });
@@ -84,55 +84,59 @@ std::vector<std::uint8_t> rewrite_jad(std::span<const std::uint8_t> jad, const J
 
   std::string out(text.substr(0, text.size() - body.size()));
   out.reserve(jad.size() + 2 * edit.midlet_name.size() + 64);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string_view line = lines[i].text;
+  for (auto at = lines.begin(); at != lines.end();) {
+    const std::string_view line = at->text;
     if (name_length_of(line, kName) || is_signature_attribute(line) || is_suite_claim(line)) {
-      const std::size_t end = attribute_end(lines, i);
+      const AttributeEnd end = attribute_end(at, lines.end());
       // The name as the manifest carries it, so that any reader finds the two equal.
       if (name_length_of(line, kName)) {
         out += "MIDlet-Name: ";
         out += edit.midlet_name;
-        out += lines[end - 1].end;
+        out += end.last_end;
       }
-      i = end - 1;
+      at = end.next;
       continue;
     }
     const std::size_t name_length = replaced_name_length(line, edit.labels);
     if (name_length > 0) {
-      const std::size_t end = attribute_end(lines, i);
-      const std::string value = attribute_value(lines, i, end, name_length);
+      const AttributeEnd end = attribute_end(at, lines.end());
+      const std::string value = attribute_value(at, end.next, name_length);
       if (std::optional<std::string> replaced = new_value(line, name_length, value, edit)) {
         out += line.substr(0, name_length);
         out += *replaced;
-        out += lines[end - 1].end;
-        i = end - 1;
+        out += end.last_end;
+        at = end.next;
         continue;
       }
     }
     out += line;
-    out += lines[i].end;
+    out += at->end;
+    ++at;
   }
   // Java's manifest reader skips a last line without a line end, where a
   // handset reads it: ended, both read the same name as the manifest's.
-  if (!lines.empty() && lines.back().end.empty()) out += line_end;
+  if (!body.empty() && body.back() != '\n' && body.back() != '\r') out += line_end;
   return std::vector<std::uint8_t>(out.begin(), out.end());
 }
 
 bool has_signature_attribute(std::span<const std::uint8_t> jad) {
-  const std::vector<AttributeLine> lines = attribute_lines(without_utf8_mark(as_chars(jad)));
+  const AttributeLines lines = attribute_lines(without_utf8_mark(as_chars(jad)));
   return std::any_of(lines.begin(), lines.end(),
                      [](const AttributeLine& line) { return is_signature_attribute(line.text); });
 }
 
 std::vector<std::string> jad_values(std::span<const std::uint8_t> jad, std::string_view name) {
-  const std::vector<AttributeLine> lines = attribute_lines(without_utf8_mark(as_chars(jad)));
+  const AttributeLines lines = attribute_lines(without_utf8_mark(as_chars(jad)));
   const std::string name_with_colon = std::string(name) + ":";
   std::vector<std::string> values;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (!name_length_of(lines[i].text, name_with_colon)) continue;
-    const std::size_t end = attribute_end(lines, i);
-    values.emplace_back(split_blanks(attribute_value(lines, i, end, name_with_colon.size())).value);
-    i = end - 1;
+  for (auto line = lines.begin(); line != lines.end();) {
+    if (!name_length_of(line->text, name_with_colon)) {
+      ++line;
+      continue;
+    }
+    const AttributeLines::Iterator next = attribute_end(line, lines.end()).next;
+    values.emplace_back(split_blanks(attribute_value(line, next, name_with_colon.size())).value);
+    line = next;
   }
   return values;
 }

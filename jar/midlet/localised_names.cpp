@@ -36,15 +36,18 @@ std::size_t localised_label_length(std::string_view line) {
 }
 
 std::vector<std::string> localised_names(std::span<const std::uint8_t> text) {
-  const std::vector<AttributeLine> lines =
+  const AttributeLines lines =
       attribute_lines(without_utf8_mark({reinterpret_cast<const char*>(text.data()), text.size()}));
   std::vector<std::string> values;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::size_t name_length = localised_name_length(lines[i].text);
-    if (name_length == 0) continue;
-    const std::size_t end = attribute_end(lines, i);
-    values.emplace_back(without_blanks(attribute_value(lines, i, end, name_length)));
-    i = end - 1;
+  for (auto line = lines.begin(); line != lines.end();) {
+    const std::size_t name_length = localised_name_length(line->text);
+    if (name_length == 0) {
+      ++line;
+      continue;
+    }
+    const AttributeLines::Iterator next = attribute_end(line, lines.end()).next;
+    values.emplace_back(without_blanks(attribute_value(line, next, name_length)));
+    line = next;
   }
   return values;
 }

@@ -54,33 +54,47 @@ bool is_jar_manifest(std::string_view name) {
 
 std::vector<std::uint8_t> rewrite_manifest(std::span<const std::uint8_t> manifest,
                                            std::string_view new_name, const LocalisedName& localised) {
+  std::string out;
+  write_copy_manifest(manifest, new_name, localised, nullptr, out);
+  return std::vector<std::uint8_t>(out.begin(), out.end());
+}
+
+void write_copy_manifest(std::span<const std::uint8_t> manifest, std::string_view new_name,
+                         const LocalisedName& localised, const MidletLabels* labels, std::string& out) {
   const std::string_view text(reinterpret_cast<const char*>(manifest.data()), manifest.size());
   const std::string_view body = without_utf8_mark(text);
-  const std::vector<AttributeLine> lines = attribute_lines(body);
-  std::string out(text.substr(0, text.size() - body.size()));
+  const AttributeLines lines = attribute_lines(body);
+  out.assign(text.substr(0, text.size() - body.size()));
   out.reserve(manifest.size() + manifest.size() / 16 + 2 * new_name.size() + 16);
-  for (std::size_t i = 0; i < lines.size();) {
-    const std::string_view line = lines[i].text;
+  bool main_section = true;
+  for (auto line = lines.begin(); line != lines.end();) {
+    const std::string_view text_of_line = line->text;
+    main_section = main_section && !ends_main_section(*line);
     // A replaced or dropped attribute takes its continuation lines with it;
     // any other line passes byte for byte, whatever its encoding.
-    if (line.starts_with(kNamePrefix)) {
+    if (text_of_line.starts_with(kNamePrefix)) {
       append_folded(out, "MIDlet-Name: " + std::string(new_name), "\r\n", "\r\n");
-      i = attribute_end(lines, i);
-    } else if (const std::size_t name_length = localised_name_length(line)) {
-      const std::size_t end = attribute_end(lines, i);
-      const std::string own(without_blanks(attribute_value(lines, i, end, name_length)));
-      append_folded(out, std::string(line.substr(0, name_length)) + " " + (localised ? localised(own) : std::string(new_name)),
+      line = attribute_end(line, lines.end()).next;
+    } else if (const std::size_t name_length = localised_name_length(text_of_line)) {
+      const AttributeLines::Iterator next = attribute_end(line, lines.end()).next;
+      const std::string own(without_blanks(attribute_value(line, next, name_length)));
+      append_folded(out,
+                    std::string(text_of_line.substr(0, name_length)) + " " +
+                        (localised ? localised(own) : std::string(new_name)),
                     "\r\n", "\r\n");
-      i = end;
-    } else if (is_signature_attribute(line) || is_suite_claim(line)) {
-      i = attribute_end(lines, i);
+      line = next;
+    } else if (is_signature_attribute(text_of_line) || is_suite_claim(text_of_line)) {
+      line = attribute_end(line, lines.end()).next;
+    } else if (std::optional<AttributeLines::Iterator> next =
+                   labels && main_section ? append_relabelled(out, line, lines.end(), new_name, *labels)
+                                          : std::nullopt) {
+      line = *next;
     } else {
-      out += line;
+      out += text_of_line;
       out += "\r\n";
-      ++i;
+      ++line;
     }
   }
-  return std::vector<std::uint8_t>(out.begin(), out.end());
 }
 
 }  // namespace jar

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "midlet/localised_names.h"
+#include "midlet/midlet_label.h"
 
 namespace jar {
 
@@ -31,5 +32,12 @@ bool is_jar_manifest(std::string_view name);
 // line's 72 bytes. Never fails.
 std::vector<std::uint8_t> rewrite_manifest(std::span<const std::uint8_t> manifest,
                                            std::string_view new_name, const LocalisedName& localised = {});
+
+// The copy's manifest into `out` (what it held replaced): rewrite_manifest's,
+// with `labels` also relabelled as relabel_manifest says, both in one pass
+// over the lines where they stand, so that a large manifest is held once
+// beside its copy.
+void write_copy_manifest(std::span<const std::uint8_t> manifest, std::string_view new_name,
+                         const LocalisedName& localised, const MidletLabels* labels, std::string& out);
 
 }  // namespace jar

@@ -1,5 +1,7 @@
 #include "midlet/midlet_label.h"
 
+#include <algorithm>
+
 #include "midlet/attribute_lines.h"
 #include "midlet/localised_names.h"
 
@@ -17,22 +19,28 @@ std::string_view midlet_number(std::string_view line, std::size_t name_length) {
   return line.substr(kMidletPrefix.size(), name_length - kMidletPrefix.size() - 1);
 }
 
-// The old labels of the well-formed MIDlet-<n> lines among lines [0, end);
-// the first line of a number counts.
-std::map<std::string, std::string, std::less<>> labels_of(const std::vector<AttributeLine>& lines,
-                                                          std::size_t end) {
-  std::map<std::string, std::string, std::less<>> labels;
-  for (std::size_t i = 0; i < end; ++i) {
-    const std::size_t name_length = midlet_attribute_length(lines[i].text);
-    if (name_length == 0) continue;
-    const std::size_t attribute_end_at = attribute_end(lines, i);
-    const std::string value = attribute_value(lines, i, attribute_end_at, name_length);
-    if (std::optional<MidletValue> parts = midlet_value(value)) {
-      labels.emplace(midlet_number(lines[i].text, name_length), parts->label);
+// Adds the old labels of the well-formed MIDlet-<n> lines of `text` (of its
+// main section alone when `main_only`) to `labels`, unsorted.
+void add_labels_of(std::string_view text, bool main_only, MidletLabels& labels) {
+  const AttributeLines lines = attribute_lines(without_utf8_mark(text));
+  for (auto line = lines.begin(); line != lines.end();) {
+    if (main_only && ends_main_section(*line)) return;
+    const std::size_t name_length = midlet_attribute_length(line->text);
+    if (name_length == 0) {
+      ++line;
+      continue;
     }
-    i = attribute_end_at - 1;
+    const AttributeLines::Iterator next = attribute_end(line, lines.end()).next;
+    const std::string value = attribute_value(line, next, name_length);
+    if (std::optional<MidletValue> parts = midlet_value(value)) {
+      const std::string_view number = midlet_number(line->text, name_length);
+      labels.old_labels.push_back({labels.text.size(), static_cast<std::uint32_t>(number.size()),
+                                   static_cast<std::uint32_t>(parts->label.size())});
+      labels.text += number;
+      labels.text += parts->label;
+    }
+    line = next;
   }
-  return labels;
 }
 
 }  // namespace
@@ -44,6 +52,23 @@ std::size_t midlet_attribute_length(std::string_view line) {
   return at + 1;
 }
 
+std::string_view MidletLabels::number(const OldLabel& old) const {
+  return std::string_view(text).substr(old.at, old.number_size);
+}
+
+std::string_view MidletLabels::old_label(const OldLabel& old) const {
+  return std::string_view(text).substr(old.at + old.number_size, old.label_size);
+}
+
+std::optional<std::string_view> MidletLabels::old_label(std::string_view wanted) const {
+  const auto found = std::lower_bound(old_labels.begin(), old_labels.end(), wanted,
+                                      [this](const OldLabel& old, std::string_view n) { return number(old) < n; });
+  if (found == old_labels.end() || number(*found) != wanted) return std::nullopt;
+  return old_label(*found);
+}
+
+std::uint64_t MidletLabels::bytes() const { return text.capacity() + old_labels.capacity() * sizeof(OldLabel); }
+
 std::string MidletLabels::label(std::string_view number, std::string_view own_label,
                                 std::string_view name) const {
   std::string out;
@@ -51,9 +76,8 @@ std::string MidletLabels::label(std::string_view number, std::string_view own_la
     if (c != ',') out += c;
   }
   if (old_labels.size() > 1) {
-    const auto old = old_labels.find(number);
     out += ' ';
-    out += old == old_labels.end() ? own_label : std::string_view(old->second);
+    out += old_label(number).value_or(own_label);
   }
   return out;
 }
@@ -68,10 +92,21 @@ std::string MidletLabels::localised_label(std::string_view own_label, std::strin
 }
 
 MidletLabels midlet_labels(std::span<const std::uint8_t> manifest, std::span<const std::uint8_t> jad) {
-  const std::vector<AttributeLine> manifest_lines = attribute_lines(without_utf8_mark(as_chars(manifest)));
-  const std::vector<AttributeLine> jad_lines = attribute_lines(without_utf8_mark(as_chars(jad)));
-  MidletLabels labels{labels_of(jad_lines, jad_lines.size())};
-  labels.old_labels.merge(labels_of(manifest_lines, main_section_end(manifest_lines)));
+  MidletLabels labels;
+  add_labels_of(as_chars(jad), false, labels);
+  add_labels_of(as_chars(manifest), true, labels);
+  // The first label of a number counts, the JAD's before the manifest's.
+  std::stable_sort(labels.old_labels.begin(), labels.old_labels.end(),
+                   [&labels](const MidletLabels::OldLabel& a, const MidletLabels::OldLabel& b) {
+                     return labels.number(a) < labels.number(b);
+                   });
+  const auto repeated = std::unique(labels.old_labels.begin(), labels.old_labels.end(),
+                                    [&labels](const MidletLabels::OldLabel& a, const MidletLabels::OldLabel& b) {
+                                      return labels.number(a) == labels.number(b);
+                                    });
+  labels.old_labels.erase(repeated, labels.old_labels.end());
+  labels.old_labels.shrink_to_fit();
+  labels.text.shrink_to_fit();
   return labels;
 }
 
@@ -105,34 +140,41 @@ std::optional<std::string> relabel_localised(std::string_view value, std::string
   return " " + labels.localised_label(own, name);
 }
 
+std::optional<AttributeLines::Iterator> append_relabelled(std::string& out, AttributeLines::Iterator first,
+                                                          AttributeLines::Iterator end, std::string_view name,
+                                                          const MidletLabels& labels) {
+  const std::string_view line = first->text;
+  const std::size_t name_length = midlet_attribute_length(line);
+  const std::size_t localised_length = name_length > 0 ? 0 : localised_label_length(line);
+  if (name_length == 0 && localised_length == 0) return std::nullopt;
+  const AttributeLines::Iterator next = attribute_end(first, end).next;
+  const std::optional<std::string> value =
+      name_length > 0 ? relabel_value(line, name_length, attribute_value(first, next, name_length), name, labels)
+                      : relabel_localised(attribute_value(first, next, localised_length), name, labels);
+  if (!value) return std::nullopt;
+  append_folded(out, std::string(line.substr(0, name_length + localised_length)) + *value, "\r\n", "\r\n");
+  return next;
+}
+
 std::vector<std::uint8_t> relabel_manifest(std::span<const std::uint8_t> manifest, std::string_view name,
                                            const MidletLabels& labels) {
   const std::string_view text = as_chars(manifest);
   const std::string_view body = without_utf8_mark(text);
-  const std::vector<AttributeLine> lines = attribute_lines(body);
-  const std::size_t main_end = main_section_end(lines);
+  const AttributeLines lines = attribute_lines(body);
   std::string out(text.substr(0, text.size() - body.size()));
   out.reserve(manifest.size() + manifest.size() / 8 + name.size() * 4);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string_view line = lines[i].text;
-    const std::size_t name_length = i < main_end ? midlet_attribute_length(line) : 0;
-    const std::size_t localised_length = i < main_end ? localised_label_length(line) : 0;
-    std::optional<std::string> value;
-    std::size_t end = i + 1;
-    if (name_length > 0) {
-      end = attribute_end(lines, i);
-      value = relabel_value(line, name_length, attribute_value(lines, i, end, name_length), name, labels);
-    } else if (localised_length > 0) {
-      end = attribute_end(lines, i);
-      value = relabel_localised(attribute_value(lines, i, end, localised_length), name, labels);
+  bool main_section = true;
+  for (auto line = lines.begin(); line != lines.end();) {
+    main_section = main_section && !ends_main_section(*line);
+    if (main_section) {
+      if (std::optional<AttributeLines::Iterator> next = append_relabelled(out, line, lines.end(), name, labels)) {
+        line = *next;
+        continue;
+      }
     }
-    if (!value) {
-      out += line;
-      out += "\r\n";
-      continue;
-    }
-    append_folded(out, std::string(line.substr(0, name_length + localised_length)) + *value, "\r\n", "\r\n");
-    i = end - 1;
+    out += line->text;
+    out += "\r\n";
+    ++line;
   }
   return std::vector<std::uint8_t>(out.begin(), out.end());
 }

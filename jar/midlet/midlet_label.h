@@ -3,12 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "midlet/attribute_lines.h"
 
 namespace jar {
 
@@ -26,7 +27,23 @@ struct MidletLabels {
   // Each MIDlet's old label, by its number as written ("1", "2", ...): the
   // JAD's where both files name it, as a handset takes a descriptor's
   // attributes over the manifest's for an unsigned suite, which a copy is.
-  std::map<std::string, std::string, std::less<>> old_labels;
+  // A batch holds them all along, so they are kept compactly: every number
+  // and label one after the other in `text`, a record of each, sorted by
+  // number.
+  struct OldLabel {
+    std::uint64_t at = 0;  // where its number begins in `text`, its label behind it
+    std::uint32_t number_size = 0;
+    std::uint32_t label_size = 0;
+  };
+  std::string text;
+  std::vector<OldLabel> old_labels;
+
+  std::string_view number(const OldLabel& old) const;
+  std::string_view old_label(const OldLabel& old) const;
+  // The old label of MIDlet `number`, when a file names it.
+  std::optional<std::string_view> old_label(std::string_view number) const;
+  // The memory they hold.
+  std::uint64_t bytes() const;
 
   // A suite of several MIDlets keeps the old labels after the new name, so
   // that its MIDlets stay apart: "<name> <old label>"; one MIDlet takes the
@@ -67,12 +84,18 @@ std::optional<std::string> relabel_value(std::string_view line, std::size_t name
 std::optional<std::string> relabel_localised(std::string_view value, std::string_view name,
                                              const MidletLabels& labels);
 
+// The attribute that begins at `first` when it is a well-formed MIDlet-<n>
+// attribute or a Nokia-MIDlet-<n>-<locale> one, relabelled for the copy
+// `name` and appended to `out` in lines of at most 72 bytes, each further line
+// starting with a space, never split inside a character, each ending in
+// CR LF: the line after it. Nothing, and nothing appended, for any other line.
+std::optional<AttributeLines::Iterator> append_relabelled(std::string& out, AttributeLines::Iterator first,
+                                                          AttributeLines::Iterator end, std::string_view name,
+                                                          const MidletLabels& labels);
+
 // A manifest as rewrite_manifest gives it (CR LF after every line) with every
-// well-formed MIDlet-<n> attribute of its main section relabelled, and every
-// Nokia-MIDlet-<n>-<locale> of it as relabel_localised says. An
-// attribute's continuation lines are part of its value; a relabelled
-// attribute is written again in lines of at most 72 bytes, each further line
-// starting with a space, and never split inside a character. Other lines pass
+// attribute of its main section relabelled as append_relabelled says. An
+// attribute's continuation lines are part of its value. Other lines pass
 // unchanged.
 std::vector<std::uint8_t> relabel_manifest(std::span<const std::uint8_t> manifest, std::string_view name,
                                            const MidletLabels& labels);

@@ -39,7 +39,7 @@ std::size_t claim_length(std::string_view line) {
 bool is_suite_claim(std::string_view line) { return claim_length(line) > 0; }
 
 std::vector<std::string> suite_claims(std::span<const std::uint8_t> text) {
-  const std::vector<AttributeLine> lines =
+  const AttributeLines lines =
       attribute_lines(without_utf8_mark({reinterpret_cast<const char*>(text.data()), text.size()}));
   std::vector<std::string> names;
   for (const AttributeLine& line : lines) {

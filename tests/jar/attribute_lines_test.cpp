@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -35,13 +36,16 @@ TEST(AttributeLines, TheThreeLineEnds) {
 }
 
 TEST(AttributeLines, ContinuationLinesJoin) {
-  const std::vector<jar::AttributeLine> lines =
-      jar::attribute_lines("MIDlet-Name: A Lo\r ng\r\n  Name\nB: 1\n C\n");
-  ASSERT_EQ(lines.size(), 5u);
-  EXPECT_EQ(jar::attribute_end(lines, 0), 3u);
-  EXPECT_EQ(jar::attribute_value(lines, 0, 3, 12), " A Long Name");
-  EXPECT_EQ(jar::attribute_end(lines, 3), 5u);
-  EXPECT_EQ(jar::attribute_value(lines, 3, 5, 2), " 1C");
+  const jar::AttributeLines lines = jar::attribute_lines("MIDlet-Name: A Lo\r ng\r\n  Name\nB: 1\n C\n");
+  ASSERT_EQ(std::distance(lines.begin(), lines.end()), 5);
+  const jar::AttributeEnd first = jar::attribute_end(lines.begin(), lines.end());
+  EXPECT_EQ(std::distance(lines.begin(), first.next), 3);
+  EXPECT_EQ(first.last_end, "\n");
+  EXPECT_EQ(jar::attribute_value(lines.begin(), first.next, 12), " A Long Name");
+  EXPECT_EQ(first.next->text, "B: 1");
+  const jar::AttributeEnd second = jar::attribute_end(first.next, lines.end());
+  EXPECT_EQ(second.next, lines.end());
+  EXPECT_EQ(jar::attribute_value(first.next, second.next, 2), " 1C");
 }
 
 TEST(AttributeLines, FoldingKeepsLinesAndCharactersWhole) {

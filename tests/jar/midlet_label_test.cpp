@@ -60,8 +60,8 @@ TEST(MidletLabel, Values) {
       {"empty value", "", false, std::nullopt},
   };
   // MIDlet-9 is none of the suite's: it keeps its own label.
-  const jar::MidletLabels one{{{"1", "A"}}};
-  const jar::MidletLabels several{{{"1", "A"}, {"2", "B"}}};
+  const jar::MidletLabels one = jar::midlet_labels(bytes_of("MIDlet-1: A, , a\r\n"), {});
+  const jar::MidletLabels several = jar::midlet_labels(bytes_of("MIDlet-1: A, , a\r\nMIDlet-2: B, , b\r\n"), {});
   for (const ValueCase& c : cases) {
     EXPECT_EQ(jar::relabel_value("MIDlet-9:", 9, c.value, "game-2", c.several ? several : one), c.expected)
         << c.what;
@@ -154,12 +154,16 @@ TEST(MidletLabel, OneDecisionForBothFiles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const jar::MidletLabels labels = jar::midlet_labels(bytes_of(c.manifest), bytes_of(c.jad));
-    EXPECT_EQ(labels.old_labels, c.labels);
+    std::map<std::string, std::string, std::less<>> old_labels;
+    for (const jar::MidletLabels::OldLabel& old : labels.old_labels) {
+      old_labels.emplace(labels.number(old), labels.old_label(old));
+    }
+    EXPECT_EQ(old_labels, c.labels);
     // Both files carry the same label for every MIDlet they name.
     const std::vector<std::uint8_t> manifest = jar::relabel_manifest(bytes_of(c.manifest), "g-1", labels);
     const std::vector<std::uint8_t> jad =
         jar::rewrite_jad(bytes_of(c.jad), jar::JadEdit{"g-1", "g-1.jar", 1, &labels, {}});
-    for (const auto& [number, old_label] : labels.old_labels) {
+    for (const auto& [number, old_label] : old_labels) {
       const std::string name = "MIDlet-" + number;
       const std::vector<std::string> in_jad = jar::jad_values(jad, name);
       const std::vector<std::string> in_manifest = jar::jad_values(manifest, name);
