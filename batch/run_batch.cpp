@@ -110,6 +110,9 @@ BatchOutcome write_batch(const BatchRequest& request) {
       claims.names.push_back(std::move(name));
     }
   }
+  // Every copy reads the manifest afresh: a large one is not held twice.
+  bytes.reset();
+  manifest_read.reset();
   if (!found) {
     set_failure(status, texts::failed(found.error().text()));
     return BatchOutcome::Failed;

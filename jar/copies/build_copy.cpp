@@ -85,13 +85,13 @@ Result<Ok> build_archive(const ZipReader& source, const CopyEdit& edit, CopyTool
                          CopyArchive& built) {
   ZipWriter writer(tools.deflater, std::move(tools.archive));
   // A copy comes out about as large as its source.
-  writer.reserve(static_cast<std::size_t>(source.file_size() + source.file_size() / 8));
+  writer.reserve(static_cast<std::size_t>(source.file_size() + source.file_size() / 8), source.size());
   built.signature_left_out = edit.leaves_signature_out();
   for (std::size_t i = 0; i < source.size(); ++i) {
     if (steps.stop && steps.stop()) return Ok{};
     if (edit.left_out[i]) continue;
     const ZipEntry& entry = source.entry(i);
-    built.working_bytes = std::max(built.working_bytes, decoding_bytes(entry));
+    std::uint64_t decoding = decoding_bytes(entry);
     built.largest_entry = std::max(built.largest_entry, entry.uncompressed_size);
     std::optional<Result<CompressedEntry>> made;
     if (steps.made_aside) made = steps.made_aside(i);
@@ -103,10 +103,19 @@ Result<Ok> build_archive(const ZipReader& source, const CopyEdit& edit, CopyTool
     } else {
       Result<Ok> read = decode_entry_for_copy(source, i, edit, tools.inflater, tools.contents);
       if (!read) return read.error();
+      // The manifest's copy was made beside it.
+      if (is_manifest_entry(entry.name)) {
+        built.manifest_bytes = std::max<std::uint64_t>(built.manifest_bytes, tools.contents.size());
+        decoding += tools.contents.size();
+      }
       added = writer.add_entry(entry.name, steps.now(), tools.contents);
     }
+    built.working_bytes = std::max(built.working_bytes, decoding);
     if (!added) return added.error();
   }
+  // The records of the source's entries and of the copy's are held all along.
+  built.record_bytes = source.record_bytes() + writer.record_bytes();
+  built.working_bytes += built.record_bytes;
   Result<ByteBuffer> finished = writer.finish();
   if (!finished) return finished.error();
   built.archive = std::move(finished).value();

@@ -102,10 +102,16 @@ struct CopyArchive {
   ByteBuffer archive;
   bool signature_left_out = false;  // its signature files are left out
   // The most its build held at once beside the archive: the largest entry's
-  // contents with its compressed bytes, and the decoders' state.
+  // contents with its compressed bytes (and the manifest's copy, for the
+  // manifest), the decoders' state, and the records of the source's entries
+  // and of its own.
   std::uint64_t working_bytes = 0;
   // Its largest entry, decoded.
   std::uint64_t largest_entry = 0;
+  // Its manifest, rewritten.
+  std::uint64_t manifest_bytes = 0;
+  // The records of the source's entries and of its own (part of working_bytes).
+  std::uint64_t record_bytes = 0;
 };
 
 // The most decoding an entry holds at once: its contents and, unless they

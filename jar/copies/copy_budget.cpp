@@ -14,9 +14,14 @@ constexpr std::uint64_t kCopyOverhead = std::uint64_t{2} << 20;
 
 }  // namespace
 
+std::uint64_t batch_memory_bound(const FirstCopy& first) {
+  return first.source_bytes + first.largest_entry + first.manifest_bytes + first.archive_bytes +
+         first.record_bytes + kBudgetBeyondOneCopy + first.labels_bytes;
+}
+
 CopyBudget copy_budget(const FirstCopy& first, std::uint64_t count, unsigned most_builders) {
   const std::uint64_t per_copy = first.archive_bytes + first.working_bytes + kCopyOverhead;
-  const std::uint64_t budget = first.source_bytes + first.largest_entry + first.archive_bytes + kBudgetBeyondOneCopy;
+  const std::uint64_t budget = batch_memory_bound(first) - first.labels_bytes;
   const std::uint64_t fit = budget / per_copy;
   CopyBudget plan;
   // With room for a second copy, builders build copies ahead. On one core a

@@ -10,10 +10,22 @@ struct FirstCopy {
   std::uint64_t archive_bytes = 0;  // its archive
   std::uint64_t largest_entry = 0;  // its largest entry, decoded
   // The most its build held at once beside the archive: the largest entry's
-  // contents with its compressed bytes, the decoders' state, and the records
-  // of its entries and manifest lines.
+  // contents with its compressed bytes (with the manifest's copy, for the
+  // manifest), the decoders' state, and the records of its entries.
   std::uint64_t working_bytes = 0;
+  std::uint64_t manifest_bytes = 0;  // its manifest rewritten
+  // The records of the source's entries and of the archive's, which its build
+  // held all along (part of working_bytes).
+  std::uint64_t record_bytes = 0;
+  // With --label, the old labels the batch holds all along (MidletLabels).
+  std::uint64_t labels_bytes = 0;
 };
+
+// The most a batch holds, whatever the source's shape: the source's size, its
+// largest entry decoded, its manifest rewritten, one archive, the records of
+// one copy's entries, 16 MiB, and with --label the old labels. The copies
+// built ahead share what the labels leave of it.
+std::uint64_t batch_memory_bound(const FirstCopy& first);
 
 // Beyond this many builders the memory grows faster than the speed.
 constexpr unsigned kMostBuilders = 4;
@@ -34,8 +46,8 @@ struct CopyBudget {
   std::uint64_t aside_bytes = 0;
 };
 
-// The memory a batch may hold is the memory one copy at a time needs: the
-// source's size, its largest entry decoded, one archive, and 16 MiB. Each
+// The memory a batch may hold is the memory one copy at a time needs:
+// batch_memory_bound, less the labels, which all copies share. Each
 // copy in memory costs its archive, what its build held beside it and a
 // little more; the budget divided by that is the slots. With room for a
 // second copy, builders (at most `most_builders`, at most four, fewer than

@@ -200,7 +200,9 @@ void CopyEngine::file(std::uint64_t k, Result<BuiltCopy> built) {
 // may hold, from what copy 1 held (copy_budget).
 void CopyEngine::start_builders(std::unique_lock<std::mutex>& lock, const BuiltCopy& first) {
   const CopyBudget budget = copy_budget(
-      FirstCopy{first.source_bytes, first.archive.size(), first.largest_entry, first.working_bytes}, count_,
+      FirstCopy{first.source_bytes, first.archive.size(), first.largest_entry, first.working_bytes,
+                first.manifest_bytes, first.record_bytes, plan_.naming.labels ? plan_.naming.labels->bytes() : 0},
+      count_,
       threads_wanted_.most_builders);
   slots_ = budget.slots;
   aside_budget_ = budget.aside_bytes;

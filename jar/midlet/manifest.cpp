@@ -65,7 +65,9 @@ void write_copy_manifest(std::span<const std::uint8_t> manifest, std::string_vie
   const std::string_view body = without_utf8_mark(text);
   const AttributeLines lines = attribute_lines(body);
   out.assign(text.substr(0, text.size() - body.size()));
-  out.reserve(manifest.size() + manifest.size() / 16 + 2 * new_name.size() + 16);
+  // Room for line ends, folding and the new names, without growing twice.
+  const std::size_t labelled = labels ? labels->old_labels.size() * (new_name.size() + 1) : 0;
+  out.reserve(manifest.size() + manifest.size() / 16 + 2 * new_name.size() + labelled + 16);
   bool main_section = true;
   for (auto line = lines.begin(); line != lines.end();) {
     const std::string_view text_of_line = line->text;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <set>
+#include <utility>
 
 namespace jar {
 namespace {
@@ -46,16 +47,16 @@ bool is_block(std::string_view extension) {
 }  // namespace
 
 std::vector<bool> signature_files(const std::vector<std::string_view>& names) {
-  std::vector<std::optional<MetaInfFile>> files;
-  files.reserve(names.size());
+  // Two passes over the names, so that nothing is held per entry but its answer.
   std::set<std::string> signed_bases;
   for (std::string_view name : names) {
-    files.push_back(meta_inf_file(name));
-    if (files.back() && files.back()->extension == "SF") signed_bases.insert(files.back()->base);
+    std::optional<MetaInfFile> file = meta_inf_file(name);
+    if (file && file->extension == "SF") signed_bases.insert(std::move(file->base));
   }
   std::vector<bool> left_out(names.size(), false);
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    const std::optional<MetaInfFile>& file = files[i];
+  if (signed_bases.empty()) return left_out;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::optional<MetaInfFile> file = meta_inf_file(names[i]);
     left_out[i] = file && signed_bases.contains(file->base) &&
                   (file->extension == "SF" || is_block(file->extension));
   }

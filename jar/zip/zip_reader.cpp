@@ -10,6 +10,7 @@
 #include "zip/central_directory.h"
 #include "zip/cp437.h"
 #include "zip/decompress.h"
+#include "zip/heap_bytes.h"
 #include "zip/utf8.h"
 #include "zip/zip_format.h"
 #include "zip/zip_records.h"
@@ -115,6 +116,12 @@ bool any_overlap(std::vector<Extent>& extents) {
 }
 
 }  // namespace
+
+std::uint64_t ZipReader::record_bytes() const {
+  std::uint64_t bytes = entries_.capacity() * sizeof(ZipEntry);
+  for (const ZipEntry& entry : entries_) bytes += heap_bytes(entry.name);
+  return bytes;
+}
 
 Result<ZipReader> ZipReader::open(std::unique_ptr<const ByteSource> source) {
   ArchiveFile file(std::move(source));

@@ -38,6 +38,8 @@ class ZipReader {
   const ZipEntry& entry(std::size_t index) const { return entries_[index]; }
   // The size of the whole source, bytes before the archive included.
   std::uint64_t file_size() const { return file_size_; }
+  // The memory the entries' records hold.
+  std::uint64_t record_bytes() const;
 
   // The entry's whole decoded contents, checked against its recorded CRC-32.
   Result<std::vector<std::uint8_t>> read(std::size_t index) const;

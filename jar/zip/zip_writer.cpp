@@ -5,6 +5,7 @@
 #include <exception>
 #include <utility>
 
+#include "zip/heap_bytes.h"
 #include "zip/zip_format.h"
 
 namespace jar {
@@ -69,13 +70,20 @@ Result<Ok> ZipWriter::add_compressed(std::string_view name, const UtcTime& mtime
   return Ok{};
 }
 
-void ZipWriter::reserve(std::size_t bytes) {
+void ZipWriter::reserve(std::size_t bytes, std::size_t entries) {
   try {
     buffer_.reserve(bytes);
+    entries_.reserve(entries);
   } catch (const std::exception&) {
     // No room to be had up front (bad_alloc, length_error): the buffer grows
     // entry by entry instead.
   }
+}
+
+std::uint64_t ZipWriter::record_bytes() const {
+  std::uint64_t bytes = entries_.capacity() * sizeof(ZipEntryRecord);
+  for (const ZipEntryRecord& entry : entries_) bytes += heap_bytes(entry.name);
+  return bytes;
 }
 
 Result<ByteBuffer> ZipWriter::finish() {

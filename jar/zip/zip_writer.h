@@ -42,10 +42,15 @@ class ZipWriter {
                             const CompressedEntry& compressed);
   Result<ByteBuffer> finish();
 
-  // Makes room for an archive of `bytes` without filling it, so that the
-  // buffer need not move while it grows; untouched room costs no memory. Only
-  // a hint: without the room the buffer grows as it goes.
-  void reserve(std::size_t bytes);
+  // Makes room for an archive of `bytes` and the records of `entries`
+  // entries without filling it, so that neither need move while it grows;
+  // untouched room costs no memory. Only a hint: without the room they grow
+  // as they go.
+  void reserve(std::size_t bytes, std::size_t entries = 0);
+
+  // The memory the entries' records hold, which the central directory is
+  // written from.
+  std::uint64_t record_bytes() const;
 
  private:
   // Checks that come before anything is written for an entry.

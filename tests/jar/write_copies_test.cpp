@@ -10,12 +10,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "copies/build_copy.h"
+#include "copies/copy_budget.h"
 #include "jar/archive_entries.h"
 #include "os_codes.h"
 #include "platform/os_error.h"
@@ -28,6 +31,7 @@
 #include "support/whole_copies.h"
 #include "support/zip_builder.h"
 #include "support/zip_walk.h"
+#include "zip/byte_source.h"
 #include "zip/zip_reader.h"
 #ifndef _WIN32
 #include "support/child_process.h"
@@ -548,39 +552,63 @@ Bytes expanding_game(std::size_t source_bytes, std::uint64_t zeros, std::size_t 
   return archive.bytes();
 }
 
+// A game whose manifest is `manifest`, Deflate-compressed, and `entries`
+// empty entries beside it.
+Bytes game_of_shape(const std::string& manifest, std::size_t entries) {
+  zip_builder::Archive archive;
+  archive.add("META-INF/MANIFEST.MF", bytes_of(manifest), zip_builder::kDeflate);
+  for (std::size_t i = 0; i < entries; ++i) archive.add("e" + std::to_string(i), {});
+  archive.layout();
+  return archive.bytes();
+}
+
+// A manifest of about `bytes` of MIDlet-<n> lines.
+std::string midlets_manifest(std::size_t bytes) {
+  std::string manifest = "MIDlet-Name: Game\n";
+  for (std::uint64_t n = 1; manifest.size() < bytes; ++n) {
+    const std::string number = std::to_string(n);
+    manifest += "MIDlet-" + number + ": Game " + number + ", /icon.png, com.example.Game" + number + "\n";
+  }
+  return manifest;
+}
+
 struct MemoryCase {
   const char* what;
-  std::size_t source_bytes;
-  std::uint64_t zeros;
+  std::function<Bytes()> game;
+  std::uint64_t largest_entry;  // decoded
   std::uint64_t copies;
-  std::size_t noise_piece = SIZE_MAX;
+  bool label = false;
 };
 
 // One case of the memory test, in the fresh process the test starts for it
 // (never on its own: it is disabled): the copies that `memory_case.txt` in
-// the working folder asks for ("<copies> <builders>"; 0 copies: nothing, the
-// idle process the others are measured against), of `game.jar` into `out`.
-// It says "ok" or the error on standard output.
+// the working folder asks for ("<copies> <builders> <label>"; 0 copies:
+// nothing, the idle process the others are measured against), of `game.jar`
+// into `out`, with --label when <label> is 1. It says "ok" or the error on
+// standard output.
 TEST(WriteCopies, DISABLED_MemoryCaseInAFreshProcess) {
   std::uint64_t copies = 0;
   unsigned builders = 0;
+  unsigned label = 0;
   std::FILE* asked = std::fopen("memory_case.txt", "r");
   ASSERT_NE(asked, nullptr);
-  ASSERT_EQ(std::fscanf(asked, "%llu %u", reinterpret_cast<unsigned long long*>(&copies), &builders), 2);
+  ASSERT_EQ(std::fscanf(asked, "%llu %u %u", reinterpret_cast<unsigned long long*>(&copies), &builders, &label), 3);
   std::fclose(asked);
   if (copies == 0) {
     std::printf("ok\n");
     return;
   }
-  jar::Result<jar::CopiesEnd> written =
-      write_copies_into("game.jar", "out", copies, {}, {}, {}, jar::CopyThreads{builders});
+  jar::Result<jar::CopiesEnd> written = write_copies_into("game.jar", "out", copies, {},
+                                                          jar::CopyOptions{false, label == 1, {}}, {},
+                                                          jar::CopyThreads{builders});
   std::printf("%s\n", written ? "ok" : written.error().text().c_str());
 }
 
 // This test program run afresh (exec, not fork: a forked child would start
 // with this process's heap) for one case; its peak resident size.
-long fresh_peak_kib(const ScratchDir& dir, std::uint64_t copies, unsigned builders) {
-  write_file(dir / "memory_case.txt", bytes_of(std::to_string(copies) + " " + std::to_string(builders)));
+long fresh_peak_kib(const ScratchDir& dir, std::uint64_t copies, unsigned builders, bool label = false) {
+  write_file(dir / "memory_case.txt", bytes_of(std::to_string(copies) + " " + std::to_string(builders) + " " +
+                                               (label ? "1" : "0")));
   const child_process::Outcome run = child_process::run(
       fs::read_symlink("/proc/self/exe").string(),
       {"--gtest_filter=WriteCopies.DISABLED_MemoryCaseInAFreshProcess", "--gtest_also_run_disabled_tests"},
@@ -590,37 +618,81 @@ long fresh_peak_kib(const ScratchDir& dir, std::uint64_t copies, unsigned builde
   return run.peak_kib;
 }
 
-// The memory a batch holds stays below the source's size, its largest entry
-// decoded, one copy's archive and 16 MiB, whether the budget leaves room for
-// copies built ahead (an entry of 11 MiB; small entries in an archive of
-// 12 MB) or not (13 MiB, 256 MiB), with one builder or two, and with small
-// entries that a second thread makes aside. Each case runs in a process of
-// its own, measured against the same process idle.
+// What the bound counts of copy 1 of `game`: its manifest rewritten and the
+// records of its entries as its build counts them, and with `label` the old
+// labels.
+jar::FirstCopy counted_by_the_build(const Bytes& game, bool label) {
+  jar::FirstCopy first;
+  const jar::CopyOptions options{false, label, {}};
+  jar::Result<jar::CopyNaming> naming = jar::name_copies_of("game.jar", game, options, {}, 1);
+  EXPECT_TRUE(naming.ok());
+  if (!naming) return first;
+  jar::Result<jar::ZipReader> reader = jar::ZipReader::open(std::make_unique<jar::MemorySource>(game));
+  EXPECT_TRUE(reader.ok());
+  if (!reader) return first;
+  jar::CopyTools tools;
+  jar::CopyArchive built;
+  const jar::ArchiveSteps steps{[] { return jar::UtcTime{}; }, {}, {}};
+  EXPECT_TRUE(jar::build_archive(*reader, jar::CopyEdit(*reader, *naming, 1), tools, steps, built).ok());
+  first.manifest_bytes = built.manifest_bytes;
+  first.record_bytes = built.record_bytes;
+  if (naming->labels) first.labels_bytes = naming->labels->bytes();
+  return first;
+}
+
+// The memory a batch holds stays below the bound the budget is made from
+// (batch_memory_bound: the source's size, its largest entry decoded, its
+// manifest rewritten, one copy's archive, the records of one copy's entries,
+// 16 MiB, and with --label the old labels), whether the budget leaves room
+// for copies built ahead (an entry of 11 MiB; small entries in an archive of
+// 12 MB) or not (13 MiB, 256 MiB), with one builder or two, with small
+// entries that a second thread makes aside, and whatever the source's shape:
+// a manifest of a million empty lines, 400,000 empty entries, 66 MB of
+// MIDlet-<n> lines relabelled or not. Each case runs in a process of its own,
+// measured against the same process idle.
 TEST(WriteCopies, PeakMemoryStaysWithinTheBound) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizers' shadow memory counts in the peak";
 #endif
+  // The test's own memory stays small: a child starts as large as it is.
+  const std::uint64_t empty_lines = kManifest.size() + 1000000;
+  const std::uint64_t midlets = midlets_manifest(66000000).size();
   const MemoryCase cases[] = {
-      {"11 MiB expanded: room for copies ahead", 3900000, 11ull << 20, 4},
-      {"13 MiB expanded: no room for a second copy", 3900000, 13ull << 20, 4},
-      {"256 MiB expanded", 3900000, 256ull << 20, 2},
-      {"12 MB in entries of 64 KiB: a copy ahead", 12000000, 64ull << 10, 8, 64u << 10},
-      {"13 MiB expanded among entries of 64 KiB: entries made aside", 3900000, 13ull << 20, 4, 64u << 10},
+      {"11 MiB expanded: room for copies ahead", [] { return expanding_game(3900000, 11ull << 20, SIZE_MAX); },
+       11ull << 20, 4},
+      {"13 MiB expanded: no room for a second copy",
+       [] { return expanding_game(3900000, 13ull << 20, SIZE_MAX); }, 13ull << 20, 4},
+      {"256 MiB expanded", [] { return expanding_game(3900000, 256ull << 20, SIZE_MAX); }, 256ull << 20, 2},
+      {"12 MB in entries of 64 KiB: a copy ahead", [] { return expanding_game(12000000, 64ull << 10, 64u << 10); },
+       64ull << 10, 8},
+      {"13 MiB expanded among entries of 64 KiB: entries made aside",
+       [] { return expanding_game(3900000, 13ull << 20, 64u << 10); }, 13ull << 20, 4},
+      {"a manifest of a million empty lines",
+       [] { return game_of_shape(kManifest + std::string(1000000, '\n'), 0); }, empty_lines, 2},
+      {"400,000 empty entries", [] { return game_of_shape(kManifest, 400000); }, kManifest.size(), 2},
+      {"66 MB of MIDlet-<n> lines", [] { return game_of_shape(midlets_manifest(66000000), 0); }, midlets, 2},
+      {"66 MB of MIDlet-<n> lines, relabelled", [] { return game_of_shape(midlets_manifest(66000000), 0); },
+       midlets, 2, true},
   };
   ScratchDir idle;
   const long baseline = fresh_peak_kib(idle, 0, 0);
   for (const MemoryCase& c : cases) {
     ScratchDir dir;
-    write_file(dir / "game.jar", expanding_game(c.source_bytes, c.zeros, c.noise_piece));
-    const std::uint64_t source_bytes = fs::file_size(dir / "game.jar");
+    jar::FirstCopy first;
+    {
+      const Bytes game = c.game();
+      write_file(dir / "game.jar", game);
+      first = counted_by_the_build(game, c.label);
+    }
+    first.source_bytes = fs::file_size(dir / "game.jar");
+    first.largest_entry = c.largest_entry;
     for (const unsigned builders : {1u, 2u}) {
       SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(builders) + " builders");
       fs::remove_all(dir / "out");
       fs::create_directory(dir / "out");
-      const long peak = fresh_peak_kib(dir, c.copies, builders);
-      const std::uint64_t archive_bytes = fs::file_size(dir / "out/game-1.jar");
-      const long bound_kib =
-          static_cast<long>((source_bytes + c.zeros + archive_bytes + (std::uint64_t{16} << 20)) >> 10);
+      const long peak = fresh_peak_kib(dir, c.copies, builders, c.label);
+      first.archive_bytes = fs::file_size(dir / "out/game-1.jar");
+      const long bound_kib = static_cast<long>(jar::batch_memory_bound(first) >> 10);
       EXPECT_LT(peak - baseline, bound_kib) << "peak " << peak << " KiB, idle " << baseline << " KiB";
       std::printf("[ memory   ] %s, %u builders: +%ld KiB of %ld KiB\n", c.what, builders, peak - baseline,
                   bound_kib);
