@@ -9,11 +9,14 @@ const assert = require('node:assert/strict');
 const { test, before, after } = require('node:test');
 const { execFileSync, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
+const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const puppeteer = require('puppeteer-core');
 
 const pagePath = path.resolve(process.env.PAGE);
+const workerPath = path.join(path.dirname(pagePath), 'jarclone-worker.js');
+const iconPath = path.join(__dirname, '..', '..', 'assets', 'icon.png');
 const cli = path.resolve(process.env.CLI);
 const corpus = path.resolve(process.env.CORPUS || 'missing');
 const midlet = path.join(corpus, 'opentty.jar');
@@ -267,6 +270,93 @@ for (const refusal of refusals) {
     assert.deepEqual(shown.links, []);
     // The command line's last line on standard error is the page's status.
     assert.equal(shown.status, 'Trạng thái: ' + made.stderr[made.stderr.length - 1]);
+  });
+}
+
+// The page on a web server at 127.0.0.1 as a phone's browser finds it there:
+// with the worker beside it, or alone. The server notes every path asked for.
+async function serve(withWorker) {
+  const files = { '/jarclone.html': [pagePath, 'text/html'] };
+  if (withWorker) files['/jarclone-worker.js'] = [workerPath, 'text/javascript'];
+  const asked = [];
+  const server = http.createServer((request, response) => {
+    const { pathname } = new URL(request.url, 'http://127.0.0.1');
+    asked.push(pathname);
+    const file = files[pathname];
+    if (file) {
+      response.writeHead(200, { 'content-type': file[1] }).end(fs.readFileSync(file[0]));
+    } else {
+      response.writeHead(404).end();
+    }
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const stop = () => new Promise((resolve) => {
+    server.close(resolve);
+    server.closeAllConnections();
+  });
+  return { origin: `http://127.0.0.1:${server.address().port}`, asked, stop };
+}
+
+const served = [
+  { title: 'served over HTTP with its worker: it installs as an app and opens again offline', worker: true },
+  { title: 'served over HTTP without its worker: it installs as an app and works as from a file', worker: false },
+];
+for (const how of served) {
+  test(how.title, async () => {
+    const server = await serve(how.worker);
+    const page = await browser.newPage();
+    try {
+      const errors = [];
+      page.on('pageerror', (error) => errors.push(error.message));
+      const outside = [];
+      page.on('request', (request) => {
+        const url = request.url();
+        if (!url.startsWith(server.origin + '/') && !url.startsWith('blob:') && !url.startsWith('data:')) outside.push(url);
+      });
+      const address = `${server.origin}/jarclone.html`;
+      const ready = async () => {
+        await page.waitForFunction(() => !document.getElementById('create').disabled);
+        assert.equal(await page.$eval('#status', (status) => status.textContent), 'Trạng thái: Sẵn sàng');
+      };
+      await page.goto(address);
+      await ready();
+
+      // The manifest is the page's own blob, with the page's title and the
+      // window's icon, and the browser finds nothing that stops an install.
+      const cdp = await page.target().createCDPSession();
+      const { url, errors: manifestErrors, manifest: app } = await cdp.send('Page.getAppManifest');
+      assert.match(url, /^blob:/);
+      assert.deepEqual(manifestErrors, []);
+      assert.equal(app.name, 'Tool tạo JAR - velkaro');
+      assert.equal(app.startUrl, address);
+      assert.equal(app.display, 'kStandalone');
+      assert.equal(app.icons.length, 1);
+      const icon = app.icons[0].url.match(/^data:image\/png;base64,(.*)$/);
+      assert.ok(icon, app.icons[0].url.slice(0, 40));
+      assert.ok(Buffer.from(icon[1], 'base64').equals(fs.readFileSync(iconPath)), 'the icon is not the window\'s');
+      assert.deepEqual((await cdp.send('Page.getInstallabilityErrors')).installabilityErrors, []);
+
+      if (how.worker) {
+        const worker = await page.evaluate(async () => (await navigator.serviceWorker.ready).active.scriptURL);
+        assert.equal(worker, `${server.origin}/jarclone-worker.js?page=%2Fjarclone.html`);
+        // With the server gone the page comes from what the worker kept.
+        await server.stop();
+        await page.reload();
+        await ready();
+        assert.ok(await page.evaluate(() => navigator.serviceWorker.controller !== null));
+      } else {
+        assert.ok(server.asked.includes('/jarclone-worker.js'), server.asked.join(' '));
+        assert.deepEqual(await page.evaluate(async () => (await navigator.serviceWorker.getRegistrations()).length), 0);
+      }
+      const shown = await runOnPage(page, { files: [suite('served', [manifest(...named), classFile])], count: '1' });
+      assert.equal(shown.status, 'Trạng thái: Đã tạo xong 1 file!');
+      assert.deepEqual(shown.links.map((a) => a.download), ['served.zip', 'served-1.jar']);
+      assert.deepEqual(errors, []);
+      assert.deepEqual(outside, []);
+    } finally {
+      await page.close();
+      await server.stop();
+    }
   });
 }
 
