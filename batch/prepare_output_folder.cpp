@@ -7,6 +7,7 @@
 #include "batch/earlier_jad.h"
 #include "batch/earlier_output.h"
 #include "copies/jad_file.h"
+#include "copies/os_failure.h"
 #include "midlet/copy_name.h"
 
 namespace batch {

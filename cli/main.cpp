@@ -7,8 +7,10 @@
 #include "cli/options.h"
 #include "cli/run_cli_batch.h"
 #include "platform/console.h"
+#include "platform/large_memory.h"
 #include "platform/os_error.h"
 #include "platform/standard_streams.h"
+#include "zip/byte_buffer.h"
 
 namespace {
 
@@ -97,6 +99,7 @@ int printed(const std::string& text) {
 int main(int argc, char** argv) {
   // Before anything is opened: closed streams would be given to it.
   platform::open_standard_streams();
+  jar::supply_large_memory({platform::allocate_large, platform::free_large});
   // The arguments as UTF-8, whatever the system's code page.
   const std::vector<std::string> args = platform::command_line_arguments(argc, argv);
   std::vector<const char*> utf8_argv{"jarclone-cli"};

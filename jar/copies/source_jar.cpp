@@ -2,6 +2,7 @@
 
 #include "copies/build_copy.h"
 #include "copies/file_source.h"
+#include "copies/os_failure.h"
 #include "platform/file.h"
 
 namespace jar {

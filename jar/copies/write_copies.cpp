@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "copies/copy_engine.h"
+#include "copies/os_failure.h"
 #include "copies/output_file.h"
 #include "midlet/copy_naming.h"
 #include "midlet/jad.h"
