@@ -47,19 +47,23 @@ bench:
 	@bench/run --build $(BENCH_BUILD) $(if $(filter 1,$(UPDATE)),--results bench/results.md) $(BENCH_FLAGS)
 
 # Installing like any desktop program: `make install` copies what `make build` built
-# and honours PREFIX and DESTDIR; `make package` builds a Debian package in $(BUILD).
+# and honours PREFIX and DESTDIR; `make uninstall` removes what the last install from
+# $(BUILD) put in place; `make package` builds a Debian package in $(BUILD).
 PREFIX ?= /usr/local
 
-.PHONY: install package
+.PHONY: install uninstall package
 
 install:
 	@DESTDIR="$(DESTDIR)" scripts/install-built $(BUILD) "$(PREFIX)"
+
+uninstall:
+	@scripts/uninstall-built $(BUILD)
 
 package: deps build
 	@cd $(BUILD) && cpack
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(WINDOWS_BUILD) $(FLTK13_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(WINDOWS_BUILD) $(FLTK13_BUILD) $(WEB_BUILD)
 
 # Reliability checks: the tests under the sanitizers, and the archive reader fuzzed.
 ASAN_BUILD ?= build-asan
@@ -100,3 +104,20 @@ windows-check: windows
 fresh-check:
 	@scripts/install-deps fresh-check
 	@scripts/fresh-check
+
+# The phone's page: $(WEB_BUILD)/jarclone.html, one file that works offline,
+# built with emscripten from the release archives in ../shared/vendor (or
+# VENDOR_DIR). web-check also runs the ZIP and MIDlet tests in WebAssembly
+# under node and drives the page in headless Chromium beside jarclone-cli.
+WEB_BUILD ?= $(BUILD)/web
+
+.PHONY: web web-check
+
+web:
+	@scripts/install-deps web
+	@JOBS=$(JOBS) scripts/web-build $(WEB_BUILD) "$(VENDOR_DIR)"
+
+web-check:
+	@scripts/install-deps web-check
+	@JOBS=$(JOBS) scripts/web-build $(WEB_BUILD) "$(VENDOR_DIR)" tests
+	@JOBS=$(JOBS) scripts/web-check $(WEB_BUILD) $(BUILD) $(CMAKE_FLAGS)

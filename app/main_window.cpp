@@ -61,6 +61,7 @@ struct CreateButtonBinding {
   Fl_Input* file_name_input;
   Fl_Input* output_folder_input;
   Fl_Input* count_input;
+  Fl_Box* status_line;
   batch::BatchLauncher launcher;
 };
 
@@ -68,8 +69,16 @@ namespace {
 
 void create_action(Fl_Widget*, void* data) {
   auto* binding = static_cast<CreateButtonBinding*>(data);
-  const batch::StartOutcome started = binding->launcher.start(batch::BatchInputs{
-      binding->file_name_input->value(), binding->output_folder_input->value(), binding->count_input->value()});
+  batch::StartOutcome started{batch::StartOutcome::Kind::Failed, {}};
+  // The toolkit calls this from C code: the inputs' copies that cannot be
+  // had end the press as a batch whose memory ran out.
+  try {
+    started = binding->launcher.start(batch::BatchInputs{
+        binding->file_name_input->value(), binding->output_folder_input->value(), binding->count_input->value()});
+  } catch (...) {
+    show_out_of_memory(binding->status_line);
+    return;
+  }
   // Without a worker the window cannot do its one job: as the command line
   // does, the program ends and says why on its error stream.
   if (started.kind == batch::StartOutcome::Kind::CouldNotStart) {
@@ -154,7 +163,7 @@ MainWindow::MainWindow() {
                               producer.post();
                             }};
   create_button_binding_.reset(new CreateButtonBinding{
-      file_name_input, output_folder_input, count_input,
+      file_name_input, output_folder_input, count_input, status_line,
       batch::BatchLauncher(batch::window_status_channel(status_text_, producer), busy_flag_, std::move(button))});
   create_button->callback(create_action, create_button_binding_.get());
   on_enter(file_name_input, focus_next_input, output_folder_input);

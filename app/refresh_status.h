@@ -25,6 +25,10 @@ std::string status_line_text(std::string_view status);
 // tooltip, so that hovering shows what the line's width cuts off.
 void show_status(Fl_Box* status_line, std::string_view status);
 
+// Puts "Lỗi: out of memory" on the status line without asking for memory:
+// what the window shows when its own work cannot have any.
+void show_out_of_memory(Fl_Box* status_line) noexcept;
+
 // Takes every waiting notification; for each, reads the status text afresh and
 // shows it (show_status). Runs on the UI thread as a check
 // callback of the event loop (data: the StatusRefresh), so it runs on every

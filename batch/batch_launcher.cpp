@@ -1,6 +1,7 @@
 #include "batch/batch_launcher.h"
 
 #include <future>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -27,14 +28,17 @@ StartOutcome BatchLauncher::start(const BatchInputs& inputs) {
   // closing steps stays listed until the program waits for it.
   std::erase_if(workers_, [](const Worker& worker) { return worker.ended->load(); });
 
-  BatchRequest request{inputs.file_name, inputs.output_folder, inputs.count_text, status_,
-                       busy_flag_,       button_.batch_ended,  stop_.get_token(),  inputs.options};
-  auto ended = std::make_shared<std::atomic<bool>>(false);
   // The worker waits for the first message, which is shown only once there
   // is a worker to follow it: a run that gets none says nothing but why.
-  std::promise<void> checking_shown;
+  std::optional<std::promise<void>> checking_shown;
   try {
-    std::jthread thread([request = std::move(request), ended, shown = checking_shown.get_future()]() mutable {
+    // Its place first: once the worker runs, nothing here may fail.
+    workers_.reserve(workers_.size() + 1);
+    BatchRequest request{inputs.file_name, inputs.output_folder, inputs.count_text, status_,
+                         busy_flag_,       button_.batch_ended,  stop_.get_token(),  inputs.options};
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    std::future<void> shown = checking_shown.emplace().get_future();
+    std::jthread thread([request = std::move(request), ended, shown = std::move(shown)]() mutable {
       shown.wait();
       run_batch(std::move(request));
       ended->store(true);
@@ -45,9 +49,23 @@ StartOutcome BatchLauncher::start(const BatchInputs& inputs) {
     busy_flag_->set(false);
     if (button_.batch_ended) button_.batch_ended(BatchOutcome::Failed);
     return {StartOutcome::Kind::CouldNotStart, error.what()};
+  } catch (...) {
+    // The request or the worker's own record could not be had: the batch
+    // ends as one whose memory ran out, before it began.
+    busy_flag_->set(false);
+    try {
+      set_failure(status_, std::string(texts::kOutOfMemory));
+    } catch (...) {
+    }
+    if (button_.batch_ended) button_.batch_ended(BatchOutcome::Failed);
+    return {StartOutcome::Kind::Failed, {}};
   }
-  set_status(status_, std::string(texts::kChecking));
-  checking_shown.set_value();
+  // A message that cannot be had leaves the worker to begin without it.
+  try {
+    set_status(status_, std::string(texts::kChecking));
+  } catch (...) {
+  }
+  checking_shown->set_value();
   return {StartOutcome::Kind::Started, {}};
 }
 

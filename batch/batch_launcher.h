@@ -31,6 +31,8 @@ struct StartOutcome {
     Refused,        // an empty file name or count, or a batch runs: nothing changed
     CouldNotStart,  // the system gave no thread; no message was shown, the busy
                     // flag is clear and the button given back (batch_ended, Failed)
+    Failed,         // memory for the batch could not be had: its failure is
+                    // shown, the busy flag is clear and the button given back
   };
   Kind kind;
   // CouldNotStart: the system's reason, in its words.

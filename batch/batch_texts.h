@@ -26,9 +26,21 @@ inline std::string copies_written(std::uint64_t written, std::uint64_t total) {
 }
 inline std::string all_written(std::uint64_t total) { return "Đã tạo xong " + std::to_string(total) + " file!"; }
 
+// What a batch noticed beside its messages (BatchNote), as the command line
+// and the page say it: a copy left the source's signature out; the source has
+// no manifest, or no MIDlet-Name in it.
+inline constexpr std::string_view kUnsignedNote =
+    "Các bản sao không có chữ ký: đổi tên làm chữ ký của file gốc không còn đúng";
+inline constexpr std::string_view kNoMidletNameNote =
+    "Các bản sao không có tên riêng: file gốc không có manifest hay MIDlet-Name, nên không cài được song song";
+
 // Before an error's text: any failure, and one of the output folder.
 inline std::string failed(std::string_view error) { return "Lỗi: " + std::string(error); }
 inline std::string folder_failed(std::string_view error) { return "Lỗi thư mục: " + std::string(error); }
+
+// The failure of memory that cannot be had, whole: shown where even the
+// words of a longer message may not be had.
+inline constexpr std::string_view kOutOfMemory = "Lỗi: out of memory";
 
 // Why BatchLauncher::start could not start a batch, before the system's reason.
 inline constexpr std::string_view kWorkerNotStarted = "cannot start the worker thread";
@@ -41,6 +53,13 @@ inline std::string worker_not_started(std::string_view program, std::string_view
 // What the output folder's preparation refuses, before anything is deleted.
 inline std::string copy_over_source(std::string_view name) {
   return "copy " + std::string(name) + " would overwrite the source JAR";
+}
+inline std::string copy_over_source_jad(std::string_view name) {
+  return "copy " + std::string(name) + " would overwrite the source JAD";
+}
+inline std::string copy_of_another_source(std::string_view name, std::string_view source_file) {
+  return std::string(name) + " is a copy of another source, not of " + std::string(source_file) +
+         "; move or delete that source's copies, or choose another output folder";
 }
 inline std::string folder_in_the_way(std::string_view name) {
   return std::string(name) + " is a folder; a copy goes under that name";

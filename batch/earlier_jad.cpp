@@ -1,7 +1,6 @@
 #include "batch/earlier_jad.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <vector>
 
 #include "copies/jad_file.h"
@@ -11,17 +10,13 @@
 namespace batch {
 namespace {
 
-std::optional<std::uint64_t> size_of(const platform::Folder& folder, const std::string& name) {
+std::optional<std::vector<std::uint8_t>> small_file(const platform::Folder& folder, const std::string& name,
+                                                    const platform::FileId& id) {
   auto file = folder.open_read(name);
   if (!file) return std::nullopt;
-  auto size = file->size();
-  if (!size) return std::nullopt;
-  return size.value();
-}
-
-std::optional<std::vector<std::uint8_t>> small_file(const platform::Folder& folder, const std::string& name) {
-  auto file = folder.open_read(name);
-  if (!file) return std::nullopt;
+  // The name may have changed hands since it was looked at.
+  auto opened = file->stamp();
+  if (!opened || opened->id != id) return std::nullopt;
   auto size = file->size();
   if (!size || size.value() > jar::kLargestJad) return std::nullopt;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size.value()));
@@ -32,23 +27,27 @@ std::optional<std::vector<std::uint8_t>> small_file(const platform::Folder& fold
 
 }  // namespace
 
-std::optional<std::string> earlier_jad_of(const platform::Folder& folder, const std::string& jar_name,
-                                          const std::optional<platform::FileId>& source_jad) {
-  if (!jar_name.ends_with(".jar")) return std::nullopt;
-  std::string jad = jar::jad_path_of(jar_name);
+std::optional<platform::FileId> jad_for_size(const platform::Folder& folder, const std::string& jad,
+                                             std::uint64_t jar_size,
+                                             const std::optional<platform::FileId>& source_jad) {
   // A link is the user's, whatever it points to.
   auto entry = folder.entry_status(jad);
   if (!entry || entry->kind != platform::EntryKind::RegularFile || entry->id == source_jad) return std::nullopt;
-
-  const std::optional<std::uint64_t> jar_size = size_of(folder, jar_name);
-  const std::optional<std::vector<std::uint8_t>> bytes = small_file(folder, jad);
-  if (!jar_size || !bytes) return std::nullopt;
+  const std::optional<std::vector<std::uint8_t>> bytes = small_file(folder, jad, entry->id);
+  if (!bytes) return std::nullopt;
   const std::vector<std::string> sizes = jar::jad_values(*bytes, "MIDlet-Jar-Size");
-  const std::string expected = std::to_string(*jar_size);
+  const std::string expected = std::to_string(jar_size);
   const bool ours = !sizes.empty() && std::all_of(sizes.begin(), sizes.end(),
                                                   [&](const std::string& s) { return s == expected; });
   if (!ours) return std::nullopt;
-  return jad;
+  return entry->id;
+}
+
+std::optional<platform::FileId> earlier_jad_of(const platform::Folder& folder, const std::string& jar_name,
+                                               std::uint64_t jar_size,
+                                               const std::optional<platform::FileId>& source_jad) {
+  if (!jar_name.ends_with(".jar")) return std::nullopt;
+  return jad_for_size(folder, jar::jad_path_of(jar_name), jar_size, source_jad);
 }
 
 }  // namespace batch

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -8,13 +9,20 @@
 
 namespace batch {
 
-// The JAD that an earlier batch with --jad wrote beside the earlier copy
-// `jar_name` in the folder, which is about to be deleted: the regular file of
-// the same name with ".jad" (jad_path_of), not the source's own JAD
+// Whether the entry `jad` of the folder is a JAD this tool wrote for a JAR
+// of `jar_size` bytes: a regular file (not a link), not the source's own JAD
 // (`source_jad`), of at most jar::kLargestJad bytes, with at least one
-// MIDlet-Jar-Size line and every such line giving the copy's exact size in
-// bytes, as this tool writes it. Nothing for any other file.
-std::optional<std::string> earlier_jad_of(const platform::Folder& folder, const std::string& jar_name,
-                                          const std::optional<platform::FileId>& source_jad);
+// MIDlet-Jar-Size line and every such line giving exactly that size. Its
+// identity when it is.
+std::optional<platform::FileId> jad_for_size(const platform::Folder& folder, const std::string& jad,
+                                             std::uint64_t jar_size,
+                                             const std::optional<platform::FileId>& source_jad);
+
+// The JAD that an earlier batch wrote beside the earlier copy `jar_name`
+// (of `jar_size` bytes) in the folder: the file of the same name with ".jad"
+// (jad_path_of), when jad_for_size takes it.
+std::optional<platform::FileId> earlier_jad_of(const platform::Folder& folder, const std::string& jar_name,
+                                               std::uint64_t jar_size,
+                                               const std::optional<platform::FileId>& source_jad);
 
 }  // namespace batch

@@ -1,30 +1,68 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "copies/source_jar.h"
 #include "platform/folder.h"
 #include "platform/fs.h"
+#include "platform/result.h"
+#include "zip/error.h"
 
 namespace batch {
 
+// The source's own files, which are never deleted nor written, whatever
+// names or links lead to them.
+struct SourceFiles {
+  std::optional<platform::FileId> jar;
+  std::optional<platform::FileId> jad;  // when it has one
+
+  bool holds(const platform::FileId& id) const { return id == jar || id == jad; }
+};
+
+// Whether a name is the writer's temporary name: "." and 8 lower-case hex
+// digits.
+bool is_temporary_name(const std::string& name);
+
 // Whether an entry of the output folder is a file this tool wrote: itself a
-// regular file (not a link to one), not the source JAR (by identity, not by
-// name), holding an archive with the exact layout of our writer.
-bool is_our_file(const platform::Folder& folder, const std::string& name,
-                 const std::optional<platform::FileId>& source);
+// regular file (not a link to one), not one of the source's files (by
+// identity, not by name), holding an archive with the exact layout of our
+// writer. Its identity when it is.
+std::optional<platform::FileId> our_file(const platform::Folder& folder, const std::string& name,
+                                         const SourceFiles& source);
 
-// Whether an entry is a copy that a batch of this same source wrote there
-// before, and may be deleted to make room for the new batch: named
-// "<stem>-<k>.jar" for some k, as copy_name writes it, and one of our files.
-// A copy of another source is never this source's output, under any name.
-bool is_earlier_output(const platform::Folder& folder, const std::string& name, const std::string& stem,
-                       const std::optional<platform::FileId>& source);
+// One file that clearing deletes, as it was when it was checked: a file that
+// has changed hands by then is kept.
+struct EarlierFile {
+  std::string name;
+  platform::FileId id;
+};
 
-// Whether an entry is a whole copy that a killed batch left under its hidden
-// temporary name: "." and 8 lower-case hex digits, as the writer names them,
-// and one of our files.
-bool is_leftover_temporary(const platform::Folder& folder, const std::string& name,
-                           const std::optional<platform::FileId>& source);
+// What the output folder holds of earlier batches, found before anything is
+// touched.
+struct EarlierOutput {
+  // This source's earlier output, in the order it is deleted: each copy
+  // "<stem>-<k>.jar" of ours, any k, followed by the JAD an earlier batch
+  // wrote beside it (earlier_jad_of); whole copies of this source that a
+  // killed batch left under a temporary name; and a JAD left under a
+  // temporary name that describes one of those copies.
+  std::vector<EarlierFile> files;
+  // The lowest-numbered copy name that holds one of our copies of another
+  // source: a copy that this batch would delete or replace.
+  std::optional<std::string> foreign;
+};
+
+// Looks at every name of the folder's listing `names` for the source's
+// earlier output. With `clearing` off (the working folder, which is never
+// cleared) only the names copies 1..count take are looked at, for copies of
+// another source, and nothing is listed to delete. A copy is this source's
+// when jar::SourceContents says so; the source's directory is read at the
+// first copy to check, and a source that cannot be read fails with its
+// error.
+jar::Result<EarlierOutput> find_earlier_output(const platform::Folder& folder, const std::vector<std::string>& names,
+                                               const jar::SourceJar& source, const SourceFiles& source_files,
+                                               std::uint64_t count, bool clearing);
 
 }  // namespace batch

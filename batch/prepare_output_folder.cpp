@@ -1,14 +1,14 @@
 #include "batch/prepare_output_folder.h"
 
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "batch/batch_texts.h"
-#include "batch/earlier_jad.h"
-#include "batch/earlier_output.h"
 #include "copies/jad_file.h"
 #include "copies/os_failure.h"
 #include "midlet/copy_name.h"
+#include "zip/utf8.h"
 
 namespace batch {
 namespace {
@@ -27,19 +27,20 @@ bool taken_by_a_copy(const std::string& name, const std::string& stem, std::uint
 }
 
 // What stands where a copy goes and would end the batch after clearing and
-// some copies: the source itself (writing that copy would put it in the
-// source's place), or a folder or another entry that no file can replace. A
+// some copies: the source's JAR or JAD (writing that copy would put it in
+// their place), or a folder or another entry that no file can replace. A
 // link is replaced, never followed, so it is no threat, whatever it points
-// to. One listing serves for any count: only names that are copies' names are
-// looked at.
+// to. One listing serves for any count: only names that are copies' names
+// are looked at.
 std::optional<FolderError> in_the_way(const platform::Folder& folder, const std::vector<std::string>& names,
-                                      const std::string& stem, const platform::FileId& source,
-                                      std::uint64_t count, bool jads) {
+                                      const std::string& stem, const SourceFiles& source, std::uint64_t count,
+                                      bool jads) {
   for (const std::string& name : names) {
     if (!taken_by_a_copy(name, stem, count, jads)) continue;
     auto status = folder.entry_status(name);
     if (!status) continue;
-    if (status->id == source) return source_error(refusal(texts::copy_over_source(name)));
+    if (status->id == source.jar) return source_error(refusal(texts::copy_over_source(name)));
+    if (status->id == source.jad) return source_error(refusal(texts::copy_over_source_jad(name)));
     if (status->kind == platform::EntryKind::Folder) {
       return folder_error(refusal(texts::folder_in_the_way(name)));
     }
@@ -50,11 +51,16 @@ std::optional<FolderError> in_the_way(const platform::Folder& folder, const std:
   return std::nullopt;
 }
 
+std::optional<platform::FileId> id_of(const std::string& path) {
+  auto id = platform::file_id(path);
+  return id ? std::optional<platform::FileId>(*id) : std::nullopt;
+}
+
 }  // namespace
 
-Result<std::optional<platform::Folder>, FolderError> prepare_output_folder(
-    const std::string& output_folder, const std::string& source_path, std::uint64_t count, bool jads,
-    const std::function<bool()>& stop_requested) {
+Result<PreparedFolder, FolderError> prepare_output_folder(const std::string& output_folder,
+                                                          const jar::SourceJar& source, std::uint64_t count,
+                                                          bool jads) {
   auto created = platform::create_dirs(output_folder);
   if (!created) return folder_error(jar::os_failure(created.error()));
   auto folder = platform::Folder::open(output_folder);
@@ -66,13 +72,13 @@ Result<std::optional<platform::Folder>, FolderError> prepare_output_folder(
     }
     return folder_error(jar::os_failure(locked.error()));
   }
-  auto source = platform::file_id(source_path);
-  if (!source) return source_error(jar::os_failure(source.error()));
   auto names = folder->list();
   if (!names) return folder_error(jar::os_failure(names.error()));
 
-  const std::string stem = jar::source_stem(source_path);
-  if (auto error = in_the_way(*folder, *names, stem, *source, count, jads)) return std::move(*error);
+  // The files the source's names lead to, links followed.
+  const SourceFiles source_files{source.stamp.id, id_of(jar::jad_path_of(source.path))};
+  const std::string stem = jar::source_stem(source.path);
+  if (auto error = in_the_way(*folder, *names, stem, source_files, count, jads)) return std::move(*error);
   // The largest k has the longest name; its JAD's is as long.
   const std::string longest = jar::copy_name(stem, count) + ".jar";
   auto fits = folder->name_fits(longest);
@@ -81,28 +87,29 @@ Result<std::optional<platform::Folder>, FolderError> prepare_output_folder(
     return folder_error(refusal(texts::copy_name_too_long(longest)));
   }
 
-  // An empty text is the working folder, from which nothing is deleted.
-  if (output_folder.empty()) return std::optional<platform::Folder>(std::move(folder).value());
-  auto source_jad = platform::file_id(jar::jad_path_of(source_path));
-  const std::optional<platform::FileId> jad_id =
-      source_jad ? std::optional<platform::FileId>(*source_jad) : std::nullopt;
-  auto remove = [&folder](const std::string& name) -> Result<Ok, FolderError> {
-    auto removed = folder->remove(name);
-    if (!removed) return folder_error(jar::os_failure(removed.error()));
-    return Ok{};
-  };
-  for (const std::string& name : *names) {
-    const bool copy = is_earlier_output(*folder, name, stem, *source);
-    if (!copy && !is_leftover_temporary(*folder, name, *source)) continue;
-    // Between deletions: tens of thousands of them take seconds.
-    if (stop_requested && stop_requested()) return std::optional<platform::Folder>();
-    // Known before the copy goes: the check compares against its size.
-    std::optional<std::string> jad = copy && jads ? earlier_jad_of(*folder, name, jad_id) : std::nullopt;
-    auto removed = remove(name);
-    if (removed && jad) removed = remove(*jad);
-    if (!removed) return removed.error();
+  // An empty text is the working folder, from which nothing is deleted; the
+  // copies' names there are looked at all the same.
+  jar::Result<EarlierOutput> earlier =
+      find_earlier_output(*folder, *names, source, source_files, count, !output_folder.empty());
+  if (!earlier) return source_error(earlier.error());
+  if (earlier->foreign) {
+    const std::string source_file = jar::to_valid_utf8(platform::file_name_of(source.path));
+    return folder_error(refusal(texts::copy_of_another_source(*earlier->foreign, source_file)));
   }
-  return std::optional<platform::Folder>(std::move(folder).value());
+  return PreparedFolder{std::move(folder).value(), std::move(earlier->files)};
+}
+
+Result<Cleared, FolderError> clear_earlier_output(const PreparedFolder& prepared,
+                                                  const std::function<bool()>& stop_requested) {
+  for (const EarlierFile& file : prepared.earlier) {
+    // Between deletions: tens of thousands of them take seconds.
+    if (stop_requested && stop_requested()) return Cleared::Stopped;
+    auto status = prepared.folder.entry_status(file.name);
+    if (!status || status->kind != platform::EntryKind::RegularFile || status->id != file.id) continue;
+    auto removed = prepared.folder.remove(file.name);
+    if (!removed) return folder_error(jar::os_failure(removed.error()));
+  }
+  return Cleared::All;
 }
 
 }  // namespace batch

@@ -1,5 +1,6 @@
 #include "batch/run_batch.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,15 +11,22 @@
 #include "batch/find_source_jar.h"
 #include "batch/parse_count.h"
 #include "batch/prepare_output_folder.h"
+#include "copies/caught_error.h"
 #include "copies/jad_file.h"
 #include "copies/source_jar.h"
 #include "copies/write_copies.h"
 #include "midlet/jad.h"
+#include "midlet/suite_claims.h"
 #include "platform/fs.h"
 #include "zip/utf8.h"
 
 namespace batch {
 namespace {
+
+void show_folder_failure(const StatusChannel& status, const FolderError& error) {
+  const std::string text = error.error.text();
+  set_failure(status, error.kind == FolderError::Kind::Folder ? texts::folder_failed(text) : texts::failed(text));
+}
 
 // The main sequence; every return is an ending whose message is already shown.
 BatchOutcome write_batch(const BatchRequest& request) {
@@ -52,15 +60,16 @@ BatchOutcome write_batch(const BatchRequest& request) {
   // told. A source that cannot be read here fails its first copy instead,
   // unless the template needs its name.
   bool manifest_signed = false;
+  const bool templated = !request.options.name_template.empty();
+  std::optional<std::vector<std::uint8_t>> manifest_read;
+  std::optional<std::span<const std::uint8_t>> bytes;
   if (found) {
     jar::Result<std::optional<std::vector<std::uint8_t>>> manifest = found->manifest();
-    const bool templated = !request.options.name_template.empty();
     if (!manifest && templated) {
       set_failure(status, texts::failed(manifest.error().text()));
       return BatchOutcome::Failed;
     }
-    std::optional<std::span<const std::uint8_t>> bytes;
-    if (manifest && manifest->has_value()) bytes.emplace(**manifest);
+    if (manifest && manifest->has_value()) bytes.emplace(manifest_read.emplace(std::move(**manifest)));
     jar::Result<jar::CopyNaming> naming =
         templated ? jar::name_copies(*source, request.options, bytes, {}, *count) : jar::CopyNaming{};
     if (!naming) {
@@ -86,6 +95,20 @@ BatchOutcome write_batch(const BatchRequest& request) {
       return BatchOutcome::Failed;
     }
     jad = std::move(read).value();
+    // The JAD's localised names come from the template too.
+    jar::Result<jar::CopyNaming> naming =
+        templated ? jar::name_copies(*source, request.options, bytes, jad, *count) : jar::CopyNaming{};
+    if (!naming) {
+      set_failure(status, texts::failed(naming.error().text()));
+      return BatchOutcome::NameRefused;
+    }
+  }
+  // What only one installed suite can hold, every copy leaves out.
+  BatchNote claims{BatchNote::Kind::ClaimsLeftOut, {}, bytes ? jar::suite_claims(*bytes) : std::vector<std::string>{}};
+  for (std::string& name : jar::suite_claims(jad)) {
+    if (std::find(claims.names.begin(), claims.names.end(), name) == claims.names.end()) {
+      claims.names.push_back(std::move(name));
+    }
   }
   if (!found) {
     set_failure(status, texts::failed(found.error().text()));
@@ -94,24 +117,35 @@ BatchOutcome write_batch(const BatchRequest& request) {
   auto stop_requested = [&request] { return request.stop.stop_requested(); };
   // The folder stays open and locked against other batches until the last
   // copy is in; every copy goes into it, whatever becomes of its path.
-  auto folder = prepare_output_folder(request.output_folder, *source, *count, request.options.jad, stop_requested);
+  auto folder = prepare_output_folder(request.output_folder, *found, *count, request.options.jad);
   if (!folder) {
-    const FolderError& error = folder.error();
-    const std::string text = error.error.text();
-    set_failure(status, error.kind == FolderError::Kind::Folder ? texts::folder_failed(text) : texts::failed(text));
+    show_folder_failure(status, folder.error());
     return BatchOutcome::Failed;
   }
-  if (!*folder) return BatchOutcome::Stopped;
 
   jar::CopyHooks hooks;
   hooks.copy_written = [&](std::uint64_t k, std::uint64_t n) {
     if (manifest_signed) tell(status, BatchNote{BatchNote::Kind::SignatureLeftOut, {}, {}});
+    if (!claims.names.empty()) tell(status, claims);
     set_status(status, texts::copies_written(k, n), CopyProgress{k, n});
   };
   hooks.stop_requested = stop_requested;
   hooks.signature_left_out = [&status] { tell(status, BatchNote{BatchNote::Kind::SignatureLeftOut, {}, {}}); };
-  auto written = jar::write_copies(*found, **folder, *count, hooks, request.options, jad);
+  // Nothing is deleted before the source has made a whole copy: a source
+  // that cannot be copied leaves the folder as it was.
+  std::optional<FolderError> clearing_failed;
+  hooks.first_copy_built = [&]() -> jar::Result<Ok> {
+    auto cleared = clear_earlier_output(*folder, stop_requested);
+    if (cleared) return Ok{};
+    clearing_failed = cleared.error();
+    return cleared.error().error;
+  };
+  auto written = jar::write_copies(*found, folder->folder, *count, hooks, request.options, jad);
   if (written && *written == jar::CopiesEnd::Stopped) return BatchOutcome::Stopped;
+  if (!written && clearing_failed) {
+    show_folder_failure(status, *clearing_failed);
+    return BatchOutcome::Failed;
+  }
   if (!written) {
     set_failure(status, texts::failed(written.error().text()));
     return BatchOutcome::Failed;
@@ -120,12 +154,38 @@ BatchOutcome write_batch(const BatchRequest& request) {
   return BatchOutcome::Done;
 }
 
+// Shows the failure that an exception brought to the worker's edge; where
+// its words cannot be had, the words of running out of memory.
+void show_caught(const StatusChannel& status, const jar::Error& error) noexcept {
+  try {
+    set_failure(status, texts::failed(error.text()));
+  } catch (...) {
+    try {
+      set_failure(status, std::string(texts::kOutOfMemory));
+    } catch (...) {
+      // Nothing can be shown: the last message stays, the batch still ends.
+    }
+  }
+}
+
 }  // namespace
 
 void run_batch(BatchRequest request) {
-  BatchOutcome outcome = write_batch(request);
+  BatchOutcome outcome = BatchOutcome::Failed;
+  // Memory that cannot be had anywhere in the batch (the source's manifest,
+  // the folder's listing, a message), or any other exception, ends the batch
+  // with its error: the worker never takes the process with it.
+  try {
+    outcome = write_batch(request);
+  } catch (...) {
+    show_caught(request.status, jar::caught_error());
+  }
   request.busy_flag->set(false);
-  if (request.batch_ended) request.batch_ended(outcome);
+  try {
+    if (request.batch_ended) request.batch_ended(outcome);
+  } catch (...) {
+    // The front end's own closing step failed; the batch has ended all the same.
+  }
 }
 
 }  // namespace batch

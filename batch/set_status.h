@@ -28,12 +28,14 @@ struct BatchNote {
     SignatureLeftOut,  // a copy left the source's signature out: it is unsigned
     NoMidletName,      // the source has no manifest, or no MIDlet-Name in it
     SourceNotFound,    // after the failure message: where the source was looked for
+    ClaimsLeftOut,     // the copies leave out what only one installed suite can hold
   };
   Kind kind;
   // SourceNotFound: the folder searched, empty when the working folder could
-  // not be read, and the names tried in it, in order.
+  // not be read, and the names tried in it, in order. ClaimsLeftOut: the
+  // attributes left out, in `names`.
   std::string folder;
-  std::vector<std::string> names_tried;
+  std::vector<std::string> names;
 };
 
 // The one way a batch reports to its front end. Each front end fills it its

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/batch_texts.h"
 #include "cli/cli_texts.h"
 #include "cli/exit_status.h"
 #include "cli/options.h"
@@ -76,9 +77,13 @@ const std::string kVersion =
     "Copyright (C) 2026 the jarclone developers\n"
     "License MIT: you are free to change and redistribute it; NO WARRANTY.\n";
 
-int usage_error(const std::string& why) {
-  platform::write_text(stderr, cli::texts::diagnostic(why) + kUsage +
-                                   "Try 'jarclone-cli --help' for more information.\n");
+int usage_error(const cli::UsageError& error) {
+  if (error.template_refused) {
+    platform::write_text(stderr, batch::texts::failed(error.why) + "\n");
+  } else {
+    platform::write_text(stderr, cli::texts::diagnostic(error.why) + kUsage +
+                                     "Try 'jarclone-cli --help' for more information.\n");
+  }
   return cli::exit_code(cli::ExitStatus::Usage);
 }
 
@@ -94,21 +99,33 @@ int printed(const std::string& text) {
   return cli::exit_code(cli::ExitStatus::Failed);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // Before anything is opened: closed streams would be given to it.
-  platform::open_standard_streams();
-  jar::supply_large_memory({platform::allocate_large, platform::free_large});
+int run(int argc, char** argv) {
   // The arguments as UTF-8, whatever the system's code page.
   const std::vector<std::string> args = platform::command_line_arguments(argc, argv);
   std::vector<const char*> utf8_argv{"jarclone-cli"};
   for (const std::string& arg : args) utf8_argv.push_back(arg.c_str());
   Result<cli::Options, cli::UsageError> options =
       cli::parse_options(static_cast<int>(utf8_argv.size()), utf8_argv.data());
-  if (!options) return usage_error(options.error().why);
+  if (!options) return usage_error(options.error());
   if (options->action == cli::Options::Action::Help) return printed(kHelp);
   if (options->action == cli::Options::Action::Version) return printed(kVersion);
   // The three texts are the window's three input texts, used exactly as given.
   return cli::run_cli_batch(options->inputs, options->plain);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Before anything is opened: closed streams would be given to it.
+  platform::open_standard_streams();
+  jar::supply_large_memory({platform::allocate_large, platform::free_large});
+  // The program's own work (its arguments, its lines) may find no memory
+  // either: it ends as a batch does, never by an abort.
+  try {
+    return run(argc, argv);
+  } catch (...) {
+    std::fputs(batch::texts::kOutOfMemory.data(), stderr);
+    std::fputs("\n", stderr);
+    return cli::exit_code(cli::ExitStatus::Failed);
+  }
 }

@@ -59,12 +59,12 @@ Result<Options, UsageError> parse_options(int argc, const char* const* argv) {
     return options;
   }
   if (wrong) return *wrong;
-  if (name_template) {
-    if (auto why = jar::name_template_error(*name_template)) return UsageError{*why};
-    options.inputs.options.name_template = *name_template;
-  }
   if (texts.size() != 3) return UsageError{"expected three arguments"};
   if (texts[0].empty() || texts[2].empty()) return UsageError{"FILE_NAME and COUNT must not be empty"};
+  if (name_template) {
+    if (auto why = jar::name_template_error(*name_template)) return UsageError{*why, true};
+    options.inputs.options.name_template = *name_template;
+  }
   options.inputs.file_name = texts[0];
   options.inputs.output_folder = texts[1];
   options.inputs.count_text = texts[2];

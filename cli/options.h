@@ -17,9 +17,12 @@ struct Options {
   bool plain = false;
 };
 
-// Why a command line is wrong, for the usage message.
+// Why a command line is wrong. A --name template refused for what it holds is
+// told as the batch tells a template that the source cannot fill, one "Lỗi: "
+// line without the usage: the line's shape is right, its template is not.
 struct UsageError {
   std::string why;
+  bool template_refused = false;
 };
 
 // Reads the arguments after the program's name, as GNU tools read theirs.
@@ -29,8 +32,9 @@ struct UsageError {
 // that begins with "-" and a letter, or with "--", is an option; every other
 // argument is one of the three texts, taken as it is (so "-1" is a count and
 // "-" a name).
-// Wrong: an unknown option, --name without its template or with one that
-// cannot name copies, not exactly three texts, or an empty FILE_NAME or COUNT.
+// Wrong: an unknown option, --name without its template, not exactly three
+// texts, or an empty FILE_NAME or COUNT; then a template that cannot name
+// copies (template_refused).
 Result<Options, UsageError> parse_options(int argc, const char* const* argv);
 
 }  // namespace cli

@@ -1,5 +1,6 @@
 #include "cli/status_printer.h"
 
+#include "batch/batch_texts.h"
 #include "cli/cli_texts.h"
 #include "cli/terminal_text.h"
 #include "platform/console.h"
@@ -54,13 +55,16 @@ void StatusPrinter::note(const batch::BatchNote& note) {
   if (!noted_.insert(note.kind).second) return;
   switch (note.kind) {
     case batch::BatchNote::Kind::SignatureLeftOut:
-      write_err(texts::diagnostic(texts::kUnsignedNote));
+      write_err(texts::diagnostic(batch::texts::kUnsignedNote));
       break;
     case batch::BatchNote::Kind::NoMidletName:
-      write_err(texts::diagnostic(texts::kNoMidletNameNote));
+      write_err(texts::diagnostic(batch::texts::kNoMidletNameNote));
+      break;
+    case batch::BatchNote::Kind::ClaimsLeftOut:
+      write_err(shown(texts::diagnostic(texts::claims_left_out(note.names))));
       break;
     case batch::BatchNote::Kind::SourceNotFound:
-      write_err(shown(texts::diagnostic(texts::looked_for(note.names_tried, note.folder))));
+      write_err(shown(texts::diagnostic(texts::looked_for(note.names, note.folder))));
       break;
   }
 }

@@ -22,7 +22,10 @@ function(jarclone_copyright_text file out)
 endfunction()
 
 # Writes the file to `output`. `libraries`: one "folder|comment|copyright|
-# licence name|licence file" entry for each library built in statically.
+# licence name|licence file[|common licence]" entry for each library built in
+# statically. With a common licence (a file name in /usr/share/common-licenses)
+# the licence file is taken up to its first line of dashes, the terms the
+# library adds, and the common licence is named instead of quoted.
 function(jarclone_debian_copyright output libraries)
   jarclone_copyright_text(${CMAKE_SOURCE_DIR}/LICENSE mit)
   set(text "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
@@ -42,6 +45,13 @@ License: Expat
     list(GET fields 3 licence)
     list(GET fields 4 licence_file)
     jarclone_copyright_text(${licence_file} licence_text)
+    list(LENGTH fields field_count)
+    if(field_count GREATER 5)
+      list(GET fields 5 common)
+      string(REGEX REPLACE "\n -----[-]*\n.*" "\n" licence_text "${licence_text}")
+      string(REGEX REPLACE "( [.]\n)+$" "" licence_text "${licence_text}")
+      string(APPEND licence_text " .\n On Debian systems, the complete text of the ${common} licence is in\n /usr/share/common-licenses/${common}.\n")
+    endif()
     string(APPEND text "\nFiles: ${folder}/*\nCopyright: ${holders}\nLicense: ${licence}\nComment: ${comment}\n")
     string(APPEND licences "\nLicense: ${licence}\n${licence_text}")
   endforeach()

@@ -11,13 +11,12 @@ else()
   set(jarclone_bundled_default "")
 endif()
 set(JARCLONE_BUNDLED "${jarclone_bundled_default}" CACHE STRING
-  "Libraries built from their pinned release sources: any of libdeflate, zstd, bzip2")
+  "Libraries built from their pinned release sources: any of libdeflate, zstd, bzip2, zlib")
 if(JARCLONE_BUNDLED)
   include(${CMAKE_CURRENT_LIST_DIR}/release_sources.cmake)
 endif()
 
 find_package(Threads REQUIRED)
-find_package(ZLIB REQUIRED)
 
 # Third-party C sources compiled into a static library, without our warnings.
 function(jarclone_bundled_library target include_dir)
@@ -26,6 +25,18 @@ function(jarclone_bundled_library target include_dir)
   target_compile_options(${target} PRIVATE -w)
   set_target_properties(${target} PROPERTIES C_STANDARD 99 POSITION_INDEPENDENT_CODE ON)
 endfunction()
+
+if("zlib" IN_LIST JARCLONE_BUNDLED)
+  # Where the system has none (WebAssembly); all but its gzip files.
+  jarclone_release_source(zlib zlib_src)
+  foreach(name adler32 compress crc32 deflate infback inffast inflate inftrees trees uncompr zutil)
+    list(APPEND zlib_sources ${zlib_src}/${name}.c)
+  endforeach()
+  jarclone_bundled_library(jarclone_zlib ${zlib_src} ${zlib_sources})
+  add_library(ZLIB::ZLIB ALIAS jarclone_zlib)
+else()
+  find_package(ZLIB REQUIRED)
+endif()
 
 if("bzip2" IN_LIST JARCLONE_BUNDLED)
   jarclone_release_source(bzip2 bzip2_src)

@@ -8,25 +8,42 @@ set(CPACK_PACKAGE_CONTACT "jarclone developers <maintainers@jarclone.invalid>")
 
 install(TARGETS jarclone-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# Each page gzipped into the build tree as the package wants it.
+# A file gzipped into the build tree as the package wants it, by target `target`.
+function(jarclone_gzip input output target)
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${output}
+            -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/gzip.cmake
+    DEPENDS ${input} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/gzip.cmake
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${output})
+endfunction()
+
 function(jarclone_man_page name)
   set(page ${CMAKE_BINARY_DIR}/${name}.1.gz)
-  add_custom_command(
-    OUTPUT ${page}
-    COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_SOURCE_DIR}/docs/${name}.1 -DOUTPUT=${page}
-            -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/gzip.cmake
-    DEPENDS ${CMAKE_SOURCE_DIR}/docs/${name}.1 ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/gzip.cmake
-    VERBATIM)
-  add_custom_target(${name}_man_page ALL DEPENDS ${page})
+  jarclone_gzip(${CMAKE_SOURCE_DIR}/docs/${name}.1 ${page} ${name}_man_page)
   install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endfunction()
 jarclone_man_page(jarclone-cli)
+
+# The package is native, its version the program's (the project packages its own
+# sources), so its changelog is changelog.gz, whose latest entry must name that
+# version.
+set(changelog ${CMAKE_SOURCE_DIR}/share/changelog)
+file(STRINGS ${changelog} changelog_top LIMIT_COUNT 1)
+if(NOT changelog_top MATCHES "^jarclone \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "share/changelog begins with '${changelog_top}', not with the version ${PROJECT_VERSION}")
+endif()
+jarclone_gzip(${changelog} ${CMAKE_BINARY_DIR}/changelog.gz jarclone_changelog)
+install(FILES ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The libraries built in from their release sources have their licences
 # beside ours; those linked from Debian's packages bring their own.
 set(static_licences)
 if(fltk_src)
-  list(APPEND static_licences "fltk-1.4.5|FLTK 1.4.5, linked statically into jarclone|1998-2024 Bill Spitzak and others|LGPL-2 with FLTK exceptions|${fltk_src}/COPYING")
+  # COPYING holds FLTK's exceptions, then the LGPL's own text, which Debian
+  # ships once for every package in /usr/share/common-licenses.
+  list(APPEND static_licences "fltk-1.4.5|FLTK 1.4.5, linked statically into jarclone|1998-2024 Bill Spitzak and others|LGPL-2 with FLTK exception|${fltk_src}/COPYING|LGPL-2")
 endif()
 foreach(library libdeflate zstd bzip2)
   if(${library}_src)

@@ -36,6 +36,11 @@ set(jarclone_release_bzip2_url
   https://github.com/libarchive/bzip2/archive/6a8690fc8d26c815e798c588f796eabe9d684cf0.tar.gz)
 set(jarclone_release_bzip2_tree 533fb055cf1faf1a2b295dae883cad69d4bbf914dfbb40d36a2983c93d4383b7)
 
+set(jarclone_release_zlib_file zlib-1.3.1.tar.gz)
+set(jarclone_release_zlib_url
+  https://github.com/madler/zlib/archive/51b7f2abdade71cd9bb0e7a373ef2610ec6f9daf.tar.gz)
+set(jarclone_release_zlib_tree 6683ae03951e91aceefedfb1d283b57cad17ee1ae8f47b6fb8e39ba14e4591bb)
+
 # The archive's checksum as SHA256SUMS in the vendor folder gives it.
 function(jarclone_vendor_checksum file variable)
   set(sums ${JARCLONE_VENDOR_DIR}/SHA256SUMS)

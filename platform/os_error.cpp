@@ -5,6 +5,16 @@
 #include <string>
 
 namespace platform {
+namespace {
+
+// strerror_r has two forms: GNU's returns the text, maybe a static one; the
+// POSIX one (musl's, WebAssembly's) fills the buffer and returns 0.
+[[maybe_unused]] const char* error_message(const char* text, const char*) { return text; }
+[[maybe_unused]] const char* error_message(int failed, const char* buffer) {
+  return failed == 0 ? buffer : "Unknown error";
+}
+
+}  // namespace
 
 OsError last_os_error() { return OsError{errno}; }
 
@@ -16,8 +26,7 @@ bool is_broken_pipe(OsError error) { return error.code == EPIPE; }
 
 std::string os_error_text(std::int32_t code) {
   char buffer[256];
-  // GNU strerror_r may return a static string instead of filling the buffer.
-  const char* message = strerror_r(code, buffer, sizeof buffer);
+  const char* message = error_message(strerror_r(code, buffer, sizeof buffer), buffer);
   return std::string(message) + " (os error " + std::to_string(code) + ")";
 }
 

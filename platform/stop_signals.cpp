@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace platform {
@@ -60,6 +61,20 @@ int wait_for_stop() {
   } while (n < 0 && errno == EINTR);
   if (n != 1 || what == kWorkEnded) return 0;
   return 128 + what;
+}
+
+bool wait_for_work_ended(int milliseconds) {
+  pollfd waiting{wake_read, POLLIN, 0};
+  for (;;) {
+    // A signal's handler interrupts the wait; the time left starts again,
+    // which a stop's own wait can afford.
+    const int ready = ::poll(&waiting, 1, milliseconds);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    unsigned char what = 0;
+    if (::read(wake_read, &what, 1) != 1) return false;
+    if (what == kWorkEnded) return true;
+  }
 }
 
 void notify_work_ended() { wake(kWorkEnded); }

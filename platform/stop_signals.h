@@ -22,6 +22,10 @@ bool catch_stop_signals();
 // (141 for a closed pipe, as for SIGPIPE).
 int wait_for_stop();
 
+// After wait_for_stop() gave a stop: waits at most `milliseconds` for
+// notify_work_ended(); false when the work goes on.
+bool wait_for_work_ended(int milliseconds);
+
 // Safe from any thread.
 void notify_work_ended();
 void notify_broken_pipe();

@@ -20,6 +20,7 @@ constexpr int kNone = -1;
 SRWLOCK lock = SRWLOCK_INIT;
 CONDITION_VARIABLE woken = CONDITION_VARIABLE_INIT;
 int reason = kNone;
+bool work_ended = false;
 // Which kinds of event came already: a second one of a kind is left to
 // Windows, which ends the process.
 bool seen[CTRL_SHUTDOWN_EVENT + 1] = {};
@@ -61,7 +62,23 @@ int wait_for_stop() {
   return why;
 }
 
-void notify_work_ended() { wake(0); }
+bool wait_for_work_ended(int milliseconds) {
+  const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
+  AcquireSRWLockExclusive(&lock);
+  for (ULONGLONG now = GetTickCount64(); !work_ended && now < deadline; now = GetTickCount64()) {
+    SleepConditionVariableSRW(&woken, &lock, static_cast<DWORD>(deadline - now), 0);
+  }
+  const bool ended = work_ended;
+  ReleaseSRWLockExclusive(&lock);
+  return ended;
+}
+
+void notify_work_ended() {
+  AcquireSRWLockExclusive(&lock);
+  work_ended = true;
+  ReleaseSRWLockExclusive(&lock);
+  wake(0);
+}
 
 void notify_broken_pipe() { wake(kBrokenPipe); }
 

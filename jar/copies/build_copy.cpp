@@ -32,19 +32,28 @@ Result<ZipReader> open_bytes(std::span<const std::uint8_t> source) {
 }  // namespace
 
 Result<std::optional<std::vector<std::uint8_t>>> manifest_of(const ZipReader& source) {
+  // As Java's JarFile: the name spelled exactly, else the first in another
+  // letter case. A root MANIFEST.MF is rewritten in a copy but read by nobody.
+  std::optional<std::size_t> found;
   for (std::size_t i = 0; i < source.size(); ++i) {
-    if (!is_manifest_entry(source.entry(i).name)) continue;
-    ByteBuffer contents;
-    Result<Ok> read = source.read_into(i, contents);
-    if (!read) return read.error();
-    return std::optional<std::vector<std::uint8_t>>(std::in_place, contents.begin(), contents.end());
+    const std::string_view name = source.entry(i).name;
+    if (name == "META-INF/MANIFEST.MF") {
+      found = i;
+      break;
+    }
+    if (!found && is_jar_manifest(name)) found = i;
   }
-  return std::optional<std::vector<std::uint8_t>>();
+  if (!found) return std::optional<std::vector<std::uint8_t>>();
+  ByteBuffer contents;
+  Result<Ok> read = source.read_into(*found, contents);
+  if (!read) return read.error();
+  return std::optional<std::vector<std::uint8_t>>(std::in_place, contents.begin(), contents.end());
 }
 
 CopyEdit::CopyEdit(const ZipReader& source, const CopyNaming& naming, std::uint64_t k)
     : midlet_name(naming.midlet_name(k)),
       labels(naming.labels ? &*naming.labels : nullptr),
+      localised_name([&naming, k](std::string_view own) { return naming.localised_name(k, own); }),
       left_out(left_out_of(source)) {}
 
 bool CopyEdit::leaves_signature_out() const {
@@ -55,7 +64,7 @@ Result<Ok> decode_entry_for_copy(const ZipReader& source, std::size_t index, con
                                  WholeInflater& inflater, ByteBuffer& contents) {
   Result<Ok> read = source.read_into(index, contents, inflater);
   if (read && is_manifest_entry(source.entry(index).name)) {
-    std::vector<std::uint8_t> manifest = rewrite_manifest(contents, edit.midlet_name);
+    std::vector<std::uint8_t> manifest = rewrite_manifest(contents, edit.midlet_name, edit.localised_name);
     if (edit.labels) manifest = relabel_manifest(manifest, edit.midlet_name, *edit.labels);
     contents.assign(manifest.begin(), manifest.end());
   }
@@ -80,6 +89,7 @@ Result<Ok> build_archive(const ZipReader& source, const CopyEdit& edit, CopyTool
     if (edit.left_out[i]) continue;
     const ZipEntry& entry = source.entry(i);
     built.working_bytes = std::max(built.working_bytes, decoding_bytes(entry));
+    built.largest_entry = std::max(built.largest_entry, entry.uncompressed_size);
     std::optional<Result<CompressedEntry>> made;
     if (steps.made_aside) made = steps.made_aside(i);
     // Each entry carries the moment it was written.
@@ -106,7 +116,8 @@ std::vector<std::uint8_t> copy_jad(std::span<const std::uint8_t> jad, const Copy
   // The edit views these names: they must outlive it.
   const std::string jar_file_name = naming.file_name(k) + ".jar";
   const std::string midlet_name = naming.midlet_name(k);
-  const JadEdit edit{midlet_name, jar_file_name, jar_size, naming.labels ? &*naming.labels : nullptr};
+  const JadEdit edit{midlet_name, jar_file_name, jar_size, naming.labels ? &*naming.labels : nullptr,
+                     [&naming, k](std::string_view own) { return naming.localised_name(k, own); }};
   return rewrite_jad(jad, edit);
 }
 

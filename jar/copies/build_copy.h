@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "midlet/copy_naming.h"
+#include "midlet/localised_names.h"
 #include "zip/byte_buffer.h"
 #include "zip/deflater.h"
 #include "zip/error.h"
@@ -49,8 +50,9 @@ Result<CopyFiles> build_copy(std::span<const std::uint8_t> source, std::uint64_t
 
 // The steps of a copy, which the desktop's engine drives on its threads.
 
-// The manifest of an archive, the first entry that is_manifest_entry names,
-// decoded; nothing when the archive has none.
+// The manifest of an archive that decides the copies' names, labels and
+// notes, decoded: META-INF/MANIFEST.MF as Java finds it (is_jar_manifest, the
+// exact spelling first); nothing when the archive has none.
 Result<std::optional<std::vector<std::uint8_t>>> manifest_of(const ZipReader& source);
 
 // What one thread builds copies with, kept from copy to copy: its compressor
@@ -66,11 +68,12 @@ struct CopyTools {
 };
 
 // What copy k makes of its source's entries: the MIDlet-Name its manifest
-// carries, with --label the labels, and the entries it leaves out (the
-// signature files the new name invalidates).
+// carries, its localised names, with --label the labels, and the entries it
+// leaves out (the signature files the new name invalidates).
 struct CopyEdit {
   std::string midlet_name;
   const MidletLabels* labels = nullptr;
+  LocalisedName localised_name;
   std::vector<bool> left_out;  // one per entry of the source
 
   CopyEdit(const ZipReader& source, const CopyNaming& naming, std::uint64_t k);
@@ -101,6 +104,8 @@ struct CopyArchive {
   // The most its build held at once beside the archive: the largest entry's
   // contents with its compressed bytes, and the decoders' state.
   std::uint64_t working_bytes = 0;
+  // Its largest entry, decoded.
+  std::uint64_t largest_entry = 0;
 };
 
 // The most decoding an entry holds at once: its contents and, unless they

@@ -1,12 +1,12 @@
 #include "copies/copy_engine.h"
 
 #include <algorithm>
-#include <new>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <utility>
 
+#include "copies/caught_error.h"
+#include "copies/copy_budget.h"
 #include "platform/clock.h"
 #include "platform/thread.h"
 #include "zip/zip_reader.h"
@@ -14,19 +14,6 @@
 namespace jar {
 namespace {
 
-// Beyond this many builders the memory grows faster than the speed.
-constexpr unsigned kMostBuilders = 4;
-// The memory the copies built ahead may hold beyond one copy's own.
-constexpr std::uint64_t kBudgetBeyondOneCopy = std::uint64_t{16} << 20;
-// What building a copy holds beside its archive and its largest entry: the
-// compressor's tables (about 1 MiB), the reader's directory and tail, the
-// copy's records, a thread's stack in use.
-constexpr std::uint64_t kCopyOverhead = std::uint64_t{2} << 20;
-// The most the entries made aside hold at once. A few entries ahead keep a
-// helping thread busy; and as the memory a thread frees stays with it for its
-// next allocations, every helping thread may keep about this much besides,
-// which the 16 MiB beyond one copy must cover too.
-constexpr std::uint64_t kMostAside = std::uint64_t{2} << 20;
 // What an entry made aside holds beside its contents and its Deflate data:
 // its buffers' and map node's own cost, and the Deflate bound's room.
 constexpr std::uint64_t kAsideSlack = 4096;
@@ -78,15 +65,15 @@ struct EntryShare {
 namespace {
 
 // An entry made aside, its contents in the helping thread's own buffer.
-// Memory that cannot be had fails the entry like any other error: a builder
-// thread has nobody to throw to.
-Result<CompressedEntry> make_entry(const EntryShare& share, std::size_t index, CopyTools& tools) {
+// Memory that cannot be had, or any other exception, fails the entry like any
+// other error: the copy's own thread waits for its outcome.
+Result<CompressedEntry> make_entry(const EntryShare& share, std::size_t index, CopyTools& tools) noexcept {
   try {
     Result<Ok> read = decode_entry_for_copy(share.reader, index, share.edit, tools.inflater, tools.contents);
     if (!read) return read.error();
     return compress_entry(tools.deflater, tools.contents);
-  } catch (const std::bad_alloc&) {
-    return Error(OutOfMemory{});
+  } catch (...) {
+    return caught_error();
   }
 }
 
@@ -148,7 +135,7 @@ Result<BuiltCopy> CopyEngine::take(std::uint64_t k) {
       built_.erase(found);
       return built;
     }
-    if (out_of_memory_) return Error(OutOfMemory{});
+    if (builder_failure_) return *builder_failure_;
     // Nobody has started copy k: every copy before it is given back.
     if (next_ == k) {
       ++next_;
@@ -209,29 +196,17 @@ void CopyEngine::file(std::uint64_t k, Result<BuiltCopy> built) {
   changed_.notify_all();
 }
 
-// Each copy in memory costs its archive and what its build held; together
-// they stay within the memory one copy at a time may hold (the source, the
-// largest entry decoded, one archive) and 16 MiB. What is left of that beside
-// the copies is what entries made aside may hold.
+// The copies in memory at once, who builds them and what entries made aside
+// may hold, from what copy 1 held (copy_budget).
 void CopyEngine::start_builders(std::unique_lock<std::mutex>& lock, const BuiltCopy& first) {
-  const std::uint64_t archive = first.archive.size();
-  const std::uint64_t per_copy = archive + first.working_bytes + kCopyOverhead;
-  const std::uint64_t budget = first.source_bytes + first.working_bytes + archive + kBudgetBeyondOneCopy;
-  const std::uint64_t fit = budget / per_copy;
-  unsigned builders = 0;
-  slots_ = 1;
-  // With room for a second copy, builders build copies ahead. On one core a
-  // builder still pays: it builds while the writing thread waits for the disk.
-  if (fit >= 2 && count_ >= 2) {
-    builders = static_cast<unsigned>(std::min<std::uint64_t>({threads_wanted_.most_builders, kMostBuilders, fit - 1}));
-    // Each builder at most two copies ahead, as a copy's build and its
-    // writing out take about as long; one slot for the copy written out.
-    slots_ = std::min<std::uint64_t>(fit, 2 * std::uint64_t{builders} + 1);
-  }
-  aside_budget_ = std::min(kMostAside, budget - slots_ * per_copy);
+  const CopyBudget budget = copy_budget(
+      FirstCopy{first.source_bytes, first.archive.size(), first.largest_entry, first.working_bytes}, count_,
+      threads_wanted_.most_builders);
+  slots_ = budget.slots;
+  aside_budget_ = budget.aside_bytes;
   spare_.reserve(slots_);
-  builders_build_ = builders > 0;
-  add_builders(lock, builders);
+  builders_build_ = budget.builders > 0;
+  add_builders(lock, budget.builders);
   const std::size_t running = builders_.size();
   // A core is left for the writing thread: it helps with entries, and where
   // a slot is left beyond the builders' it builds copies ahead too.
@@ -241,22 +216,20 @@ void CopyEngine::start_builders(std::unique_lock<std::mutex>& lock, const BuiltC
 
 void CopyEngine::add_builders(std::unique_lock<std::mutex>& lock, unsigned builders) {
   if (builders_.size() >= builders) return;
-  builders_.reserve(builders);
   lock.unlock();
-  while (builders_.size() < builders) {
-    try {
-      builders_.emplace_back(&CopyEngine::builder_loop, this);
-    } catch (const std::system_error&) {
-      // Fewer builders; with none, the writing thread builds every copy.
-      break;
-    }
+  // A thread or the memory for its record that cannot be had leaves fewer
+  // builders; with none, the writing thread builds every copy.
+  try {
+    builders_.reserve(builders);
+    while (builders_.size() < builders) builders_.emplace_back(&CopyEngine::builder_loop, this);
+  } catch (...) {
   }
   lock.lock();
 }
 
 void CopyEngine::builder_loop() {
-  // Memory that cannot be had is told to the writing thread: a builder has
-  // nobody to throw to.
+  // Whatever ends a builder is told to the writing thread as the batch's
+  // error: a builder has nobody to throw to.
   try {
     CopyTools tools;
     std::unique_lock<std::mutex> lock(mutex_);
@@ -275,10 +248,11 @@ void CopyEngine::builder_loop() {
       lock.lock();
       file(k, std::move(built));
     }
-  } catch (const std::bad_alloc&) {
+  } catch (...) {
+    Error failure = caught_error();
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      out_of_memory_ = true;
+      if (!builder_failure_) builder_failure_.emplace(std::move(failure));
     }
     changed_.notify_all();
   }
@@ -292,7 +266,8 @@ bool CopyEngine::stopping(bool on_builder) const {
 // The one place where running out of memory while building becomes an
 // error: any allocation of a copy may fail (the reader's buffers, a decoder,
 // the compressor, the archive buffer's growth), and the copy is dropped as on
-// any other failure.
+// any other failure. Any other exception (a hook's) ends the copy the same
+// way, with its own error.
 Result<BuiltCopy> CopyEngine::build_copy(std::uint64_t k, CopyTools& tools, bool on_builder) {
   try {
     BuiltCopy built;
@@ -300,9 +275,9 @@ Result<BuiltCopy> CopyEngine::build_copy(std::uint64_t k, CopyTools& tools, bool
     let_go_if_large(tools.contents);
     if (!done) return done.error();
     return built;
-  } catch (const std::bad_alloc&) {
+  } catch (...) {
     let_go_if_large(tools.contents);
-    return Error(OutOfMemory{});
+    return caught_error();
   }
 }
 
@@ -344,6 +319,8 @@ std::optional<Result<CompressedEntry>> CopyEngine::take_entry(EntryShare& share,
   // Past `next` and not its own: made or being made aside.
   for (;;) {
     auto found = share.aside.find(index);
+    // Nobody made it or is making it: the copy's thread makes it itself.
+    if (found == share.aside.end()) return std::nullopt;
     if (found->second) {
       Result<CompressedEntry> made = std::move(*found->second);
       share.aside.erase(found);
@@ -381,14 +358,24 @@ void CopyEngine::make_aside(std::unique_lock<std::mutex>& lock, EntryShare& shar
   share.skip_left_out();
   share.held += cost;
   aside_held_ += cost;
+  // The copy's scope waits while `working` counts this thread: it is undone,
+  // and told, on every way out, with the lock held again.
   ++share.working;
+  struct Working {
+    std::unique_lock<std::mutex>& lock;
+    std::condition_variable& changed;
+    EntryShare& share;
+    ~Working() {
+      if (!lock.owns_lock()) lock.lock();
+      --share.working;
+      changed.notify_all();
+    }
+  } working{lock, changed_, share};
   lock.unlock();
   Result<CompressedEntry> made = make_entry(share, index, tools);
   lock.lock();
-  --share.working;
   if (!made) share.failed = true;
   slot->second.emplace(std::move(made));
-  changed_.notify_all();
 }
 
 }  // namespace jar

@@ -58,9 +58,10 @@ struct EntryShare;
 // rewrites and compresses that copy's next entries aside, and the copy's own
 // thread appends them in order. So the cores stay busy where the budget holds
 // fewer copies than there are cores, down to one copy at a time. The entries
-// made aside hold at most 8 MiB, and no more than the budget leaves beside
-// the copies in memory. Where builders may run on two cores or more, the
-// first one starts with the batch, to help with copy 1's entries.
+// made aside hold at most kMostAside (copy_engine.cpp), and no more than the
+// budget leaves beside the copies in memory. Where builders may run on two
+// cores or more, the first one starts with the batch, to help with copy 1's
+// entries.
 //
 // One std::mutex and one std::condition_variable guard what the threads share.
 class CopyEngine {
@@ -136,7 +137,7 @@ class CopyEngine {
   std::uint64_t aside_budget_;                       // what entries made aside may hold
   std::uint64_t aside_held_ = 0;                     // what they hold now
   bool failed_ = false;                              // a copy failed or stopped
-  bool out_of_memory_ = false;                       // a builder could not even file its outcome
+  std::optional<Error> builder_failure_;             // what ended a builder thread
   std::atomic<bool> ending_{false};
   CopyTools own_tools_;  // the writing thread's
   std::vector<std::thread> builders_;

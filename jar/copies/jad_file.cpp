@@ -9,6 +9,23 @@
 #include "zip/utf8.h"
 
 namespace jar {
+namespace {
+
+// Why a path that leads to no regular file is no JAD: nothing there, a link
+// that leads nowhere, a folder, or something else that is no file.
+Error not_a_jad_file(const std::string& path) {
+  const std::string shown = to_valid_utf8(path);
+  auto entry = platform::entry_status(path);
+  if (!entry) return Error(Refusal{"JAD file not found: " + shown});
+  if (entry->kind == platform::EntryKind::SymbolicLink) {
+    auto target = platform::file_id(path);
+    if (!target) return Error(Refusal{"JAD file " + shown + " is a link that leads nowhere: " + os_failure(target.error()).text()});
+  }
+  if (entry->kind == platform::EntryKind::Folder) return Error(Refusal{"JAD file " + shown + " is a folder, not a file"});
+  return Error(Refusal{"JAD file " + shown + " is not a file"});
+}
+
+}  // namespace
 
 std::string jad_path_of(const std::string& jar_path) {
   const std::string name = platform::file_name_of(jar_path);
@@ -17,9 +34,7 @@ std::string jad_path_of(const std::string& jar_path) {
 }
 
 Result<std::vector<std::uint8_t>> read_jad(const std::string& path) {
-  if (!platform::is_regular_file(path)) {
-    return Error(Refusal{"JAD file not found: " + to_valid_utf8(path)});
-  }
+  if (!platform::is_regular_file(path)) return not_a_jad_file(path);
   auto cannot_read = [&path](platform::OsError error) {
     return Error(Refusal{"cannot read JAD file " + to_valid_utf8(path) + ": " +
                          os_failure(error).text()});

@@ -18,9 +18,10 @@ std::string jad_path_of(const std::string& jar_path);
 constexpr std::uint64_t kLargestJad = std::uint64_t{1} << 20;
 
 // The whole JAD file at `path`, read before a batch touches anything. A path
-// that names no regular file, a file that cannot be read, one above
-// kLargestJad and a UTF-16 file (whose attributes this tool cannot rewrite)
-// fail with a text that names the path.
+// that names no regular file (its text says what is there instead: nothing,
+// a link that leads nowhere, a folder, something else), a file that cannot be
+// read, one above kLargestJad and a UTF-16 file (whose attributes this tool
+// cannot rewrite) fail with a text that names the path.
 Result<std::vector<std::uint8_t>> read_jad(const std::string& path);
 
 }  // namespace jar

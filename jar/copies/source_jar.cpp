@@ -1,6 +1,7 @@
 #include "copies/source_jar.h"
 
 #include "copies/build_copy.h"
+#include "copies/caught_error.h"
 #include "copies/file_source.h"
 #include "copies/os_failure.h"
 #include "platform/file.h"
@@ -44,6 +45,16 @@ Result<ZipReader> SourceJar::open() const {
 }
 
 Result<std::optional<std::vector<std::uint8_t>>> SourceJar::manifest() const {
+  // Read before the folder is touched: a manifest too large for the memory
+  // ends the batch with that error, as a copy would.
+  try {
+    return read_manifest();
+  } catch (...) {
+    return caught_error();
+  }
+}
+
+Result<std::optional<std::vector<std::uint8_t>>> SourceJar::read_manifest() const {
   Result<ZipReader> reader = open();
   if (!reader) return reader.error();
   return manifest_of(*reader);

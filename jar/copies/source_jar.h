@@ -28,11 +28,15 @@ struct SourceJar {
   // The noted file opened afresh as an archive; a path that leads elsewhere
   // by now is refused. The file closes with the reader.
   Result<ZipReader> open() const;
-  // The decoded manifest, the first entry that is_manifest_entry names;
-  // nothing when the archive has none.
+  // The decoded manifest that decides the copies' names, labels and notes:
+  // META-INF/MANIFEST.MF as Java finds it (is_jar_manifest, the exact spelling
+  // first); nothing when the archive has none.
   Result<std::optional<std::vector<std::uint8_t>>> manifest() const;
   // The refusal of a path that no longer leads to a regular file.
   static Error not_regular();
+
+ private:
+  Result<std::optional<std::vector<std::uint8_t>>> read_manifest() const;
 };
 
 }  // namespace jar

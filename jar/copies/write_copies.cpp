@@ -1,17 +1,18 @@
 #include "copies/write_copies.h"
 
 #include <memory>
-#include <new>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "copies/caught_error.h"
 #include "copies/copy_engine.h"
 #include "copies/os_failure.h"
 #include "copies/output_file.h"
 #include "midlet/copy_naming.h"
 #include "midlet/jad.h"
+#include "platform/exit_guard.h"
 #include "platform/thread.h"
 
 namespace jar {
@@ -43,11 +44,13 @@ Result<std::unique_ptr<StagedCopy>> stage_copy(const BatchPlan& plan, std::uint6
 
 // Names a staged copy "<copy>.jar" and, with a JAD, "<copy>.jad", only while
 // the source is still the one noted. A JAD that cannot take its name takes
-// the JAR's away again: a copy is both files or neither.
+// the JAR's away again: a copy is both files or neither, also when a stop
+// ends the process (which waits for the guard).
 Result<Ok> name_copy(const BatchPlan& plan, const std::string& copy, StagedCopy& staged) {
   Result<Ok> same = plan.source.unchanged();
   if (!same) return same;
   const std::string jar_name = copy + ".jar";
+  const platform::ExitGuard whole;
   Result<Ok> named = staged.jar.name(jar_name);
   if (!named || !staged.jad) return named;
   named = staged.jad->name(copy + ".jad");
@@ -75,6 +78,11 @@ Result<CopiesEnd> write_in_order(const BatchPlan& plan, std::uint64_t count, Cop
     Result<BuiltCopy> built = engine.take(k);
     if (!built) return build_failure(plan, built.error());
     if (!built->complete) return CopiesEnd::Stopped;
+    if (k == 1 && plan.hooks.first_copy_built) {
+      Result<Ok> ready = plan.hooks.first_copy_built();
+      if (!ready) return ready.error();
+      if (plan.stop_requested()) return CopiesEnd::Stopped;
+    }
     const std::string copy = plan.naming.file_name(k);
     Result<std::unique_ptr<StagedCopy>> staged = stage_copy(plan, k, *built);
     if (!staged) return staged.error();
@@ -110,14 +118,15 @@ Result<CopiesEnd> write_copies(const SourceJar& source, const platform::Folder& 
   std::uint64_t named = 0;
   Result<CopiesEnd> written = CopiesEnd::Stopped;
   // What is allocated outside a copy (its name, the engine, the staged files'
-  // records) may fail too; the copy in work is dropped as on any failure.
+  // records) may fail too, and a hook may throw; the copy in work is dropped
+  // as on any failure.
   try {
     Result<CopyNaming> naming = name_source_copies(source, options, jad, count);
     if (!naming) return naming.error();
     const BatchPlan plan{source, folder, std::move(naming).value(), options, jad, hooks};
     written = write_in_order(plan, count, threads, named);
-  } catch (const std::bad_alloc&) {
-    written = Error(OutOfMemory{});
+  } catch (...) {
+    written = caught_error();
   }
   if (named == 0) return written;
   // Each copy's bytes reached the device before its name; the names

@@ -24,6 +24,10 @@ struct CopyHooks {
   // out (its signature files, or its JAD's signature attributes): the copy
   // is unsigned.
   std::function<void()> signature_left_out;
+  // Called once, when copy 1 is built whole in memory and before any file of
+  // the batch is written: what must wait until the source is known to copy
+  // (clearing the folder of earlier copies). Its failure ends the batch.
+  std::function<Result<Ok>()> first_copy_built;
 };
 
 // The naming of a batch of `count` copies of the source, from its manifest as

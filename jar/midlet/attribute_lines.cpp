@@ -37,6 +37,12 @@ std::size_t main_section_end(const std::vector<AttributeLine>& lines) {
   return static_cast<std::size_t>(empty - lines.begin());
 }
 
+std::size_t number_end(std::string_view line, std::size_t at) {
+  if (at >= line.size() || line[at] < '1' || line[at] > '9') return 0;
+  while (at < line.size() && line[at] >= '0' && line[at] <= '9') ++at;
+  return at;
+}
+
 bool is_continuation(std::string_view line) { return line.starts_with(' '); }
 
 std::size_t attribute_end(const std::vector<AttributeLine>& lines, std::size_t first) {
@@ -54,7 +60,10 @@ std::string attribute_value(const std::vector<AttributeLine>& lines, std::size_t
 
 void append_folded(std::string& out, std::string_view attribute, std::string_view between,
                    std::string_view after) {
-  std::size_t room = kLineBytes;
+  // What already stands on the line, such as a byte order mark, counts.
+  const std::size_t line_start = out.find_last_of("\r\n");
+  const std::size_t taken = out.size() - (line_start == std::string::npos ? 0 : line_start + 1);
+  std::size_t room = kLineBytes > taken ? kLineBytes - taken : 1;
   for (bool first = true; first || !attribute.empty(); first = false) {
     if (!first) {
       out += between;

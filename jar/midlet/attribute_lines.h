@@ -27,6 +27,11 @@ std::string_view without_utf8_mark(std::string_view text);
 // The lines of a manifest's main section: those before its first empty line.
 std::size_t main_section_end(const std::vector<AttributeLine>& lines);
 
+// Where the number <n> of a numbered attribute name ("MIDlet-<n>") that
+// stands at `at` ends: a decimal number from 1, without leading zeros.
+// 0 when no such number stands there.
+std::size_t number_end(std::string_view line, std::size_t at);
+
 // Whether a line continues the attribute above it: it begins with a space.
 bool is_continuation(std::string_view line);
 
@@ -39,7 +44,8 @@ std::size_t attribute_end(const std::vector<AttributeLine>& lines, std::size_t f
 std::string attribute_value(const std::vector<AttributeLine>& lines, std::size_t first,
                             std::size_t end, std::size_t name_length);
 
-// Appends an attribute ("<name>: <value>") in lines of at most 72 bytes, each
+// Appends an attribute ("<name>: <value>") in lines of at most 72 bytes (what
+// `out` holds of its first line already counted), each
 // further line behind a space and none cut inside a UTF-8 character. `between`
 // follows every line but the last, `after` the last.
 void append_folded(std::string& out, std::string_view attribute, std::string_view between,

@@ -2,6 +2,7 @@
 
 #include "midlet/attribute_lines.h"
 #include "midlet/copy_name.h"
+#include "midlet/localised_names.h"
 #include "midlet/name_template.h"
 
 namespace jar {
@@ -13,6 +14,16 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 Error refused(std::string why) { return Error(Refusal{std::move(why)}); }
 
+// The longest MIDlet-Name a template may give this manifest: a byte order
+// mark before a MIDlet-Name on the first line takes 3 bytes of that line.
+std::size_t longest_name(std::optional<std::span<const std::uint8_t>> manifest) {
+  if (!manifest) return kLongestTemplateName;
+  const std::string_view text(reinterpret_cast<const char*>(manifest->data()), manifest->size());
+  const std::string_view body = without_utf8_mark(text);
+  const bool first_is_name = body.size() < text.size() && body.starts_with(kName);
+  return first_is_name ? kLongestTemplateName - kUtf8Mark.size() : kLongestTemplateName;
+}
+
 }  // namespace
 
 std::string CopyNaming::file_name(std::uint64_t k) const { return copy_name(stem, k); }
@@ -20,6 +31,11 @@ std::string CopyNaming::file_name(std::uint64_t k) const { return copy_name(stem
 std::string CopyNaming::midlet_name(std::uint64_t k) const {
   if (name_template.empty()) return file_name(k);
   return expand_name_template(name_template, source_name.value_or(""), stem, k);
+}
+
+std::string CopyNaming::localised_name(std::uint64_t k, std::string_view own) const {
+  if (name_template.empty()) return file_name(k);
+  return expand_name_template(name_template, own, stem, k);
 }
 
 std::optional<std::string> manifest_midlet_name(std::span<const std::uint8_t> manifest) {
@@ -51,7 +67,14 @@ Result<CopyNaming> name_copies(const std::string& source_path, const CopyOptions
   }
   // Only the number changes from copy to copy: the last copy's name is the
   // longest, and what else could be wrong with a name shows in any.
-  if (std::optional<std::string> why = template_name_error(naming.midlet_name(count))) return refused(*why);
+  if (std::optional<std::string> why = template_name_error(naming.midlet_name(count), longest_name(manifest))) {
+    return refused(*why);
+  }
+  std::vector<std::string> own_names = localised_names(manifest.value_or(std::span<const std::uint8_t>{}));
+  for (std::string& own : localised_names(jad)) own_names.push_back(std::move(own));
+  for (const std::string& own : own_names) {
+    if (std::optional<std::string> why = template_name_error(naming.localised_name(count, own))) return refused(*why);
+  }
   return naming;
 }
 

@@ -38,13 +38,18 @@ struct CopyNaming {
   std::string file_name(std::uint64_t k) const;
   // The copy's MIDlet-Name: the template filled in, by default the file name.
   std::string midlet_name(std::uint64_t k) const;
+  // The copy's Nokia-MIDlet-Name-<locale> for a line whose own value is
+  // `own`: the template filled in with `own` for "{name}", by default the file
+  // name.
+  std::string localised_name(std::uint64_t k, std::string_view own) const;
 };
 
 // The naming of a batch of `count` copies of the source at `source_path`,
 // from its manifest (nothing when it has none) and its JAD (empty without
 // one). A name template that cannot name every copy is refused (a Refusal
 // that says why): a bad field, "{name}" for a source without a MIDlet-Name, or a name
-// that a handset cannot take for some copy.
+// that a handset cannot take for some copy, its MIDlet-Name or any of its
+// Nokia-MIDlet-Name-<locale> of the manifest and the JAD.
 Result<CopyNaming> name_copies(const std::string& source_path, const CopyOptions& options,
                                             std::optional<std::span<const std::uint8_t>> manifest,
                                             std::span<const std::uint8_t> jad, std::uint64_t count);

@@ -7,6 +7,7 @@
 #include "midlet/jar_url.h"
 #include "midlet/midlet_label.h"
 #include "midlet/signature_files.h"
+#include "midlet/suite_claims.h"
 
 namespace jar {
 namespace {
@@ -52,6 +53,11 @@ std::optional<std::string> new_value(std::string_view line, std::size_t name_len
     return between_blanks(with_jar_file_name(blanks.value, edit.jar_file_name));
   }
   if (name_length_of(line, kJarSize)) return between_blanks(std::to_string(edit.jar_size));
+  if (localised_name_length(line)) {
+    const std::string_view own = without_blanks(value);
+    return " " + (edit.localised_name ? edit.localised_name(own) : std::string(edit.midlet_name));
+  }
+  if (localised_label_length(line)) return relabel_localised(value, edit.midlet_name, *edit.labels);
   return relabel_value(line, name_length, value, edit.midlet_name, *edit.labels);
 }
 
@@ -59,7 +65,10 @@ std::size_t replaced_name_length(std::string_view line, const MidletLabels* labe
   for (std::string_view name : {kJarUrl, kJarSize}) {
     if (std::size_t length = name_length_of(line, name)) return length;
   }
-  return labels ? midlet_attribute_length(line) : 0;
+  if (std::size_t length = localised_name_length(line)) return length;
+  if (!labels) return 0;
+  if (std::size_t length = localised_label_length(line)) return length;
+  return midlet_attribute_length(line);
 }
 
 }  // namespace
@@ -77,7 +86,7 @@ std::vector<std::uint8_t> rewrite_jad(std::span<const std::uint8_t> jad, const J
   out.reserve(jad.size() + 2 * edit.midlet_name.size() + 64);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string_view line = lines[i].text;
-    if (name_length_of(line, kName) || is_signature_attribute(line)) {
+    if (name_length_of(line, kName) || is_signature_attribute(line) || is_suite_claim(line)) {
       const std::size_t end = attribute_end(lines, i);
       // The name as the manifest carries it, so that any reader finds the two equal.
       if (name_length_of(line, kName)) {

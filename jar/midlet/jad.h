@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "midlet/localised_names.h"
 #include "midlet/midlet_label.h"
 
 namespace jar {
@@ -16,16 +17,22 @@ struct JadEdit {
   std::string_view jar_file_name;  // the last path segment of MIDlet-Jar-URL
   std::uint64_t jar_size = 0;      // MIDlet-Jar-Size, in bytes
   const MidletLabels* labels = nullptr;  // relabels every well-formed MIDlet-<n>
+  // Makes every Nokia-MIDlet-Name-<locale>; when empty they are `midlet_name`.
+  LocalisedName localised_name;
 };
 
 // The source's JAD made into the copy's. Every MIDlet-Name attribute becomes
 // "MIDlet-Name: <midlet_name>" on one line, however long: a JAD is read line
 // by line, and a handset would take a folded name for a shorter one.
 // MIDlet-Jar-RSA-SHA1 and MIDlet-Certificate-* attributes are dropped, as the
-// copy's JAR no longer matches them. Every MIDlet-Jar-URL and MIDlet-Jar-Size
-// value is replaced, and with `labels` every well-formed MIDlet-<n> label as
-// the manifest's (relabel_value); their attribute name, the blanks around the
-// value and the line end stay. Every other byte of the file stays, in its own
+// copy's JAR no longer matches them, and so are the claims only one installed
+// suite can hold (is_suite_claim). Every Nokia-MIDlet-Name-<locale> becomes
+// "<attribute>: " and what `localised_name` makes of its own value, on one
+// line, as the manifest's. Every MIDlet-Jar-URL and MIDlet-Jar-Size value is
+// replaced, and with `labels` every well-formed MIDlet-<n> label as the
+// manifest's (relabel_value), and every Nokia-MIDlet-<n>-<locale> as
+// relabel_localised; their attribute name and the line end stay, and for the
+// first three the blanks around the value. Every other byte of the file stays, in its own
 // encoding (new values are UTF-8, the JAD's default) and with its own line
 // ends (CR LF, LF or CR alone); a last line without a line end gets the JAD's
 // own. A replaced or dropped attribute takes the lines after it that begin

@@ -1,19 +1,12 @@
 #include "midlet/midlet_label.h"
 
 #include "midlet/attribute_lines.h"
+#include "midlet/localised_names.h"
 
 namespace jar {
 namespace {
 
 constexpr std::string_view kMidletPrefix = "MIDlet-";
-
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 std::string_view as_chars(std::span<const std::uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
@@ -46,20 +39,30 @@ std::map<std::string, std::string, std::less<>> labels_of(const std::vector<Attr
 
 std::size_t midlet_attribute_length(std::string_view line) {
   if (!line.starts_with(kMidletPrefix)) return 0;
-  std::size_t at = kMidletPrefix.size();
-  if (at == line.size() || line[at] < '1' || line[at] > '9') return 0;
-  while (at < line.size() && line[at] >= '0' && line[at] <= '9') ++at;
-  if (at == line.size() || line[at] != ':') return 0;
+  const std::size_t at = number_end(line, kMidletPrefix.size());
+  if (at == 0 || at == line.size() || line[at] != ':') return 0;
   return at + 1;
 }
 
 std::string MidletLabels::label(std::string_view number, std::string_view own_label,
                                 std::string_view name) const {
-  std::string out(name);
+  std::string out;
+  for (char c : name) {
+    if (c != ',') out += c;
+  }
   if (old_labels.size() > 1) {
     const auto old = old_labels.find(number);
     out += ' ';
     out += old == old_labels.end() ? own_label : std::string_view(old->second);
+  }
+  return out;
+}
+
+std::string MidletLabels::localised_label(std::string_view own_label, std::string_view name) const {
+  std::string out(name);
+  if (old_labels.size() > 1) {
+    out += ' ';
+    out += own_label;
   }
   return out;
 }
@@ -80,8 +83,8 @@ std::optional<MidletValue> midlet_value(std::string_view value) {
     return std::nullopt;
   }
   const std::string_view field = value.substr(0, first);
-  const std::string_view label = trimmed(field);
-  if (label.empty() || trimmed(value.substr(second + 1)).empty()) return std::nullopt;
+  const std::string_view label = without_blanks(field);
+  if (label.empty() || without_blanks(value.substr(second + 1)).empty()) return std::nullopt;
   const std::size_t label_at = static_cast<std::size_t>(label.data() - field.data());
   return MidletValue{value.substr(0, label_at), label, value.substr(label_at + label.size())};
 }
@@ -95,6 +98,13 @@ std::optional<std::string> relabel_value(std::string_view line, std::size_t name
          std::string(parts->after);
 }
 
+std::optional<std::string> relabel_localised(std::string_view value, std::string_view name,
+                                             const MidletLabels& labels) {
+  const std::string_view own = without_blanks(value);
+  if (own.empty()) return std::nullopt;
+  return " " + labels.localised_label(own, name);
+}
+
 std::vector<std::uint8_t> relabel_manifest(std::span<const std::uint8_t> manifest, std::string_view name,
                                            const MidletLabels& labels) {
   const std::string_view text = as_chars(manifest);
@@ -106,18 +116,22 @@ std::vector<std::uint8_t> relabel_manifest(std::span<const std::uint8_t> manifes
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string_view line = lines[i].text;
     const std::size_t name_length = i < main_end ? midlet_attribute_length(line) : 0;
+    const std::size_t localised_length = i < main_end ? localised_label_length(line) : 0;
     std::optional<std::string> value;
     std::size_t end = i + 1;
     if (name_length > 0) {
       end = attribute_end(lines, i);
       value = relabel_value(line, name_length, attribute_value(lines, i, end, name_length), name, labels);
+    } else if (localised_length > 0) {
+      end = attribute_end(lines, i);
+      value = relabel_localised(attribute_value(lines, i, end, localised_length), name, labels);
     }
     if (!value) {
       out += line;
       out += "\r\n";
       continue;
     }
-    append_folded(out, std::string(line.substr(0, name_length)) + *value, "\r\n", "\r\n");
+    append_folded(out, std::string(line.substr(0, name_length + localised_length)) + *value, "\r\n", "\r\n");
     i = end - 1;
   }
   return std::vector<std::uint8_t>(out.begin(), out.end());

@@ -31,7 +31,13 @@ struct MidletLabels {
   // A suite of several MIDlets keeps the old labels after the new name, so
   // that its MIDlets stay apart: "<name> <old label>"; one MIDlet takes the
   // name alone. A MIDlet only some other manifest names keeps its own label.
+  // A comma of the name is left out: the label is the first of the three
+  // comma-separated fields.
   std::string label(std::string_view number, std::string_view own_label, std::string_view name) const;
+  // The label of a Nokia-MIDlet-<n>-<locale> attribute, whose value is the
+  // label alone: `name`, and its own old label after it when the suite has
+  // several MIDlets.
+  std::string localised_label(std::string_view own_label, std::string_view name) const;
 };
 
 // The labels of a suite from its manifest (as decoded from the JAR) and its
@@ -56,8 +62,14 @@ std::optional<std::string> relabel_value(std::string_view line, std::size_t name
                                          std::string_view value, std::string_view name,
                                          const MidletLabels& labels);
 
+// The value of a Nokia-MIDlet-<n>-<locale> attribute, `value` its old one, as
+// the copy `name` labels it; nothing when the old label is blank.
+std::optional<std::string> relabel_localised(std::string_view value, std::string_view name,
+                                             const MidletLabels& labels);
+
 // A manifest as rewrite_manifest gives it (CR LF after every line) with every
-// well-formed MIDlet-<n> attribute of its main section relabelled. An
+// well-formed MIDlet-<n> attribute of its main section relabelled, and every
+// Nokia-MIDlet-<n>-<locale> of it as relabel_localised says. An
 // attribute's continuation lines are part of its value; a relabelled
 // attribute is written again in lines of at most 72 bytes, each further line
 // starting with a space, and never split inside a character. Other lines pass

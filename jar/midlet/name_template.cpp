@@ -46,6 +46,9 @@ bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c =
 }  // namespace
 
 std::optional<std::string> name_template_error(std::string_view name_template) {
+  if (!decode_utf8(name_template)) {
+    return std::string("the name template is not UTF-8, the encoding of a manifest");
+  }
   bool has_number = false;
   const std::optional<std::string_view> unknown_at =
       walk(name_template, [](std::string_view) {},
@@ -80,7 +83,7 @@ std::string expand_name_template(std::string_view name_template, std::string_vie
   return out;
 }
 
-std::optional<std::string> template_name_error(std::string_view name) {
+std::optional<std::string> template_name_error(std::string_view name, std::size_t longest) {
   const std::string shown = to_valid_utf8(name);
   if (name.empty()) return std::string("the name template gives an empty MIDlet-Name");
   for (std::string_view rest = name; !rest.empty();) {
@@ -90,9 +93,9 @@ std::optional<std::string> template_name_error(std::string_view name) {
     }
     rest.remove_prefix(c.bytes);
   }
-  if (name.size() > kLongestTemplateName) {
+  if (name.size() > longest) {
     return "the name template gives a MIDlet-Name of " + std::to_string(name.size()) + " bytes, \"" + shown +
-           "\"; a handset takes at most " + std::to_string(kLongestTemplateName);
+           "\"; a handset takes at most " + std::to_string(longest);
   }
   return std::nullopt;
 }

@@ -30,7 +30,9 @@ constexpr std::size_t kLongestTemplateName = 72 - std::string_view("MIDlet-Name:
 
 // Nothing when a name made from a template can be a MIDlet-Name; else why
 // not: it is empty, holds a line break or another control character, or is
-// longer than kLongestTemplateName.
-std::optional<std::string> template_name_error(std::string_view name);
+// longer than `longest` bytes (a byte order mark before a MIDlet-Name on the
+// manifest's first line takes 3 of them).
+std::optional<std::string> template_name_error(std::string_view name,
+                                               std::size_t longest = kLongestTemplateName);
 
 }  // namespace jar

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "batch/earlier_output.h"
+#include "copies/source_jar.h"
+#include "midlet/copy_name.h"
 #include "os_codes.h"
 #include "platform/clock.h"
 #include "platform/os_error.h"
@@ -37,7 +39,7 @@ using zip_builder::Bytes;
 // Whether the file in the scratch folder counts as one of ours.
 bool is_ours(const ScratchDir& dir, const std::string& name, const std::optional<platform::FileId>& source) {
   auto folder = platform::Folder::open(dir.path().string());
-  return folder && batch::is_our_file(*folder, name, source);
+  return folder && batch::our_file(*folder, name, batch::SourceFiles{source, std::nullopt});
 }
 
 struct LayoutCase {
@@ -167,9 +169,8 @@ TEST(EarlierOutput, ALongDirectoryWithAZip64EndRecordIsOurs) {
   EXPECT_FALSE(is_ours(dir, "game-2.jar", std::nullopt));
 }
 
-// Only this source's copies are its earlier output, whatever else of ours
-// lies there: a copy of another game under any name is kept, and a hidden
-// name is ours only in the writer's temporary form.
+// Only this source's copy names and the writer's temporary names are looked
+// at; a copy of another game under another name never is.
 TEST(EarlierOutput, OnlyThisSourcesCopyNamesAndOurTemporaryNames) {
   struct Case {
     const char* name;
@@ -188,14 +189,9 @@ TEST(EarlierOutput, OnlyThisSourcesCopyNamesAndOurTemporaryNames) {
       {".0a1b2c3", false, false},         {".0a1b2c3d4", false, false},
       {".0a1b2c3g", false, false},        {"x0a1b2c3d", false, false},
   };
-  ScratchDir dir;
-  Bytes ours = batch_fixtures::our_layout_archive().bytes();
-  for (const Case& c : cases) write_file(dir.path() / c.name, ours);
-  auto folder = platform::Folder::open(dir.path().string());
-  ASSERT_TRUE(folder);
   for (const Case& c : cases) {
-    EXPECT_EQ(batch::is_earlier_output(*folder, c.name, "game", std::nullopt), c.copy) << c.name;
-    EXPECT_EQ(batch::is_leftover_temporary(*folder, c.name, std::nullopt), c.temporary) << c.name;
+    EXPECT_EQ(jar::copy_number("game", c.name).has_value(), c.copy) << c.name;
+    EXPECT_EQ(batch::is_temporary_name(c.name), c.temporary) << c.name;
   }
 }
 
@@ -340,6 +336,21 @@ std::string source_in(const ScratchDir& dir) {
   return dir / "game.jar";
 }
 
+// Prepares the folder for the source at the path and clears it, as a batch
+// does once its first copy is built: the open folder, or nothing after a stop.
+Result<std::optional<platform::Folder>, batch::FolderError> prepare_and_clear(
+    const std::string& folder, const std::string& source_path, std::uint64_t count, bool jads = false,
+    const std::function<bool()>& stop = {}) {
+  jar::Result<jar::SourceJar> source = jar::SourceJar::note(source_path);
+  if (!source) return batch::FolderError{batch::FolderError::Kind::Source, source.error()};
+  auto prepared = batch::prepare_output_folder(folder, *source, count, jads);
+  if (!prepared) return prepared.error();
+  auto cleared = batch::clear_earlier_output(*prepared, stop);
+  if (!cleared) return cleared.error();
+  if (*cleared == batch::Cleared::Stopped) return std::optional<platform::Folder>();
+  return std::optional<platform::Folder>(std::move(prepared->folder));
+}
+
 std::string text_of(const Result<std::optional<platform::Folder>, batch::FolderError>& prepared) {
   return prepared ? "" : prepared.error().error.text();
 }
@@ -347,18 +358,18 @@ std::string text_of(const Result<std::optional<platform::Folder>, batch::FolderE
 TEST(PrepareOutputFolder, CreatesEveryMissingLevel) {
   ScratchDir dir;
   std::string folder = dir / "a/b/c";
-  auto prepared = batch::prepare_output_folder(folder, source_in(dir), 3);
+  auto prepared = prepare_and_clear(folder, source_in(dir), 3);
   ASSERT_TRUE(prepared) << text_of(prepared);
   EXPECT_TRUE(fs::is_directory(folder));
 }
 
 TEST(PrepareOutputFolder, EmptyTextDoesNothing) {
   ScratchDir dir;
-  Bytes ours = batch_fixtures::our_layout_archive().bytes();
+  Bytes ours = batch_fixtures::copy_of_small_jar();
   write_file(dir.path() / "game-1.jar", ours);
   const std::string source = source_in(dir);
   ScopedCwd cwd(dir.path());
-  auto prepared = batch::prepare_output_folder("", source, 3);
+  auto prepared = prepare_and_clear("", source, 3);
   ASSERT_TRUE(prepared) << text_of(prepared);
   EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"game.jar", "game-1.jar"}));
 }
@@ -396,7 +407,7 @@ TEST(PrepareOutputFolder, DeletesEarlierOutputAndKeepsEverythingElse) {
   write_file(out / ".0a1b2c3d", ours);
   write_file(out / ".1a1b2c3d", Bytes(ours.begin(), ours.begin() + 40));
 
-  auto prepared = batch::prepare_output_folder(out.string(), (out / "game-9.jar").string(), 3);
+  auto prepared = prepare_and_clear(out.string(), (out / "game-9.jar").string(), 3);
   ASSERT_TRUE(prepared) << text_of(prepared);
   std::set<std::string> kept{"notes.txt",  "bought.jar",    "broken.jar", "game-3.JAR",
                              "sub",        "folder.jar",    "game-4.jar.partial-0a1b2c3d",
@@ -410,15 +421,50 @@ TEST(PrepareOutputFolder, DeletesEarlierOutputAndKeepsEverythingElse) {
   EXPECT_TRUE(fs::exists(dir.path() / "kept/old-1.jar"));
 }
 
+// Whose copy a file is, its central directory tells, never its data: our
+// copy over 4 GiB, whose data are holes, of a source with the same entries
+// goes; the same of another source ends the step before anything goes.
+TEST(PrepareOutputFolder, OurCopyOver4GiBGoesOnlyWithItsSource) {
+  for (const bool same : {true, false}) {
+    SCOPED_TRACE(same ? "this source's copy" : "another source's copy");
+    ScratchDir dir;
+    batch_fixtures::Zip64Copy copy;
+    for (zip_builder::LocalHeader& local : copy.locals) {
+      local.crc32 = 0;
+      local.uncompressed_size = 0;
+    }
+    copy.layout();
+    copy.write(dir.path() / "out/game-7.jar");
+    zip_builder::Archive source;
+    source.add("res/level-1.bin", {});
+    source.add("res/level-2.bin", same ? Bytes{} : zip_builder::bytes_of("x"));
+    source.add("META-INF/MANIFEST.MF", zip_builder::bytes_of("Manifest-Version: 1.0\n"));
+    source.layout();
+    write_file(dir.path() / "game.jar", source.bytes());
+    auto prepared = prepare_and_clear(dir / "out", dir / "game.jar", 2);
+    if (same) {
+      ASSERT_TRUE(prepared) << text_of(prepared);
+      EXPECT_TRUE(names_in(dir.path() / "out").empty());
+    } else {
+      ASSERT_FALSE(prepared);
+      EXPECT_EQ(prepared.error().kind, batch::FolderError::Kind::Folder);
+      EXPECT_EQ(text_of(prepared),
+                "game-7.jar is a copy of another source, not of game.jar; move or delete that source's "
+                "copies, or choose another output folder");
+      EXPECT_EQ(names_in(dir.path() / "out"), std::set<std::string>{"game-7.jar"});
+    }
+  }
+}
+
 TEST(PrepareOutputFolder, RelativeFolderIsTakenFromTheWorkingFolder) {
   ScratchDir dir;
-  write_file(dir.path() / "out/game-1.jar", batch_fixtures::our_layout_archive().bytes());
+  write_file(dir.path() / "out/game-1.jar", batch_fixtures::copy_of_small_jar());
   const std::string source = source_in(dir);
   ScopedCwd cwd(dir.path());
-  auto prepared = batch::prepare_output_folder("out", source, 3);
+  auto prepared = prepare_and_clear("out", source, 3);
   ASSERT_TRUE(prepared) << text_of(prepared);
   EXPECT_TRUE(names_in(dir.path() / "out").empty());
-  ASSERT_TRUE(batch::prepare_output_folder("new/deeper", source, 3));
+  ASSERT_TRUE(prepare_and_clear("new/deeper", source, 3));
   EXPECT_TRUE(fs::is_directory(dir.path() / "new/deeper"));
 }
 
@@ -454,7 +500,7 @@ TEST(PrepareOutputFolder, FolderErrorsGiveTheirRealCause) {
 #endif
     const std::string source = source_in(dir);
     const auto before = batch_fixtures::tree_of(dir.path());
-    auto prepared = batch::prepare_output_folder(dir / c.folder, source, 3);
+    auto prepared = prepare_and_clear(dir / c.folder, source, 3);
     ASSERT_FALSE(prepared);
     EXPECT_EQ(prepared.error().kind, batch::FolderError::Kind::Folder);
     EXPECT_EQ(prepared.error().error.text(), platform::os_error_text(c.code));
@@ -469,9 +515,9 @@ TEST(PrepareOutputFolder, UndeletableEarlierOutputStopsTheStep) {
   if (::geteuid() == 0) GTEST_SKIP() << "root may delete from a read-only folder";
   ScratchDir dir;
   fs::path out = dir.path() / "out";
-  write_file(out / "game-1.jar", batch_fixtures::our_layout_archive().bytes());
+  write_file(out / "game-1.jar", batch_fixtures::copy_of_small_jar());
   fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec);
-  auto prepared = batch::prepare_output_folder(out.string(), source_in(dir), 3);
+  auto prepared = prepare_and_clear(out.string(), source_in(dir), 3);
   fs::permissions(out, fs::perms::owner_all);
   ASSERT_FALSE(prepared);
   EXPECT_EQ(text_of(prepared), std::string(std::strerror(EACCES)) + " (os error 13)");
@@ -483,11 +529,11 @@ TEST(PrepareOutputFolder, UndeletableEarlierOutputStopsTheStep) {
 // two deletions: what was not yet deleted stays, and nothing is written.
 TEST(PrepareOutputFolder, AStopEndsClearingBetweenDeletions) {
   ScratchDir dir;
-  Bytes ours = batch_fixtures::our_layout_archive().bytes();
+  Bytes ours = batch_fixtures::copy_of_small_jar();
   fs::path out = dir.path() / "out";
   for (int k = 1; k <= 20; ++k) write_file(out / ("game-" + std::to_string(k) + ".jar"), ours);
   int asked = 0;
-  auto prepared = batch::prepare_output_folder(out.string(), source_in(dir), 3, false, [&] { return ++asked > 5; });
+  auto prepared = prepare_and_clear(out.string(), source_in(dir), 3, false, [&] { return ++asked > 5; });
   ASSERT_TRUE(prepared) << text_of(prepared);
   EXPECT_FALSE(*prepared);
   EXPECT_EQ(asked, 6);
@@ -522,7 +568,7 @@ TEST(PrepareOutputFolder, WhatCannotTakeACopyIsRefusedBeforeAnythingIsDeleted) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
     fs::path out = dir.path() / "out";
-    write_file(out / "game-1.jar", batch_fixtures::our_layout_archive().bytes());
+    write_file(out / "game-1.jar", batch_fixtures::copy_of_small_jar());
     c.fixture(out);
     std::string source = source_in(dir);
     std::string text = c.text;
@@ -532,10 +578,10 @@ TEST(PrepareOutputFolder, WhatCannotTakeACopyIsRefusedBeforeAnythingIsDeleted) {
       fs::rename(source, dir.path() / (stem + ".jar"));
       source = dir / (stem + ".jar");
       text = "copy name " + stem + "-100.jar is longer than the folder's file system allows";
-      ASSERT_TRUE(batch::prepare_output_folder(out.string(), source, 99));
+      ASSERT_TRUE(prepare_and_clear(out.string(), source, 99));
     }
     const std::set<std::string> before = names_in(out);
-    auto prepared = batch::prepare_output_folder(out.string(), source, c.count, c.jads);
+    auto prepared = prepare_and_clear(out.string(), source, c.count, c.jads);
     ASSERT_FALSE(prepared);
     EXPECT_EQ(prepared.error().kind, batch::FolderError::Kind::Folder);
     EXPECT_EQ(text_of(prepared), text);

@@ -465,8 +465,8 @@ struct FolderCase {
 };
 
 // What the batch deletes and what it keeps: only this source's own copies go,
-// those over 4 GiB included, and whole copies left under our temporary
-// names; copies of other sources, links and names alone are never a reason;
+// and its whole copies left under our temporary names; copies of other
+// sources under other names, links and names alone are never a reason;
 // a name a copy takes is replaced, never followed into the source.
 TEST(RunBatch, ClearingTakesOnlyOurCopiesAndNeverTheSource) {
   const FolderCase cases[] = {
@@ -486,28 +486,29 @@ TEST(RunBatch, ClearingTakesOnlyOurCopiesAndNeverTheSource) {
          return nullptr;
        },
        "2", {"game-4.jar.partial-0a1b2c3d", "game-1.jar", "game-2.jar"}},
-      {"our copy over 4 GiB goes; one with a foreign ZIP64 end record stays",
+      {"a copy over 4 GiB with a foreign ZIP64 end record stays",
        [](const fs::path& dir) {
-         batch_fixtures::Zip64Copy ours;
-         ours.write(dir / "out/game-7.jar");
-         ours.zip64_end.version_made_by = 45;
-         ours.write(dir / "out/game-8.jar");
+         batch_fixtures::Zip64Copy foreign;
+         foreign.zip64_end.version_made_by = 45;
+         foreign.write(dir / "out/game-8.jar");
          return nullptr;
        },
        "2", {"game-8.jar", "game-1.jar", "game-2.jar"}},
       {"copies of another game stay, also in a shared folder; this game's go, beyond the count too",
        [](const fs::path& dir) {
          const auto ours = batch_fixtures::our_layout_archive().bytes();
-         for (const char* name : {"out/other-1.jar", "out/other-2.jar", "out/gamex-1.jar", "out/game-1-1.jar",
-                                  "out/game-5.jar", "out/game-40.jar"}) {
+         for (const char* name : {"out/other-1.jar", "out/other-2.jar", "out/gamex-1.jar", "out/game-1-1.jar"}) {
            write_file(dir / name, ours);
+         }
+         for (const char* name : {"out/game-5.jar", "out/game-40.jar"}) {
+           write_file(dir / name, batch_fixtures::copy_of_small_jar());
          }
          return nullptr;
        },
        "2", {"other-1.jar", "other-2.jar", "gamex-1.jar", "game-1-1.jar", "game-1.jar", "game-2.jar"}},
       {"a whole copy a killed batch left under a temporary name goes; other hidden files stay",
        [](const fs::path& dir) {
-         const auto ours = batch_fixtures::our_layout_archive().bytes();
+         const auto ours = batch_fixtures::copy_of_small_jar();
          write_file(dir / "out/.0a1b2c3d", ours);
          write_file(dir / "out/.9f8e7d6c", ours);
          write_file(dir / "out/.0a1b2c3e", batch_fixtures::small_jar());

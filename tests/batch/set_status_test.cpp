@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "batch/status_text.h"
@@ -75,6 +76,15 @@ std::vector<std::uint8_t> signed_jar() {
   return archive.bytes();
 }
 
+// A suite whose manifests, by entry name, hold these lines.
+std::vector<std::uint8_t> suite_jar(const std::vector<std::pair<std::string, std::string>>& manifests) {
+  zb::Archive archive;
+  for (const auto& [name, lines] : manifests) archive.add(name, zb::bytes_of(lines), zb::kDeflate);
+  archive.add("Game.class", zb::bytes_of(std::string(500, 'g')), zb::kDeflate);
+  archive.layout();
+  return archive.bytes();
+}
+
 struct NoteCase {
   const char* what;
   std::vector<std::uint8_t> source;
@@ -97,6 +107,14 @@ TEST(BatchNotes, EachNoteWhereItsCauseIsAndTheFailureMarked) {
       {"source not found", batch_fixtures::small_jar(), "other.jar.jar", "2", false,
        {BatchNote::Kind::SourceNotFound}, true},
       {"bad count", batch_fixtures::small_jar(), "game", "x", false, {}, true},
+      {"a push connection claimed",
+       suite_jar({{"META-INF/MANIFEST.MF", "MIDlet-Name: Game\nMIDlet-Push-1: socket://:79, a.B, *\n"}}), "game",
+       "2", false, {BatchNote::Kind::ClaimsLeftOut}, false},
+      // Only META-INF/MANIFEST.MF decides: a root manifest's claim and name are read by nobody.
+      {"a root manifest's claim",
+       suite_jar({{"MANIFEST.MF", "MIDlet-Name: Game\nNokia-MIDlet-UID-1: 0xA0000001\n"},
+                  {"meta-inf/manifest.mf", "MIDlet-Vendor: V\n"}}),
+       "game", "2", false, {BatchNote::Kind::NoMidletName}, false},
   };
   for (const NoteCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -118,9 +136,12 @@ TEST(BatchNotes, EachNoteWhereItsCauseIsAndTheFailureMarked) {
     std::vector<BatchNote::Kind> kinds;
     for (const BatchNote& note : harness.notes()) {
       if (kinds.empty() || kinds.back() != note.kind) kinds.push_back(note.kind);
+      if (note.kind == BatchNote::Kind::ClaimsLeftOut) {
+        EXPECT_EQ(note.names, std::vector<std::string>{"MIDlet-Push-1"});
+      }
       if (note.kind == BatchNote::Kind::SourceNotFound) {
         EXPECT_EQ(note.folder, fs::current_path().string());
-        EXPECT_EQ(note.names_tried, (std::vector<std::string>{"other.jar.jar", "other"}));
+        EXPECT_EQ(note.names, (std::vector<std::string>{"other.jar.jar", "other"}));
       }
     }
     EXPECT_EQ(kinds, c.notes);

@@ -53,11 +53,7 @@ TEST(Cli, WrongCommandLinesExitWithUsage) {
       {{"game", "out", ""}, "FILE_NAME and COUNT must not be empty"},
       {{"", "", ""}, "FILE_NAME and COUNT must not be empty"},
       {{"game", "out", "3", "--name"}, "option --name needs a TEMPLATE"},
-      {{"game", "out", "3", "--name", "{stem}"},
-       "the name template has no {k}: every copy would carry the same name"},
-      {{"game", "out", "3", "--name="}, "the name template has no {k}: every copy would carry the same name"},
-      {{"game", "out", "3", "--name={title} {k}"},
-       "unknown field \"{title}\" in the name template; the fields are {name}, {stem} and {k}"},
+      {{"game", "out", "--name", "{stem}"}, "expected three arguments"},
   };
   ScratchDir dir;
   write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
@@ -192,15 +188,21 @@ struct NameRefusalCase {
   const char* what;
   std::string name_template;
   std::string why_starts;  // the start of the error's text after "Lỗi: "
+  bool source_read;        // refused once the source is found, after its two lines
 };
 
-// A --name template that the source cannot fill is refused with the usage
-// status before anything is touched: the earlier copies stay, no new folder.
-TEST(Cli, ANameTemplateTheSourceCannotFillEndsTheRunWithTheUsageStatus) {
+// Every refused --name template ends the run the same way, whether its text
+// alone or the source it is filled from refuses it: one "Lỗi: " line on
+// standard error, no usage, status 2, and nothing touched: the earlier copies
+// stay, no new folder.
+TEST(Cli, EveryRefusedNameTemplateEndsTheRunWithOneErrorLineAndTheUsageStatus) {
   const NameRefusalCase cases[] = {
-      {"{name} without a MIDlet-Name", "{name} {k}", "the name template uses {name}"},
-      {"a control character", "x\t{k}", "the name template gives a MIDlet-Name with a line break"},
-      {"longer than a manifest line", std::string(60, 'n') + "{k}", "the name template gives a MIDlet-Name of"},
+      {"no {k}", "{stem}", "the name template has no {k}: every copy would carry the same name", false},
+      {"an empty template", "", "the name template has no {k}", false},
+      {"an unknown field", "{title} {k}", "unknown field \"{title}\" in the name template", false},
+      {"{name} without a MIDlet-Name", "{name} {k}", "the name template uses {name}", true},
+      {"a control character", "x\t{k}", "the name template gives a MIDlet-Name with a line break", true},
+      {"longer than a manifest line", std::string(60, 'n') + "{k}", "the name template gives a MIDlet-Name of", true},
   };
   zip_builder::Archive nameless;
   nameless.add("META-INF/MANIFEST.MF", zip_builder::bytes_of("Manifest-Version: 1.0\nMIDlet-Vendor: V\n"));
@@ -212,12 +214,12 @@ TEST(Cli, ANameTemplateTheSourceCannotFillEndsTheRunWithTheUsageStatus) {
     write_file(dir.path() / "game.jar", nameless.bytes());
     ASSERT_EQ(run_cli({"game", "out", "2"}, dir.path()).exit_status, 0);
     const auto before = batch_fixtures::tree_of(dir.path());
+    const Lines checked{"Đang kiểm tra file...",
+                        "Đã tìm thấy file: " + with_cwd("{cwd}/game.jar", fs::canonical(dir.path()).string())};
     for (const std::string& folder : {std::string("out"), std::string("new")}) {
       child_process::Outcome outcome = run_cli({"game", folder, "2", "--name", c.name_template}, dir.path());
       EXPECT_EQ(outcome.exit_status, 2);
-      EXPECT_EQ(child_process::lines_of(outcome.out),
-                (Lines{"Đang kiểm tra file...", "Đã tìm thấy file: " + with_cwd("{cwd}/game.jar",
-                                                                            fs::canonical(dir.path()).string())}));
+      EXPECT_EQ(child_process::lines_of(outcome.out), c.source_read ? checked : Lines{});
       const Lines err = child_process::lines_of(outcome.err);
       ASSERT_EQ(err.size(), 1u) << outcome.err;
       EXPECT_TRUE(err[0].starts_with("Lỗi: " + c.why_starts)) << err[0];

@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +21,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "posix_only.h"
@@ -328,6 +334,162 @@ TEST(CliFaults, AFullStandardOutputIsToldAtTheEnd) {
   EXPECT_EQ(names_in(dir.path() / "out"), (std::set<std::string>{"game-1.jar", "game-2.jar", "game-3.jar"}));
   EXPECT_EQ(child_process::slurp(dir.path() / "err.txt"),
             "jarclone-cli: cannot write standard output: No space left on device (os error 28)\n");
+#endif
+}
+
+
+#ifndef _WIN32
+// Runs the program with its address space limited to `limit` bytes, its
+// standard output and error into files; waits for its end.
+struct LimitedRun {
+  child_process::Ending ending;
+  std::vector<std::string> lines;  // standard output's, then standard error's
+};
+
+LimitedRun run_cli_limited(const std::vector<std::string>& args, const fs::path& cwd, std::uint64_t limit) {
+  const fs::path out = cwd / "stdout.txt";
+  const fs::path err = cwd / "stderr.txt";
+  child_process::Child child([&] {
+    const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out_fd < 0 || err_fd < 0 || ::dup2(out_fd, 1) < 0 || ::dup2(err_fd, 2) < 0) ::_exit(127);
+    rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    rlimit space{limit, limit};
+    if (::setrlimit(RLIMIT_AS, &space) != 0) ::_exit(126);
+    child_process::exec_in(kCli, args, cwd);
+  });
+  LimitedRun run{child.wait(), child_process::lines_of(child_process::slurp(out))};
+  for (std::string& line : child_process::lines_of(child_process::slurp(err))) run.lines.push_back(std::move(line));
+  fs::remove(out);
+  fs::remove(err);
+  return run;
+}
+#endif
+
+// Memory runs out outside the copies: a manifest of one line of 150 MiB (read
+// for the copies' names before the folder is touched, and for every copy),
+// an output folder of 200,000 names (listed before it is cleared), and the
+// program's own start. Under an address-space limit that rises step by step
+// the program either completes or ends with "Lỗi: out of memory" (or the
+// folder's text), exit status 1; it is never ended by a signal.
+TEST(CliFaults, MemoryThatRunsOutAnywhereEndsTheRunWithItsText) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve far more address space than the limits tried here";
+#endif
+#ifdef _WIN32
+  SKIP_ON_WINDOWS("a limit on the address space (setrlimit)");
+#else
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& dir)> fixture;
+    std::vector<std::string> args;
+    std::uint64_t lowest, highest, step;  // the limits tried, up to the first that completes
+  };
+  const auto manifest_line = [](const fs::path& dir) {
+    zb::Archive archive;
+    std::string manifest = "MIDlet-Name: Game\nMIDlet-Description: " + std::string(150u << 20, 'd') + "\n";
+    archive.add("META-INF/MANIFEST.MF", zb::bytes_of(manifest), zb::kDeflate);
+    archive.layout();
+    write_file(dir / "game.jar", archive.bytes());
+  };
+  const auto crowded_folder = [](const fs::path& dir) {
+    write_file(dir / "game.jar", batch_fixtures::small_jar());
+    fs::create_directory(dir / "out");
+    for (int i = 0; i < 200'000; ++i) {
+      std::FILE* file = std::fopen((dir / "out" / ("another-program's-file-" + std::to_string(i))).c_str(), "w");
+      ASSERT_NE(file, nullptr);
+      std::fclose(file);
+    }
+  };
+  const Case cases[] = {
+      {"a manifest of one line of 150 MiB", manifest_line, {"game", "out", "2"}, 200u << 20, 1400u << 20, 200u << 20},
+      {"a manifest of one line of 150 MiB, --name", manifest_line, {"game", "out", "2", "--name", "{name} {k}"},
+       200u << 20, 1400u << 20, 200u << 20},
+      {"an output folder of 200,000 names", crowded_folder, {"game", "out", "2"}, 16u << 20, 240u << 20, 32u << 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    c.fixture(dir.path());
+    int out_of_memory = 0;
+    int completed = 0;
+    for (std::uint64_t limit = c.lowest; completed == 0 && limit <= c.highest; limit += c.step) {
+      SCOPED_TRACE("limit " + std::to_string(limit >> 20) + " MiB");
+      const LimitedRun run = run_cli_limited(c.args, dir.path(), limit);
+      EXPECT_EQ(run.ending.signal, 0) << "the program died";
+      ASSERT_FALSE(run.lines.empty());
+      if (run.ending.exit_status == 0) {
+        ++completed;
+        EXPECT_EQ(run.lines.back(), "Đã tạo xong 2 file!");
+      } else {
+        ++out_of_memory;
+        EXPECT_EQ(run.ending.exit_status, 1);
+        EXPECT_TRUE(run.lines.back() == "Lỗi: out of memory" || run.lines.back() == "Lỗi thư mục: out of memory")
+            << run.lines.back();
+      }
+      std::printf("[ memory   ] %s, %llu MiB: %s\n", c.what, static_cast<unsigned long long>(limit >> 20),
+                  run.lines.back().c_str());
+    }
+    EXPECT_GT(out_of_memory, 0);
+    EXPECT_GT(completed, 0);
+  }
+#endif
+}
+
+// One stop signal ends the program within a second even while its standard
+// output is held by a reader that does not read (`jarclone-cli … | sleep
+// 60`): the worker, blocked on its progress line, is not waited for. The
+// folder then holds copies 1 to k whole and nothing else, k at least the
+// last copy the output told; nothing more is printed.
+TEST(CliFaults, OneStopEndsTheRunWithinASecondWhileItsOutputIsBlocked) {
+#ifdef _WIN32
+  SKIP_ON_WINDOWS("signals sent to a process");
+#else
+  const std::pair<int, int> cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+  for (const auto& [signal, exit_status] : cases) {
+    SCOPED_TRACE(signal);
+    ScratchDir dir;
+    write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    // The smallest pipe: a few hundred copies fill it.
+    (void)::fcntl(fds[1], F_SETPIPE_SZ, 4096);
+    child_process::Child cli([&] {
+      const int null = ::open("/dev/null", O_WRONLY);
+      if (null < 0 || ::dup2(fds[1], 1) < 0 || ::dup2(null, 2) < 0) ::_exit(127);
+      child_process::exec_in(kCli, {"game", "out", "1000000"}, dir.path());
+    });
+    ::close(fds[1]);
+    // Until the pipe is full: the copies stop coming.
+    std::size_t seen = 0;
+    for (int quiet = 0; quiet < 5;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      const std::size_t now = fs::exists(dir.path() / "out") ? names_in(dir.path() / "out").size() : 0;
+      quiet = now == seen && now > 0 ? quiet + 1 : 0;
+      seen = now;
+    }
+    const auto sent = std::chrono::steady_clock::now();
+    cli.send(signal);
+    const std::optional<int> status = cli.wait_exit(5);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+    ASSERT_TRUE(status.has_value()) << "still running 5 s after the signal";
+    EXPECT_EQ(*status, exit_status);
+    EXPECT_LT(seconds, 1.0);
+    std::printf("[ stop     ] signal %d: ended %.3f s after it, %zu copies\n", signal, seconds, seen);
+    std::string printed;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) printed.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    const std::vector<std::string> lines = child_process::lines_of(printed.substr(0, printed.rfind('\n') + 1));
+    ASSERT_FALSE(lines.empty());
+    const std::string& last = lines.back();
+    ASSERT_EQ(last.rfind("Đang tạo ", 0), 0u) << last;
+    const std::size_t told = std::stoul(last.substr(std::string("Đang tạo ").size()));
+    const std::size_t k = expect_only_whole_copies(dir.path() / "out");
+    EXPECT_GE(k, told);
+    EXPECT_LE(k, told + 1) << "copies named beyond the one whose line was blocked";
+  }
 #endif
 }
 

@@ -2,8 +2,12 @@
 // parser of the JAR rules (tests/tools/check_jad.py) reading what was written.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -11,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "posix_only.h"
 #include "support/batch_fixtures.h"
 #include "support/child_process.h"
 #include "support/scratch_dir.h"
@@ -175,6 +180,45 @@ TEST(CliJadLabel, AMissingJadEndsTheRunBeforeTheFolderIsTouched) {
   EXPECT_EQ(after, before);
 }
 
+// What stands at the JAD's path instead of a file is told for what it is,
+// before the folder is touched.
+TEST(CliJadLabel, AJadThatIsNoFileIsToldForWhatItIs) {
+#ifdef _WIN32
+  SKIP_ON_WINDOWS("FIFOs and symbolic links");
+#else
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& jad)> make;
+    std::string text;  // after "Lỗi: JAD file <path>"
+  };
+  const Case cases[] = {
+      {"nothing", [](const fs::path&) {}, ""},
+      {"a folder", [](const fs::path& jad) { fs::create_directory(jad); }, " is a folder, not a file"},
+      {"a FIFO", [](const fs::path& jad) { ASSERT_EQ(::mkfifo(jad.c_str(), 0600), 0); }, " is not a file"},
+      {"a link to nothing", [](const fs::path& jad) { fs::create_symlink("missing.jad", jad); },
+       " is a link that leads nowhere: No such file or directory (os error 2)"},
+      {"a link to a folder",
+       [](const fs::path& jad) {
+         fs::create_directory(jad.parent_path() / "folder");
+         fs::create_symlink("folder", jad);
+       },
+       " is not a file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    write_file(dir.path() / "game.jar", jar_with_manifest(kManifest));
+    c.make(dir.path() / "game.jad");
+    const std::string jad = utf8_string(fs::canonical(dir.path()) / "game.jad");
+    child_process::Outcome outcome = child_process::run(kCli, {"--jad", "game", "out", "2"}, dir.path());
+    EXPECT_EQ(outcome.exit_status, 1);
+    EXPECT_EQ(child_process::lines_of(outcome.err),
+              Lines{c.text.empty() ? "Lỗi: JAD file not found: " + jad : "Lỗi: JAD file " + jad + c.text});
+    EXPECT_FALSE(fs::exists(dir.path() / "out"));
+  }
+#endif
+}
+
 TEST(CliJadLabel, EarlierJadsGoOnlyWithTheCopiesTheyDescribe) {
   ScratchDir dir;
   write_file(dir.path() / "game.jar", jar_with_manifest(kManifest));
@@ -191,14 +235,11 @@ TEST(CliJadLabel, EarlierJadsGoOnlyWithTheCopiesTheyDescribe) {
   write_file(out / "bought.jad",
              "MIDlet-Jar-Size: " + std::to_string(fs::file_size(out / "bought.jar")) + "\r\n");
   fs::copy_file(out / "game-1.jad", out / "lonely.jad");
-  // A run without --jad leaves every JAD where it is.
+  // A run without --jad takes the JADs of the copies it deletes too.
   ASSERT_EQ(child_process::run(kCli, {"game", "out", "4"}, dir.path()).exit_status, 0);
   EXPECT_EQ(names_in(out),
-            (std::set<std::string>{"game-1.jar", "game-2.jar", "game-3.jar", "game-4.jar",
-                                   "game-1.jad", "game-2.jad", "game-3.jad", "game-4.jad",
-                                   "bought.jar", "bought.jad", "lonely.jad"}));
-  // The copies were written again at their former sizes, so the JADs of 1 and
-  // 2 still describe them.
+            (std::set<std::string>{"game-1.jar", "game-2.jar", "game-3.jar", "game-4.jar", "game-3.jad",
+                                   "game-4.jad", "bought.jar", "bought.jad", "lonely.jad"}));
   ASSERT_EQ(child_process::run(kCli, {"game", "out", "1", "--jad"}, dir.path()).exit_status, 0);
   EXPECT_EQ(names_in(out), (std::set<std::string>{"game-1.jar", "game-1.jad", "game-3.jad",
                                                   "game-4.jad", "bought.jar", "bought.jad",
@@ -206,3 +247,51 @@ TEST(CliJadLabel, EarlierJadsGoOnlyWithTheCopiesTheyDescribe) {
 }
 
 }  // namespace
+
+// A suite that claims what only one installed suite can hold, and names itself
+// and its MIDlets in two languages, in its manifest and its JAD.
+TEST(CliJadLabel, NoCopySharesAClaimOrALocalisedName) {
+  if (!have_program("python3")) GTEST_SKIP() << "python3 is not installed";
+  const std::string manifest =
+      "Manifest-Version: 1.0\r\nMIDlet-Name: Game\r\nMIDlet-Vendor: Example\r\nMIDlet-Version: 1.2\r\n"
+      "MIDlet-1: Game, /icon.png, com.example.Game\r\nMIDlet-2: Scores, , com.example.Scores\r\n"
+      "Nokia-MIDlet-UID-1: 0xA0001234\r\nMIDlet-Push-1: sms://:5432, com.example.Game, *\r\n"
+      "MicroEdition-Handler-1: com.example.Game, application/x-game, .gam\r\n"
+      "MicroEdition-Handler-1-ID: com.example.game\r\n"
+      "Nokia-MIDlet-Name-vi: Tr\xC3\xB2 ch\xC6\xA1i\r\nNokia-MIDlet-Name-en-US: The Game\r\n"
+      "Nokia-MIDlet-1-vi: Ch\xC6\xA1i\r\nNokia-MIDlet-2-en-US: High\r\n  scores\r\n\r\n";
+  const std::string jad =
+      "MIDlet-Name: Game\nMIDlet-Vendor: Example\nMIDlet-Version: 1.2\nMIDlet-Jar-URL: game.jar\n"
+      "MIDlet-Jar-Size: 1\nMIDlet-1: Game, /icon.png, com.example.Game\nMIDlet-2: Scores, , com.example.Scores\n"
+      "Nokia-MIDlet-UID-1: 0xA0001234\nMIDlet-Push-1: sms://:5432, com.example.Game, *\n"
+      "MIDlet-Push-2: socket://:79, com.example.Scores, *\n"
+      "MicroEdition-Handler-1-ID: com.example.game\nNokia-MIDlet-Name-vi: Tr\xC3\xB2 ch\xC6\xA1i\n"
+      "Nokia-MIDlet-Name-en-US: The Game\nNokia-MIDlet-1-vi: Ch\xC6\xA1i\nNokia-MIDlet-2-en-US: High scores\n";
+  const std::string note =
+      "jarclone-cli: Các bản sao bỏ Nokia-MIDlet-UID-1, MIDlet-Push-1, MicroEdition-Handler-1-ID";
+  const std::vector<std::string> option_sets[] = {
+      {}, {"--jad"}, {"--label"}, {"--name", "{name} {k}"}, {"--jad", "--label"},
+      {"--jad", "--name", "{name} {k}"}, {"--label", "--name", "{k}. {name}"},
+      {"--jad", "--label", "--name", "{name} {k}"},
+  };
+  for (const std::vector<std::string>& options : option_sets) {
+    const bool jads = std::find(options.begin(), options.end(), "--jad") != options.end();
+    const bool labels = std::find(options.begin(), options.end(), "--label") != options.end();
+    SCOPED_TRACE(testing::PrintToString(options));
+    ScratchDir dir;
+    write_file(dir.path() / "game.jar", jar_with_manifest(manifest));
+    write_file(dir.path() / "game.jad", jad);
+    std::vector<std::string> args{"game", "out", "3"};
+    args.insert(args.end(), options.begin(), options.end());
+    child_process::Outcome outcome = child_process::run(kCli, args, dir.path());
+    ASSERT_EQ(outcome.exit_status, 0) << outcome.out << outcome.err;
+    const Lines err = child_process::lines_of(outcome.err);
+    ASSERT_EQ(err.size(), 1u) << outcome.err;
+    EXPECT_TRUE(err[0].starts_with(note + (jads ? ", MIDlet-Push-2 " : " "))) << err[0];
+
+    const std::string command = "python3 '" + std::string(JARCLONE_TESTS_DIR) + "/tools/check_claims.py' '" +
+                                (dir / "game.jar") + "' '" + (jads ? dir / "game.jad" : "-") + "' '" +
+                                (dir / "out") + "' game 3 " + (labels ? "label" : "keep");
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  }
+}

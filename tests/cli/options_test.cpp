@@ -48,6 +48,7 @@ TEST(Options, Parse) {
       {{"", "out", "3"}, "FILE_NAME and COUNT must not be empty", Action::Run, {}, false, false, false, ""},
       {{"game", "out", ""}, "FILE_NAME and COUNT must not be empty", Action::Run, {}, false, false, false, ""},
       {{"game", "out", "3", "--name"}, "option --name needs a TEMPLATE", Action::Run, {}, false, false, false, ""},
+      {{"--name", "{stem}", "game", "out"}, "expected three arguments", Action::Run, {}, false, false, false, ""},
       {{"game", "out", "3", "--name", ""}, "the name template has no {k}: every copy would carry the same name",
        Action::Run, {}, false, false, false, ""},
       {{"game", "out", "3", "--name={name}"}, "the name template has no {k}: every copy would carry the same name",
@@ -66,6 +67,8 @@ TEST(Options, Parse) {
     ASSERT_EQ(parsed.ok(), c.why.empty()) << (parsed.ok() ? "" : parsed.error().why);
     if (!c.why.empty()) {
       EXPECT_EQ(parsed.error().why, c.why);
+      // The template's own refusals, and only they, are told without the usage.
+      EXPECT_EQ(parsed.error().template_refused, c.why.find("name template") != std::string::npos);
       continue;
     }
     EXPECT_EQ(parsed->action, c.action);

@@ -4,6 +4,7 @@ expected_files() {
   echo bin/jarclone-cli
   echo share/man/man1/jarclone-cli.1.gz
   echo share/doc/jarclone/copyright
+  echo share/doc/jarclone/changelog.gz
   if [ "$1" = 1 ]; then
     echo bin/jarclone
     echo share/man/man1/jarclone.1.gz
@@ -65,6 +66,11 @@ if mit not in texts.get('Expat', ''):
 has_fltk = any(f['Files'].startswith('fltk-1.4.5') for f in files)
 if has_fltk != (bundled_fltk == '1'):
     problems.append('an FLTK paragraph where FLTK is %s built in' % ('' if bundled_fltk == '1' else 'not'))
+# The LGPL that FLTK's exceptions amend is Debian's common licence, named, not quoted.
+if has_fltk and '/usr/share/common-licenses/LGPL-2' not in texts.get('LGPL-2 with FLTK exception', ''):
+    problems.append("FLTK's licence does not name /usr/share/common-licenses/LGPL-2")
+if 'Free Software Foundation, Inc.' in text:
+    problems.append('a GNU licence quoted whole, where Debian ships it in /usr/share/common-licenses')
 for line in text.split('\n'):
     if line.startswith(' ') and line.strip() == '':
         problems.append('a blank continuation line (should be " .")')

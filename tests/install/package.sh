@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package: built by CPack with its library dependencies, it holds the
-# expected files under /usr, installs with apt, puts both programs on PATH, and
-# removes without leaving anything behind. It installs into the real system, so it
+# expected files under /usr, Debian's lintian finds no error and no warning in it,
+# it installs with apt, puts both programs on PATH, and removes without leaving
+# anything behind. It installs into the real system, so it
 # runs only when asked (JARCLONE_PACKAGE_CHECK=1, which scripts/fresh-check sets in
 # its throwaway root), as root with dpkg and apt at hand, and never over an installed
 # jarclone: a test run on someone's own machine leaves its packages alone.
@@ -14,7 +15,7 @@ skip() { echo "skipping the package check: $*"; exit 77; }
 [ "${JARCLONE_PACKAGE_CHECK:-}" = 1 ] ||
   skip "it installs and removes a package; make fresh-check runs it in a throwaway root (or set JARCLONE_PACKAGE_CHECK=1)"
 [ "$(id -u)" -eq 0 ] || skip "it installs a package, which needs root"
-for tool in dpkg dpkg-deb dpkg-shlibdeps apt-get cpack flock objdump; do
+for tool in dpkg dpkg-deb dpkg-shlibdeps apt-get cpack flock objdump lintian; do
   command -v "$tool" >/dev/null || skip "$tool is missing"
 done
 
@@ -49,6 +50,13 @@ expected=$(expected_files "$gui" | sed 's|^|/usr/|' | sort)
 if [ "$packaged" != "$expected" ]; then
   fail "the package's files differ from the expected list"
   diff <(echo "$expected") <(echo "$packaged") | sed 's/^/  /'
+fi
+
+# Debian's checker, as an archive would run it: its notes (I: and below) may stay.
+if ! lintian --tag-display-limit 0 --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 ||
+   grep -Eq '^[EW]: ' "$work/lintian.log"; then
+  cat "$work/lintian.log"
+  fail "lintian reports errors or warnings"
 fi
 
 # On a fresh system apt must find every dependency in the archives: simulated here

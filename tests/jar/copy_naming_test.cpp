@@ -52,6 +52,12 @@ TEST(NameCopies, Templates) {
       {"{name} {k}", "MIDlet-Name: A\x01" "B\r\n", 2, {}, "a line break or another control character"},
       {"a\tb {k}", named, 2, {}, "a line break or another control character"},
       {"{k}\xC2\x85", named, 2, {}, "a line break or another control character"},
+      {"\xFF{k}", named, 2, {}, "the name template is not UTF-8"},
+      {"{k} \xC3", named, 2, {}, "the name template is not UTF-8"},
+      // A byte order mark takes 3 bytes of the first line, where the name stands.
+      {"{name}{k}", "\xEF\xBB\xBFMIDlet-Name: " + std::string(55, 'n') + "\r\n", 9, {std::string(55, 'n') + "1", std::string(55, 'n') + "9"}, ""},
+      {"{name}{k}", "\xEF\xBB\xBFMIDlet-Name: " + std::string(55, 'n') + "\r\n", 10, {}, "of 57 bytes, \"" + std::string(55, 'n') + "10\"; a handset takes at most 56"},
+      {"{name}{k}", "\xEF\xBB\xBFX: 1\r\nMIDlet-Name: " + std::string(57, 'n') + "\r\n", 10, {std::string(57, 'n') + "1", std::string(57, 'n') + "10"}, ""},
   };
   for (const TemplateCase& c : cases) {
     SCOPED_TRACE(std::string(c.name_template) + " / " + c.manifest.value_or("(no manifest)"));

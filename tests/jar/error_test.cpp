@@ -21,7 +21,8 @@ TEST(ErrorText, EveryAlternative) {
       {jar::CorruptSource{"failed to fill whole buffer"}, "failed to fill whole buffer"},
       {jar::CorruptSource{"Unknown frame descriptor"}, "Unknown frame descriptor"},
       {jar::OutOfMemory{}, "out of memory"},
-#ifndef _WIN32
+// WebAssembly's libc (musl) numbers and words the codes otherwise.
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
       {jar::os_failure(platform::OsError{ENOENT}), "No such file or directory (os error 2)"},
       {jar::os_failure(platform::OsError{EACCES}), "Permission denied (os error 13)"},
       {jar::os_failure(platform::OsError{-7}), std::string("Unknown error -7 (os error -7)")},

@@ -31,7 +31,7 @@ TEST(JadFile, ReadFailuresNameThePath) {
   ASSERT_TRUE(std::filesystem::create_directory(utf8_path(missing)));
   read = jar::read_jad(missing);
   ASSERT_FALSE(read.ok());
-  EXPECT_EQ(read.error().text(), "JAD file not found: " + missing);
+  EXPECT_EQ(read.error().text(), "JAD file " + missing + " is a folder, not a file");
 
   const std::string utf16 = dir / "wide.jad";
   write_file(utf16, bytes_of(std::string("\xFF\xFEM\0I\0", 6)));

@@ -16,7 +16,7 @@ std::vector<std::uint8_t> bytes_of(const std::string& text) { return {text.begin
 std::string rewrite(const std::string& jad, bool label = false) {
   const jar::MidletLabels labels = jar::midlet_labels({}, bytes_of(jad));
   const std::vector<std::uint8_t> out =
-      jar::rewrite_jad(bytes_of(jad), jar::JadEdit{"game-2", "game-2.jar", 12345, label ? &labels : nullptr});
+      jar::rewrite_jad(bytes_of(jad), jar::JadEdit{"game-2", "game-2.jar", 12345, label ? &labels : nullptr, {}});
   return std::string(out.begin(), out.end());
 }
 
@@ -85,7 +85,7 @@ TEST(Jad, Rewrite) {
 TEST(Jad, LongNamesStayOnOneLine) {
   const std::string name(100, 'n');
   const auto rewrite_named = [&name](const std::string& jad) {
-    const std::vector<std::uint8_t> out = jar::rewrite_jad(bytes_of(jad), jar::JadEdit{name, "x.jar", 1});
+    const std::vector<std::uint8_t> out = jar::rewrite_jad(bytes_of(jad), jar::JadEdit{name, "x.jar", 1, nullptr, {}});
     return std::string(out.begin(), out.end());
   };
   for (const std::string end : {"\r\n", "\n", "\r"}) {

@@ -78,6 +78,10 @@ TEST(RewriteManifest, LongNamesAreFoldedAt72Bytes) {
   EXPECT_EQ(rewrite("MIDlet-Name: x\n", name),
             "MIDlet-Name: " + name.substr(0, 59) + "\r\n " + name.substr(59, 71) + "\r\n " +
                 name.substr(130) + "\r\n");
+  // A byte order mark counts in the first line.
+  EXPECT_EQ(rewrite("\xEF\xBB\xBFMIDlet-Name: x\n", name),
+            "\xEF\xBB\xBFMIDlet-Name: " + name.substr(0, 56) + "\r\n " + name.substr(56, 71) + "\r\n " +
+                name.substr(127, 71) + "\r\n " + name.substr(198) + "\r\n");
   // A character is never cut: the first "ả" would stand across the 72nd byte.
   const std::string wide = std::string(57, 'a') + "\xE1\xBA\xA3\xE1\xBA\xA3";
   EXPECT_EQ(rewrite("MIDlet-Name: x\n", wide),

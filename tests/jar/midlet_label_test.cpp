@@ -158,7 +158,7 @@ TEST(MidletLabel, OneDecisionForBothFiles) {
     // Both files carry the same label for every MIDlet they name.
     const std::vector<std::uint8_t> manifest = jar::relabel_manifest(bytes_of(c.manifest), "g-1", labels);
     const std::vector<std::uint8_t> jad =
-        jar::rewrite_jad(bytes_of(c.jad), jar::JadEdit{"g-1", "g-1.jar", 1, &labels});
+        jar::rewrite_jad(bytes_of(c.jad), jar::JadEdit{"g-1", "g-1.jar", 1, &labels, {}});
     for (const auto& [number, old_label] : labels.old_labels) {
       const std::string name = "MIDlet-" + number;
       const std::vector<std::string> in_jad = jar::jad_values(jad, name);

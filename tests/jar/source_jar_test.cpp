@@ -5,7 +5,10 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "os_codes.h"
 #include "platform/os_error.h"
@@ -59,3 +62,38 @@ TEST(SourceJar, UnchangedTellsWhatTheSourceBecame) {
 }
 
 }  // namespace
+
+struct ManifestCase {
+  const char* what;
+  std::vector<std::pair<std::string, std::string>> entries;  // name, contents
+  std::optional<std::string> manifest;  // nothing: the source has none
+};
+
+// The manifest that decides names, labels and notes is the one Java reads:
+// META-INF/MANIFEST.MF spelled exactly, else in another letter case; a root
+// MANIFEST.MF decides nothing.
+TEST(SourceJar, ManifestIsTheOneJavaReads) {
+  const ManifestCase cases[] = {
+      {"a root manifest first", {{"MANIFEST.MF", "root"}, {"META-INF/MANIFEST.MF", "meta"}}, "meta"},
+      {"a root manifest alone", {{"manifest.mf", "root"}, {"a.class", "x"}}, std::nullopt},
+      {"another letter case", {{"MANIFEST.MF", "root"}, {"meta-inf/Manifest.mf", "lower"}}, "lower"},
+      {"the exact spelling first", {{"META-INF/manifest.mf", "lower"}, {"META-INF/MANIFEST.MF", "exact"}}, "exact"},
+      {"twice, the first", {{"META-INF/MANIFEST.MF", "one"}, {"META-INF/MANIFEST.MF", "two"}}, "one"},
+      {"none in a folder", {{"lib/META-INF/MANIFEST.MF", "lib"}}, std::nullopt},
+  };
+  for (const ManifestCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    zip_builder::Archive archive;
+    for (const auto& [name, contents] : c.entries) archive.add(name, zip_builder::bytes_of(contents));
+    archive.layout();
+    write_file(dir.path() / "game.jar", archive.bytes());
+    jar::Result<jar::SourceJar> noted = jar::SourceJar::note((dir.path() / "game.jar").string());
+    ASSERT_TRUE(noted.ok()) << noted.error().text();
+    jar::Result<std::optional<std::vector<std::uint8_t>>> manifest = noted->manifest();
+    ASSERT_TRUE(manifest.ok()) << manifest.error().text();
+    std::optional<std::string> text;
+    if (*manifest) text.emplace((*manifest)->begin(), (*manifest)->end());
+    EXPECT_EQ(text, c.manifest);
+  }
+}

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -354,6 +355,44 @@ Bytes many_entry_game(std::vector<Entry>& kept, bool broken = false) {
   return archive.bytes();
 }
 
+// A stop hook that throws at its nth call, on whichever thread asks it (the
+// writing thread, a builder, between entries or copies): the call ends with
+// the exception's words as its error, the process lives, and the folder holds
+// exactly whole copies. Past the last check the copies complete.
+TEST(WriteCopies, AnExceptionAtEveryCheckEndsTheCallWithItsError) {
+  constexpr std::uint64_t kCount = 3;
+  std::vector<Entry> kept;
+  const Bytes source = many_entry_game(kept);
+  for (const unsigned builders : {0u, 1u, 2u}) {
+    bool completed = false;
+    for (int throw_at = 1; !completed; throw_at += 131) {
+      SCOPED_TRACE(std::to_string(builders) + " builders, throw at check " + std::to_string(throw_at));
+      ASSERT_LT(throw_at, 100000) << "the checks never end";
+      ScratchDir dir;
+      write_file(dir / "game.jar", source);
+      fs::create_directory(dir / "out");
+      std::atomic<int> asked{0};
+      jar::CopyHooks hooks;
+      hooks.stop_requested = [&] {
+        if (++asked == throw_at) throw std::runtime_error("the hook failed");
+        return false;
+      };
+      jar::Result<jar::CopiesEnd> written =
+          write_copies_into(dir / "game.jar", dir / "out", kCount, hooks, {}, {}, jar::CopyThreads{builders});
+      completed = written.ok();
+      if (completed) {
+        EXPECT_EQ(*written, jar::CopiesEnd::AllWritten);
+      } else {
+        EXPECT_EQ(written.error().text(), "the hook failed");
+      }
+      const std::size_t k = expect_only_whole_copies(dir / "out");
+      if (completed) {
+        EXPECT_EQ(k, kCount);
+      }
+    }
+  }
+}
+
 // The worker alone, one builder, and as many as to outnumber the cores here.
 constexpr unsigned kBuilderCounts[] = {0, 1, 2, 4};
 
@@ -517,11 +556,46 @@ struct MemoryCase {
   std::size_t noise_piece = SIZE_MAX;
 };
 
+// One case of the memory test, in the fresh process the test starts for it
+// (never on its own: it is disabled): the copies that `memory_case.txt` in
+// the working folder asks for ("<copies> <builders>"; 0 copies: nothing, the
+// idle process the others are measured against), of `game.jar` into `out`.
+// It says "ok" or the error on standard output.
+TEST(WriteCopies, DISABLED_MemoryCaseInAFreshProcess) {
+  std::uint64_t copies = 0;
+  unsigned builders = 0;
+  std::FILE* asked = std::fopen("memory_case.txt", "r");
+  ASSERT_NE(asked, nullptr);
+  ASSERT_EQ(std::fscanf(asked, "%llu %u", reinterpret_cast<unsigned long long*>(&copies), &builders), 2);
+  std::fclose(asked);
+  if (copies == 0) {
+    std::printf("ok\n");
+    return;
+  }
+  jar::Result<jar::CopiesEnd> written =
+      write_copies_into("game.jar", "out", copies, {}, {}, {}, jar::CopyThreads{builders});
+  std::printf("%s\n", written ? "ok" : written.error().text().c_str());
+}
+
+// This test program run afresh (exec, not fork: a forked child would start
+// with this process's heap) for one case; its peak resident size.
+long fresh_peak_kib(const ScratchDir& dir, std::uint64_t copies, unsigned builders) {
+  write_file(dir / "memory_case.txt", bytes_of(std::to_string(copies) + " " + std::to_string(builders)));
+  const child_process::Outcome run = child_process::run(
+      fs::read_symlink("/proc/self/exe").string(),
+      {"--gtest_filter=WriteCopies.DISABLED_MemoryCaseInAFreshProcess", "--gtest_also_run_disabled_tests"},
+      dir.path());
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_NE(run.out.find("\nok\n"), std::string::npos) << run.out;
+  return run.peak_kib;
+}
+
 // The memory a batch holds stays below the source's size, its largest entry
 // decoded, one copy's archive and 16 MiB, whether the budget leaves room for
 // copies built ahead (an entry of 11 MiB; small entries in an archive of
 // 12 MB) or not (13 MiB, 256 MiB), with one builder or two, and with small
-// entries that a second thread makes aside.
+// entries that a second thread makes aside. Each case runs in a process of
+// its own, measured against the same process idle.
 TEST(WriteCopies, PeakMemoryStaysWithinTheBound) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizers' shadow memory counts in the peak";
@@ -533,6 +607,8 @@ TEST(WriteCopies, PeakMemoryStaysWithinTheBound) {
       {"12 MB in entries of 64 KiB: a copy ahead", 12000000, 64ull << 10, 8, 64u << 10},
       {"13 MiB expanded among entries of 64 KiB: entries made aside", 3900000, 13ull << 20, 4, 64u << 10},
   };
+  ScratchDir idle;
+  const long baseline = fresh_peak_kib(idle, 0, 0);
   for (const MemoryCase& c : cases) {
     ScratchDir dir;
     write_file(dir / "game.jar", expanding_game(c.source_bytes, c.zeros, c.noise_piece));
@@ -541,20 +617,13 @@ TEST(WriteCopies, PeakMemoryStaysWithinTheBound) {
       SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(builders) + " builders");
       fs::remove_all(dir / "out");
       fs::create_directory(dir / "out");
-      const long baseline = child_process::run_in_child([] { return std::string(); }).ending.peak_kib;
-      const child_process::ChildResult child = child_process::run_in_child([&] {
-        jar::Result<jar::CopiesEnd> written = write_copies_into(dir / "game.jar", dir / "out", c.copies, {}, {},
-                                                                {}, jar::CopyThreads{builders});
-        return written ? std::string("ok") : written.error().text();
-      });
-      ASSERT_EQ(child.written, "ok");
+      const long peak = fresh_peak_kib(dir, c.copies, builders);
       const std::uint64_t archive_bytes = fs::file_size(dir / "out/game-1.jar");
       const long bound_kib =
           static_cast<long>((source_bytes + c.zeros + archive_bytes + (std::uint64_t{16} << 20)) >> 10);
-      EXPECT_LT(child.ending.peak_kib - baseline, bound_kib)
-          << "peak " << child.ending.peak_kib << " KiB, baseline " << baseline << " KiB";
-      std::printf("[ memory   ] %s, %u builders: +%ld KiB of %ld KiB\n", c.what, builders,
-                  child.ending.peak_kib - baseline, bound_kib);
+      EXPECT_LT(peak - baseline, bound_kib) << "peak " << peak << " KiB, idle " << baseline << " KiB";
+      std::printf("[ memory   ] %s, %u builders: +%ld KiB of %ld KiB\n", c.what, builders, peak - baseline,
+                  bound_kib);
     }
   }
 }

@@ -28,6 +28,7 @@
 #include "support/pseudo_random.h"
 #include "support/scratch_dir.h"
 #include "support/zip_builder.h"
+#include "webassembly_skip.h"
 #include "zip/cp437.h"
 
 namespace {
@@ -905,6 +906,7 @@ TEST(ZipReader, ExtraFieldScan) {
 // A header may record any size: memory follows what the data can expand to,
 // not the claim, and never goes past the claim.
 TEST(ZipReader, RecordedSizeIsNotTrustedForMemory) {
+  SKIP_IN_WEBASSEMBLY("a recorded size of 20 GB does not fit its 32-bit sizes");
   const std::uint64_t twenty_gb = 20'000'000'000;
   for (std::uint16_t method : {kStored, kDeflate, kBzip2, kZstd}) {
     Archive a;

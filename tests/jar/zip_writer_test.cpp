@@ -15,6 +15,7 @@
 #include "support/pseudo_random.h"
 #include "support/zip_walk.h"
 #include "zip/zip_records.h"
+#include "webassembly_skip.h"
 
 namespace {
 
@@ -286,6 +287,7 @@ TEST(ZipWriter, NameLongerThan65535BytesFails) {
 }
 
 TEST(ZipWriter, ContentsBeyond4GiBFailAndCloseTheWriter) {
+  SKIP_IN_WEBASSEMBLY("its memory holds 4 GiB at most");
   // Address space only: the writer refuses by size before it reads a byte.
   const std::size_t size = std::size_t{0xFFFFFFFF} + 1;
 #ifdef _WIN32

@@ -34,6 +34,8 @@ LIBRARIES = [
     ("X11", r"x11", [r"X11/.+"]),
     ("libpng", r"png", [r"png\.h", r"pngconf\.h", r"pnglibconf\.h"]),
     ("GoogleTest", r"gtest|gmock", [r"gtest/.+", r"gmock/.+"]),
+    # emscripten's bindings between a module and a page's script.
+    ("embind", r"^embind$", [r"emscripten/.+", r"emscripten\.h"]),
     # The standard library's threads: no headers of their own.
     ("threads", r"^Threads::Threads$", []),
 ]

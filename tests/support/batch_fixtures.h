@@ -64,17 +64,23 @@ inline std::vector<std::uint8_t> small_jar() {
 }
 
 // An archive with the layout of our own writer: version made by 0x032E,
-// Deflate, attributes 0x81A40000, no extra field, no comment anywhere.
-inline zip_builder::Archive our_layout_archive() {
+// Deflate, attributes 0x81A40000, no extra field, no comment anywhere. Its
+// class file holds `game_class`.
+inline zip_builder::Archive our_layout_archive(const std::string& game_class = "contents") {
   zip_builder::Archive archive;
   for (const char* name : {"META-INF/MANIFEST.MF", "Game.class"}) {
-    zip_builder::Member& m = archive.add(name, zip_builder::bytes_of("contents"), zip_builder::kDeflate);
+    const std::string contents = std::string(name) == "Game.class" ? game_class : "contents";
+    zip_builder::Member& m = archive.add(name, zip_builder::bytes_of(contents), zip_builder::kDeflate);
     m.central.version_made_by = 0x032E;
     m.central.external_attributes = 0x81A40000;
   }
   archive.layout();
   return archive;
 }
+
+// An earlier copy of small_jar() as our writer lays one out: the same entries
+// with the same contents but for the manifest.
+inline std::vector<std::uint8_t> copy_of_small_jar() { return our_layout_archive(std::string(300, 'x')).bytes(); }
 
 // A copy of our writer's larger than 4 GiB, written as a sparse file: two
 // entries of 3 GiB (their data are holes) and a small third one whose local

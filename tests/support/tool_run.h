@@ -24,11 +24,11 @@ inline std::string shell_quoted(const std::string& text) {
   return out + "'";
 }
 
-#ifdef _WIN32
+#if defined(_WIN32) || defined(__EMSCRIPTEN__)
 // Under wine the outside readers are Linux programs, which a Windows program
 // can start but not wait for; scripts/windows-check reads the copies with them
-// from the build machine instead.
-inline ToolRun run_tool(const std::string&) { return {-1, "no outside tools on Windows"}; }
+// from the build machine instead. WebAssembly starts no process at all.
+inline ToolRun run_tool(const std::string&) { return {-1, "no outside tools on Windows or in WebAssembly"}; }
 
 inline bool have_program(const std::string&) { return false; }
 #else

@@ -1,0 +1,131 @@
+#include "web/page_batch.h"
+
+#include <memory>
+#include <new>
+#include <span>
+#include <utility>
+
+#include "batch/batch_texts.h"
+#include "batch/parse_count.h"
+#include "copies/build_copy.h"
+#include "copies/jad_file.h"
+#include "midlet/copy_name.h"
+#include "midlet/jad.h"
+#include "midlet/name_template.h"
+#include "platform/clock.h"
+#include "zip/byte_source.h"
+#include "zip/utf8.h"
+#include "zip/zip_reader.h"
+
+namespace web {
+
+namespace texts = batch::texts;
+
+PageStatus PageBatch::fail(PageStatus status, const std::string& message) {
+  status.messages.push_back(message);
+  status.failed = true;
+  running_ = false;
+  return status;
+}
+
+PageStatus PageBatch::start(PageInputs inputs) {
+  *this = PageBatch();
+  inputs_ = std::move(inputs);
+  PageStatus status;
+  // The command line refuses a template that cannot serve before it looks
+  // at anything else.
+  const bool templated = !inputs_.name_template.empty();
+  if (templated) {
+    if (auto why = jar::name_template_error(inputs_.name_template)) return fail(status, texts::failed(*why));
+  }
+  status.messages.push_back(texts::source_found(jar::to_valid_utf8(inputs_.file_name)));
+  const std::optional<std::uint64_t> count = batch::parse_count(inputs_.count_text);
+  if (!count) return fail(status, std::string(texts::kCountInvalid));
+  if (*count == 0) return fail(status, std::string(texts::kCountZero));
+  count_ = *count;
+  options_ = jar::CopyOptions{inputs_.jad, inputs_.label, inputs_.name_template};
+
+  // As the batch does: a template that cannot name every copy is refused
+  // before the copies begin, and a source whose copies carry no name of their
+  // own is told; a source that cannot be read fails its first copy instead.
+  // Stays "out of memory" when reading the manifest takes more than there is.
+  jar::Result<std::optional<std::vector<std::uint8_t>>> manifest = jar::Error(jar::OutOfMemory{});
+  try {
+    jar::Result<jar::ZipReader> reader = jar::ZipReader::open(std::make_unique<jar::MemorySource>(inputs_.source));
+    manifest = reader ? jar::manifest_of(*reader) : reader.error();
+  } catch (const std::bad_alloc&) {
+  }
+  std::optional<std::span<const std::uint8_t>> bytes;
+  if (manifest && manifest->has_value()) bytes.emplace(**manifest);
+  if (!manifest && templated) return fail(status, texts::failed(manifest.error().text()));
+  if (templated) {
+    jar::Result<jar::CopyNaming> checked = jar::name_copies(inputs_.file_name, options_, bytes, {}, count_);
+    if (!checked) return fail(status, texts::failed(checked.error().text()));
+  }
+  if (manifest && !(bytes && jar::manifest_midlet_name(*bytes))) status.notes.emplace_back(texts::kNoMidletNameNote);
+  manifest_signed_ = bytes && jar::has_signature_attribute(*bytes);
+  status.messages.push_back(texts::creating(count_));
+
+  if (options_.jad) {
+    jar::Result<std::vector<std::uint8_t>> jad = jar::read_jad(jar::jad_path_of(inputs_.file_name));
+    if (!jad) return fail(status, texts::failed(jad.error().text()));
+    jad_ = std::move(jad).value();
+  }
+  if (!manifest) {
+    naming_error_ = manifest.error().text();
+  } else {
+    jar::Result<jar::CopyNaming> naming = jar::name_copies(inputs_.file_name, options_, bytes, jad_, count_);
+    if (!naming) return fail(status, texts::failed(naming.error().text()));
+    naming_ = std::move(naming).value();
+  }
+  running_ = true;
+  return status;
+}
+
+PageStatus PageBatch::next_copy(PageCopy& copy) {
+  PageStatus status;
+  if (!running_) return status;
+  if (naming_error_) return fail(status, texts::failed(*naming_error_));
+  const std::uint64_t k = next_;
+  const jar::UtcTime now = jar::utc_time_of(platform::utc_now());
+  jar::Result<jar::CopyFiles> built = jar::build_copy(inputs_.source, k, *naming_, options_, jad_, now);
+  if (!built) return fail(status, texts::failed(built.error().text()));
+  try {
+    const std::string name = naming_->file_name(k);
+    copy.jar_name = name + ".jar";
+    copy.jar = std::move(built->jar);
+    copy.jar_header = bundle_.add(copy.jar_name, copy.jar, now);
+    copy.jad_name.clear();
+    copy.jad.clear();
+    copy.jad_header.clear();
+    if (built->jad) {
+      copy.jad_name = name + ".jad";
+      copy.jad = std::move(*built->jad);
+      copy.jad_header = bundle_.add(copy.jad_name, copy.jad, now);
+    }
+  } catch (const std::bad_alloc&) {
+    return fail(status, texts::failed(jar::Error(jar::OutOfMemory{}).text()));
+  }
+  if ((built->signature_left_out || manifest_signed_) && !told_unsigned_) {
+    told_unsigned_ = true;
+    status.notes.emplace_back(texts::kUnsignedNote);
+  }
+  status.messages.push_back(texts::copies_written(k, count_));
+  ++next_;
+  return status;
+}
+
+PageStatus PageBatch::finish(jar::ByteBuffer& directory) {
+  PageStatus status;
+  if (!running_ || next_ <= count_) return status;
+  directory = bundle_.finish();
+  running_ = false;
+  status.messages.push_back(texts::all_written(count_));
+  return status;
+}
+
+std::string PageBatch::bundle_name() const {
+  return jar::source_stem(inputs_.file_name) + ".zip";
+}
+
+}  // namespace web
