@@ -13,6 +13,7 @@
 #include "midlet/copy_naming.h"
 #include "midlet/jad.h"
 #include "platform/exit_guard.h"
+#include "platform/fs.h"
 #include "platform/thread.h"
 
 namespace jar {
@@ -109,7 +110,7 @@ Result<CopyNaming> name_source_copies(const SourceJar& source, const CopyOptions
   if (!manifest) return manifest.error();
   std::optional<std::span<const std::uint8_t>> bytes;
   if (manifest->has_value()) bytes.emplace(**manifest);
-  return name_copies(source.path, options, bytes, jad, count);
+  return name_copies(platform::file_name_of(source.path), options, bytes, jad, count);
 }
 
 Result<CopiesEnd> write_copies(const SourceJar& source, const platform::Folder& folder,

@@ -4,7 +4,7 @@
 #include <string>
 #include <variant>
 
-#include "platform/result.h"
+#include "result/result.h"
 
 namespace jar {
 
