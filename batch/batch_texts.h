@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Every text a batch shows, in one table: the status messages in the order a
 // batch sets them, the prefixes before an error's own text, and the words of
@@ -28,11 +29,19 @@ inline std::string all_written(std::uint64_t total) { return "Đã tạo xong " 
 
 // What a batch noticed beside its messages (BatchNote), as the command line
 // and the page say it: a copy left the source's signature out; the source has
-// no manifest, or no MIDlet-Name in it.
+// no manifest, or no MIDlet-Name in it; the copies leave claims out.
 inline constexpr std::string_view kUnsignedNote =
     "Các bản sao không có chữ ký: đổi tên làm chữ ký của file gốc không còn đúng";
 inline constexpr std::string_view kNoMidletNameNote =
     "Các bản sao không có tên riêng: file gốc không có manifest hay MIDlet-Name, nên không cài được song song";
+// The copies leave out the source's claims that only one installed suite can
+// hold (a fixed UID, a push connection, a content handler's ID), by their
+// attribute names.
+inline std::string claims_left_out(const std::vector<std::string>& attributes) {
+  std::string line = "Các bản sao bỏ ";
+  for (std::size_t i = 0; i < attributes.size(); ++i) line += (i == 0 ? "" : ", ") + attributes[i];
+  return line + " của file gốc: mỗi thứ ấy chỉ một bộ ứng dụng đã cài trên máy giữ được";
+}
 
 // Before an error's text: any failure, and one of the output folder.
 inline std::string failed(std::string_view error) { return "Lỗi: " + std::string(error); }

@@ -1,6 +1,5 @@
 #include "batch/run_batch.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,12 +10,12 @@
 #include "batch/find_source_jar.h"
 #include "batch/parse_count.h"
 #include "batch/prepare_output_folder.h"
+#include "batch/suite_claims_left_out.h"
 #include "copies/caught_error.h"
 #include "copies/jad_file.h"
 #include "copies/source_jar.h"
 #include "copies/write_copies.h"
 #include "midlet/jad.h"
-#include "midlet/suite_claims.h"
 #include "platform/fs.h"
 #include "zip/utf8.h"
 
@@ -106,12 +105,7 @@ BatchOutcome write_batch(const BatchRequest& request) {
     }
   }
   // What only one installed suite can hold, every copy leaves out.
-  BatchNote claims{BatchNote::Kind::ClaimsLeftOut, {}, bytes ? jar::suite_claims(*bytes) : std::vector<std::string>{}};
-  for (std::string& name : jar::suite_claims(jad)) {
-    if (std::find(claims.names.begin(), claims.names.end(), name) == claims.names.end()) {
-      claims.names.push_back(std::move(name));
-    }
-  }
+  BatchNote claims{BatchNote::Kind::ClaimsLeftOut, {}, suite_claims_left_out(bytes, jad)};
   if (!found) {
     set_failure(status, texts::failed(found.error().text()));
     return BatchOutcome::Failed;

@@ -14,15 +14,6 @@ inline constexpr std::string_view kProgram = "jarclone-cli";
 // A line of standard error: the program's name before it.
 inline std::string diagnostic(std::string_view text) { return std::string(kProgram) + ": " + std::string(text) + "\n"; }
 
-// The copies leave out the source's claims that only one installed suite can
-// hold (a fixed UID, a push connection, a content handler's ID), by their
-// attribute names.
-inline std::string claims_left_out(const std::vector<std::string>& attributes) {
-  std::string line = "Các bản sao bỏ ";
-  for (std::size_t i = 0; i < attributes.size(); ++i) line += (i == 0 ? "" : ", ") + attributes[i];
-  return line + " của file gốc: mỗi thứ ấy chỉ một bộ ứng dụng đã cài trên máy giữ được";
-}
-
 // Where the source was looked for: the names tried, quoted, and the folder.
 inline std::string looked_for(const std::vector<std::string>& names, std::string_view folder) {
   if (folder.empty()) return "the current folder cannot be read, so no name was tried";

@@ -61,7 +61,7 @@ void StatusPrinter::note(const batch::BatchNote& note) {
       write_err(texts::diagnostic(batch::texts::kNoMidletNameNote));
       break;
     case batch::BatchNote::Kind::ClaimsLeftOut:
-      write_err(shown(texts::diagnostic(texts::claims_left_out(note.names))));
+      write_err(shown(texts::diagnostic(batch::texts::claims_left_out(note.names))));
       break;
     case batch::BatchNote::Kind::SourceNotFound:
       write_err(shown(texts::diagnostic(texts::looked_for(note.names, note.folder))));

@@ -120,6 +120,31 @@
     }
   });
 
+  // Served over HTTP(S), the page installs as an app: its manifest is made
+  // here, with the window's icon, and the worker beside it on the server
+  // (jarclone-worker.js) keeps it offline. Opened from a file it asks for
+  // neither, and without the worker it works as before, online.
+  if (location.protocol === 'http:' || location.protocol === 'https:') {
+    const start = location.origin + location.pathname;
+    const manifest = {
+      name: document.title,
+      lang: document.documentElement.lang,
+      id: start,
+      start_url: start,
+      scope: new URL('.', start).href,
+      display: 'standalone',
+      icons: [{ src: Module.pageIcon, sizes: '736x736', type: 'image/png' }],
+    };
+    const link = document.createElement('link');
+    link.rel = 'manifest';
+    link.href = URL.createObjectURL(new Blob([JSON.stringify(manifest)], { type: 'application/manifest+json' }));
+    document.head.append(link);
+    if ('serviceWorker' in navigator) {
+      navigator.serviceWorker.register('jarclone-worker.js?page=' + encodeURIComponent(location.pathname))
+        .catch(() => { /* no worker on the server: the page stays online only */ });
+    }
+  }
+
   Module.onRuntimeInitialized = () => {
     show(Module.readyText());
     create.disabled = false;

@@ -7,6 +7,7 @@
 
 #include "batch/batch_texts.h"
 #include "batch/parse_count.h"
+#include "batch/suite_claims_left_out.h"
 #include "copies/build_copy.h"
 #include "copies/jad_file.h"
 #include "midlet/copy_name.h"
@@ -77,6 +78,7 @@ PageStatus PageBatch::start(PageInputs inputs) {
     jar::Result<jar::CopyNaming> naming = jar::name_copies(inputs_.file_name, options_, bytes, jad_, count_);
     if (!naming) return fail(status, texts::failed(naming.error().text()));
     naming_ = std::move(naming).value();
+    claims_ = batch::suite_claims_left_out(bytes, jad_);
   }
   running_ = true;
   return status;
@@ -109,6 +111,10 @@ PageStatus PageBatch::next_copy(PageCopy& copy) {
   if ((built->signature_left_out || manifest_signed_) && !told_unsigned_) {
     told_unsigned_ = true;
     status.notes.emplace_back(texts::kUnsignedNote);
+  }
+  if (!claims_.empty()) {
+    status.notes.push_back(texts::claims_left_out(claims_));
+    claims_.clear();
   }
   status.messages.push_back(texts::copies_written(k, count_));
   ++next_;

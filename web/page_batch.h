@@ -69,6 +69,8 @@ class PageBatch {
   std::optional<std::string> naming_error_;
   bool manifest_signed_ = false;
   bool told_unsigned_ = false;
+  // What the copies leave out, told with the first copy.
+  std::vector<std::string> claims_;
   std::uint64_t count_ = 0;
   std::uint64_t next_ = 1;
   bool running_ = false;
