@@ -9,6 +9,7 @@
 #include "copies/jad_file.h"
 #include "midlet/copy_name.h"
 #include "platform/file.h"
+#include "platform/fs.h"
 #include "zip/writer_layout.h"
 
 namespace batch {
@@ -88,7 +89,7 @@ std::optional<platform::FileId> our_file(const platform::Folder& folder, const s
 jar::Result<EarlierOutput> find_earlier_output(const platform::Folder& folder, const std::vector<std::string>& names,
                                                const jar::SourceJar& source, const SourceFiles& source_files,
                                                std::uint64_t count, bool clearing) {
-  const std::string stem = jar::source_stem(source.path);
+  const std::string stem = jar::source_stem(platform::file_name_of(source.path));
   CopyCheck check(folder, source, source_files);
   EarlierOutput earlier;
   std::optional<std::uint64_t> lowest_foreign;

@@ -8,7 +8,7 @@
 #include "copies/source_jar.h"
 #include "platform/folder.h"
 #include "platform/fs.h"
-#include "platform/result.h"
+#include "result/result.h"
 #include "zip/error.h"
 
 namespace batch {

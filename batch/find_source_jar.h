@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/result.h"
+#include "result/result.h"
 
 namespace batch {
 

@@ -6,6 +6,7 @@
 
 #include "batch/batch_texts.h"
 #include "copies/jad_file.h"
+#include "copies/os_failure.h"
 #include "midlet/copy_name.h"
 #include "zip/utf8.h"
 
@@ -76,7 +77,7 @@ Result<PreparedFolder, FolderError> prepare_output_folder(const std::string& out
 
   // The files the source's names lead to, links followed.
   const SourceFiles source_files{source.stamp.id, id_of(jar::jad_path_of(source.path))};
-  const std::string stem = jar::source_stem(source.path);
+  const std::string stem = jar::source_stem(platform::file_name_of(source.path));
   if (auto error = in_the_way(*folder, *names, stem, source_files, count, jads)) return std::move(*error);
   // The largest k has the longest name; its JAD's is as long.
   const std::string longest = jar::copy_name(stem, count) + ".jar";

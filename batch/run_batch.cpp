@@ -70,7 +70,8 @@ BatchOutcome write_batch(const BatchRequest& request) {
     }
     if (manifest && manifest->has_value()) bytes.emplace(manifest_read.emplace(std::move(**manifest)));
     jar::Result<jar::CopyNaming> naming =
-        templated ? jar::name_copies(*source, request.options, bytes, {}, *count) : jar::CopyNaming{};
+        templated ? jar::name_copies(platform::file_name_of(*source), request.options, bytes, {}, *count)
+                  : jar::CopyNaming{};
     if (!naming) {
       set_failure(status, texts::failed(naming.error().text()));
       return BatchOutcome::NameRefused;
@@ -96,7 +97,8 @@ BatchOutcome write_batch(const BatchRequest& request) {
     jad = std::move(read).value();
     // The JAD's localised names come from the template too.
     jar::Result<jar::CopyNaming> naming =
-        templated ? jar::name_copies(*source, request.options, bytes, jad, *count) : jar::CopyNaming{};
+        templated ? jar::name_copies(platform::file_name_of(*source), request.options, bytes, jad, *count)
+                  : jar::CopyNaming{};
     if (!naming) {
       set_failure(status, texts::failed(naming.error().text()));
       return BatchOutcome::NameRefused;

@@ -8,8 +8,10 @@
 #include "cli/options.h"
 #include "cli/run_cli_batch.h"
 #include "platform/console.h"
+#include "platform/large_memory.h"
 #include "platform/os_error.h"
 #include "platform/standard_streams.h"
+#include "zip/byte_buffer.h"
 
 namespace {
 
@@ -116,6 +118,7 @@ int run(int argc, char** argv) {
 int main(int argc, char** argv) {
   // Before anything is opened: closed streams would be given to it.
   platform::open_standard_streams();
+  jar::supply_large_memory({platform::allocate_large, platform::free_large});
   // The program's own work (its arguments, its lines) may find no memory
   // either: it ends as a batch does, never by an abort.
   try {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "batch/batch_inputs.h"
-#include "platform/result.h"
+#include "result/result.h"
 
 namespace cli {
 

@@ -9,7 +9,7 @@
 #include "platform/fs.h"
 #include "platform/os_error.h"
 #include "platform/os_handle.h"
-#include "platform/result.h"
+#include "result/result.h"
 
 namespace platform {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/os_error.h"
-#include "platform/result.h"
+#include "result/result.h"
 
 namespace platform {
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "platform/os_error.h"
-#include "platform/result.h"
+#include "result/result.h"
 
 namespace platform {
 

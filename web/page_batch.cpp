@@ -14,6 +14,7 @@
 #include "midlet/jad.h"
 #include "midlet/name_template.h"
 #include "platform/clock.h"
+#include "platform/fs.h"
 #include "zip/byte_source.h"
 #include "zip/utf8.h"
 #include "zip/zip_reader.h"
@@ -60,7 +61,8 @@ PageStatus PageBatch::start(PageInputs inputs) {
   if (manifest && manifest->has_value()) bytes.emplace(**manifest);
   if (!manifest && templated) return fail(status, texts::failed(manifest.error().text()));
   if (templated) {
-    jar::Result<jar::CopyNaming> checked = jar::name_copies(inputs_.file_name, options_, bytes, {}, count_);
+    jar::Result<jar::CopyNaming> checked =
+        jar::name_copies(platform::file_name_of(inputs_.file_name), options_, bytes, {}, count_);
     if (!checked) return fail(status, texts::failed(checked.error().text()));
   }
   if (manifest && !(bytes && jar::manifest_midlet_name(*bytes))) status.notes.emplace_back(texts::kNoMidletNameNote);
@@ -75,7 +77,8 @@ PageStatus PageBatch::start(PageInputs inputs) {
   if (!manifest) {
     naming_error_ = manifest.error().text();
   } else {
-    jar::Result<jar::CopyNaming> naming = jar::name_copies(inputs_.file_name, options_, bytes, jad_, count_);
+    jar::Result<jar::CopyNaming> naming =
+        jar::name_copies(platform::file_name_of(inputs_.file_name), options_, bytes, jad_, count_);
     if (!naming) return fail(status, texts::failed(naming.error().text()));
     naming_ = std::move(naming).value();
     claims_ = batch::suite_claims_left_out(bytes, jad_);
@@ -131,7 +134,7 @@ PageStatus PageBatch::finish(jar::ByteBuffer& directory) {
 }
 
 std::string PageBatch::bundle_name() const {
-  return jar::source_stem(inputs_.file_name) + ".zip";
+  return jar::source_stem(platform::file_name_of(inputs_.file_name)) + ".zip";
 }
 
 }  // namespace web

@@ -9,6 +9,7 @@
 #include "midlet/jad.h"
 #include "midlet/manifest.h"
 #include "midlet/signature_files.h"
+#include "platform/fs.h"
 #include "zip/byte_source.h"
 #include "zip/zip_writer.h"
 
@@ -143,7 +144,7 @@ Result<CopyNaming> name_copies_of(const std::string& source_path, std::span<cons
     if (!manifest) return manifest.error();
     std::optional<std::span<const std::uint8_t>> bytes;
     if (manifest->has_value()) bytes.emplace(**manifest);
-    return name_copies(source_path, options, bytes, jad, count);
+    return name_copies(platform::file_name_of(source_path), options, bytes, jad, count);
   } catch (const std::bad_alloc&) {
     return Error(OutOfMemory{});
   }

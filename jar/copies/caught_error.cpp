@@ -6,6 +6,8 @@
 #include <string>
 #include <system_error>
 
+#include "copies/os_failure.h"
+
 namespace jar {
 
 Error caught_error() noexcept {

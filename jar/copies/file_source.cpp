@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "copies/os_failure.h"
+
 namespace jar {
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "copies/os_failure.h"
 #include "midlet/copy_name.h"
 #include "platform/file.h"
 #include "platform/fs.h"

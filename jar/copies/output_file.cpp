@@ -4,6 +4,8 @@
 #include <random>
 #include <utility>
 
+#include "copies/os_failure.h"
+
 namespace jar {
 namespace {
 

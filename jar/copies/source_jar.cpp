@@ -3,6 +3,7 @@
 #include "copies/build_copy.h"
 #include "copies/caught_error.h"
 #include "copies/file_source.h"
+#include "copies/os_failure.h"
 #include "platform/file.h"
 
 namespace jar {

@@ -8,10 +8,12 @@
 
 #include "copies/caught_error.h"
 #include "copies/copy_engine.h"
+#include "copies/os_failure.h"
 #include "copies/output_file.h"
 #include "midlet/copy_naming.h"
 #include "midlet/jad.h"
 #include "platform/exit_guard.h"
+#include "platform/fs.h"
 #include "platform/thread.h"
 
 namespace jar {
@@ -108,7 +110,7 @@ Result<CopyNaming> name_source_copies(const SourceJar& source, const CopyOptions
   if (!manifest) return manifest.error();
   std::optional<std::span<const std::uint8_t>> bytes;
   if (manifest->has_value()) bytes.emplace(**manifest);
-  return name_copies(source.path, options, bytes, jad, count);
+  return name_copies(platform::file_name_of(source.path), options, bytes, jad, count);
 }
 
 Result<CopiesEnd> write_copies(const SourceJar& source, const platform::Folder& folder,

@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cstdio>
 
-#include "platform/fs.h"
 #include "zip/utf8.h"
 
 namespace jar {
@@ -53,11 +52,10 @@ std::string_view without_last_extension(std::string_view file_name) {
   return dot == std::string_view::npos || dot == 0 ? file_name : file_name.substr(0, dot);
 }
 
-std::string source_stem(const std::string& source_path) {
-  const std::string name = platform::file_name_of(source_path);
+std::string source_stem(std::string_view file_name) {
   // "." and ".." name folders, not files.
-  if (name.empty() || name == "." || name == "..") return "file";
-  return escaped_stem(without_last_extension(name));
+  if (file_name.empty() || file_name == "." || file_name == "..") return "file";
+  return escaped_stem(without_last_extension(file_name));
 }
 
 std::string copy_name(const std::string& stem, std::uint64_t k) { return stem + "-" + std::to_string(k); }

@@ -13,11 +13,13 @@ std::string_view without_last_extension(std::string_view file_name);
 
 // The source file's name without its last extension: "my.game.jar" gives
 // "my.game"; a name without a "." or whose only "." leads ("game", ".jar") is
-// kept whole. A path without a file name gives "file". The stem is text that
-// stays on one line and keeps every source name apart: a byte that is not
-// part of UTF-8 and a control character become "%XX" (their bytes in hex), and
-// a "%" followed by two hex digits becomes "%25"; other text stays as it is.
-std::string source_stem(const std::string& source_path);
+// kept whole. No name (a path that ends in a folder), "." or ".." gives
+// "file". The caller takes the name from the path (platform::file_name_of):
+// this layer knows no paths. The stem is text that stays on one line and
+// keeps every source name apart: a byte that is not part of UTF-8 and a
+// control character become "%XX" (their bytes in hex), and a "%" followed by
+// two hex digits becomes "%25"; other text stays as it is.
+std::string source_stem(std::string_view file_name);
 
 // The name of copy k: "<stem>-<k>". It is the new MIDlet-Name and the output
 // file's name without ".jar".

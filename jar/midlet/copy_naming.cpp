@@ -53,10 +53,10 @@ std::optional<std::string> manifest_midlet_name(std::span<const std::uint8_t> ma
   return std::nullopt;
 }
 
-Result<CopyNaming> name_copies(const std::string& source_path, const CopyOptions& options,
+Result<CopyNaming> name_copies(std::string_view source_file_name, const CopyOptions& options,
                                std::optional<std::span<const std::uint8_t>> manifest,
                                std::span<const std::uint8_t> jad, std::uint64_t count) {
-  CopyNaming naming{source_stem(source_path), options.name_template, std::nullopt, std::nullopt};
+  CopyNaming naming{source_stem(source_file_name), options.name_template, std::nullopt, std::nullopt};
   if (manifest) naming.source_name = manifest_midlet_name(*manifest);
   if (options.label) naming.labels = midlet_labels(manifest.value_or(std::span<const std::uint8_t>{}), jad);
   if (naming.name_template.empty()) return naming;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "midlet/midlet_label.h"
 #include "zip/error.h"
@@ -44,15 +45,15 @@ struct CopyNaming {
   std::string localised_name(std::uint64_t k, std::string_view own) const;
 };
 
-// The naming of a batch of `count` copies of the source at `source_path`,
-// from its manifest (nothing when it has none) and its JAD (empty without
+// The naming of a batch of `count` copies of the source file named
+// `source_file_name` (the name alone, no folder), from its manifest (nothing when it has none) and its JAD (empty without
 // one). A name template that cannot name every copy is refused (a Refusal
 // that says why): a bad field, "{name}" for a source without a MIDlet-Name, or a name
 // that a handset cannot take for some copy, its MIDlet-Name or any of its
 // Nokia-MIDlet-Name-<locale> of the manifest and the JAD.
-Result<CopyNaming> name_copies(const std::string& source_path, const CopyOptions& options,
-                                            std::optional<std::span<const std::uint8_t>> manifest,
-                                            std::span<const std::uint8_t> jad, std::uint64_t count);
+Result<CopyNaming> name_copies(std::string_view source_file_name, const CopyOptions& options,
+                               std::optional<std::span<const std::uint8_t>> manifest,
+                               std::span<const std::uint8_t> jad, std::uint64_t count);
 
 // The value of the first MIDlet-Name attribute of a manifest's main section,
 // without the blanks around it; nothing when there is none.

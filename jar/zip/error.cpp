@@ -3,7 +3,7 @@
 namespace jar {
 namespace {
 
-std::string text_of(const OsFailure& failure) { return platform::os_error_text(failure.code); }
+std::string text_of(const OsFailure& failure) { return failure.text; }
 std::string text_of(const OutOfMemory&) { return "out of memory"; }
 std::string text_of(const InvalidArchive& failure) {
   return std::string("invalid Zip archive: ") + failure.detail;
@@ -28,7 +28,5 @@ std::string Error::text() const {
   return std::visit([](const auto& failure) { return text_of(failure); },
                     static_cast<const variant&>(*this));
 }
-
-Error os_failure(platform::OsError error) { return Error(OsFailure{error.code}); }
 
 }  // namespace jar

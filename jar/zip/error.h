@@ -4,17 +4,19 @@
 #include <string>
 #include <variant>
 
-#include "platform/os_error.h"
-#include "platform/result.h"
+#include "result/result.h"
 
 namespace jar {
 
 // What went wrong, one alternative for each kind of failure. The texts are
 // made only when asked for (Error::text()).
 
-// A file or folder operation failed; the OS's error code says why.
+// A file or folder operation failed: the OS's error code, and its text as
+// the platform gave it when the failure became an Error (os_failure, in the
+// copy layer: this layer knows no OS).
 struct OsFailure {
   std::int32_t code;
+  std::string text;
 };
 
 // Memory that cannot be had.
@@ -71,10 +73,6 @@ struct Error : std::variant<OsFailure, OutOfMemory, InvalidArchive, UnsupportedF
   // What the user reads, after the batch's prefix for an error.
   std::string text() const;
 };
-
-// The error for a failed call of the platform: every OS error becomes a
-// jar::Error here.
-Error os_failure(platform::OsError error);
 
 template <class T>
 using Result = ::Result<T, Error>;

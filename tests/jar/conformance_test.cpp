@@ -13,6 +13,7 @@
 #include "midlet/copy_name.h"
 #include "midlet/manifest.h"
 #include "platform/clock.h"
+#include "platform/fs.h"
 #include "support/copies_into.h"
 #include "support/pseudo_random.h"
 #include "support/scratch_dir.h"
@@ -57,7 +58,7 @@ struct Source {
 void check_copies(const Source& source) {
   SCOPED_TRACE(source.what);
   ScratchDir out;
-  const std::string stem = jar::source_stem(source.path);
+  const std::string stem = jar::source_stem(platform::file_name_of(source.path));
   const std::vector<SourceEntry> entries = entries_of(source.reference);
 
   const jar::UtcTime before = jar::utc_time_of(platform::utc_now());

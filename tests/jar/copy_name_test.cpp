@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/fs.h"
+
 namespace {
 
 struct StemCase {
@@ -13,6 +15,8 @@ struct StemCase {
   std::string stem;
 };
 
+// The stem of a source path as every caller takes it: the platform splits off
+// the file name, the MIDlet rules make its stem.
 TEST(SourceStem, Table) {
   const StemCase cases[] = {
       {"game.jar", "game"},
@@ -58,7 +62,9 @@ TEST(SourceStem, Table) {
       {"C:game.jar", "C:game"},
 #endif
   };
-  for (const StemCase& c : cases) EXPECT_EQ(jar::source_stem(c.path), c.stem) << "path '" << c.path << "'";
+  for (const StemCase& c : cases) {
+    EXPECT_EQ(jar::source_stem(platform::file_name_of(c.path)), c.stem) << "path '" << c.path << "'";
+  }
 }
 
 struct NameCase {

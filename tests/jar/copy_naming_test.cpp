@@ -67,7 +67,7 @@ TEST(NameCopies, Templates) {
     if (c.manifest) manifest = bytes_of(*c.manifest);
     std::optional<std::span<const std::uint8_t>> view;
     if (manifest) view.emplace(*manifest);
-    jar::Result<jar::CopyNaming> naming = jar::name_copies("dir/game.jar", options, view, {}, c.count);
+    jar::Result<jar::CopyNaming> naming = jar::name_copies("game.jar", options, view, {}, c.count);
     if (!c.refusal.empty()) {
       ASSERT_FALSE(naming.ok());
       EXPECT_NE(naming.error().text().find(c.refusal), std::string::npos) << naming.error().text();

@@ -6,6 +6,7 @@
 #include <utility>
 #include <variant>
 
+#include "copies/os_failure.h"
 #include "platform/os_error.h"
 
 namespace {
@@ -22,9 +23,9 @@ TEST(ErrorText, EveryAlternative) {
       {jar::OutOfMemory{}, "out of memory"},
 // WebAssembly's libc (musl) numbers and words the codes otherwise.
 #if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
-      {jar::OsFailure{ENOENT}, "No such file or directory (os error 2)"},
-      {jar::OsFailure{EACCES}, "Permission denied (os error 13)"},
-      {jar::OsFailure{-7}, std::string("Unknown error -7 (os error -7)")},
+      {jar::os_failure(platform::OsError{ENOENT}), "No such file or directory (os error 2)"},
+      {jar::os_failure(platform::OsError{EACCES}), "Permission denied (os error 13)"},
+      {jar::os_failure(platform::OsError{-7}), std::string("Unknown error -7 (os error -7)")},
 #endif
       {jar::InvalidArchive{"Invalid checksum"}, "invalid Zip archive: Invalid checksum"},
       {jar::UnsupportedFeature{"Compression method not supported"},
@@ -44,7 +45,7 @@ TEST(ErrorText, CopiesAndMovesKeepTheText) {
   EXPECT_EQ(copied.text(), "JAD file not found: /tmp/game.jad");
   jar::Error moved = std::move(copied);
   EXPECT_EQ(moved.text(), "JAD file not found: /tmp/game.jad");
-  moved = jar::Error(jar::OsFailure{ENOENT});
+  moved = jar::os_failure(platform::OsError{ENOENT});
   EXPECT_EQ(moved.text(), platform::os_error_text(ENOENT));
   moved = refusal;
   EXPECT_EQ(moved.text(), "JAD file not found: /tmp/game.jad");

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "copies/os_failure.h"
 #include "os_codes.h"
 #include "platform/file.h"
 #include "platform/folder.h"
@@ -32,7 +33,7 @@ using Bytes = std::vector<std::uint8_t>;
 // folder, which failing to open is the call's error, staged, then named.
 jar::Result<Ok> write_output_file(const std::string& path, std::span<const std::uint8_t> bytes) {
   auto folder = platform::Folder::open(std::filesystem::path(path).parent_path().string());
-  if (!folder) return jar::Error(jar::OsFailure{folder.error().code});
+  if (!folder) return jar::os_failure(folder.error());
   jar::Result<jar::StagedFile> staged = jar::StagedFile::write(*folder, bytes);
   if (!staged) return staged.error();
   return staged->name(platform::file_name_of(path));

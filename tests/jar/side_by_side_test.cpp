@@ -37,7 +37,7 @@ jar::Result<CopyFiles> copy_two(const std::string& manifest, const std::string& 
   const Bytes manifest_bytes = bytes_of(manifest);
   const Bytes jad_bytes = bytes_of(jad);
   jar::Result<jar::CopyNaming> naming =
-      jar::name_copies("dir/game.jar", options, std::span<const std::uint8_t>(manifest_bytes), jad_bytes, 3);
+      jar::name_copies("game.jar", options, std::span<const std::uint8_t>(manifest_bytes), jad_bytes, 3);
   if (!naming) return naming.error();
   const std::string name = naming->midlet_name(2);
   const jar::LocalisedName localised = [&naming](std::string_view own) { return naming->localised_name(2, own); };

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "copies/file_source.h"
+#include "copies/os_failure.h"
 #include "os_codes.h"
 #include "platform/os_error.h"
 #include "support/injected_faults.h"
@@ -48,7 +49,7 @@ std::string file_in(const ScratchDir& dir, const std::string& name, const Bytes&
 
 jar::Result<jar::ZipReader> open_path(const std::string& path) {
   auto file = platform::File::open_read(path);
-  if (!file) return jar::Error(jar::OsFailure{file.error().code});
+  if (!file) return jar::os_failure(file.error());
   return jar::ZipReader::open(jar::file_source(std::move(file).value()));
 }
 

@@ -165,15 +165,19 @@ def self_test():
             "jar/zip_reader.h": '#include "platform/file.h"\n',
             "jar/zip_reader.cpp": "".join(f"#include {h}\n" for h in fine + list(wrong)),
             "batch/run_batch.h": '#include "jar/zip_reader.h"\n#include <FL/Fl.H>\n',
+            # A layer below that links no platform/: its headers are out of reach.
+            "zip/inflate.cpp": '#include <zlib.h>\n#include "platform/file.h"\n',
         }
         for name, text in files.items():
             os.makedirs(os.path.join(source, os.path.dirname(name)), exist_ok=True)
             with open(os.path.join(source, name), "w", encoding="utf-8") as out:
                 out.write(text)
-        layers = {layer: (f"jarclone_{layer}", os.path.join(source, layer)) for layer in ("platform", "jar", "batch")}
+        layers = {layer: (f"jarclone_{layer}", os.path.join(source, layer)) for layer in ("platform", "zip", "jar", "batch")}
         include = lambda *names: [os.path.join(layers_dir, n) for n in names]
         targets = {
             "jarclone_platform": {"sources": set(), "includes": include("platform"), "links": ["Threads::Threads"]},
+            "jarclone_zip": {"sources": {os.path.join(source, "zip/inflate.cpp")}, "includes": include("zip"),
+                             "links": ["ZLIB::ZLIB"]},
             "jarclone_jar": {"sources": {os.path.join(source, "jar/zip_reader.cpp")},
                              "includes": include("jar", "platform"), "links": ["jarclone_platform", "ZLIB::ZLIB"]},
             "jarclone_batch": {"sources": set(), "includes": include("batch", "jar", "platform"),
@@ -182,6 +186,7 @@ def self_test():
         problems, _ = check(layers_dir, layers, targets)
         expected = [f"jar/zip_reader.cpp:{len(fine) + i + 1}: {h}: {why}" for i, (h, why) in enumerate(wrong.items())]
         expected += ["batch/run_batch.h:2: <FL/Fl.H>: a header of FLTK, which jarclone_batch does not link",
+                     'zip/inflate.cpp:2: "platform/file.h": jarclone_zip does not link the platform layer',
                      "jarclone_batch links /opt/lib/libmystery.so, whose headers check_includes.py does not know: "
                      "add it to LIBRARIES"]
         missing = [e for e in expected if e not in problems]

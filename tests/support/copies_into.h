@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "copies/os_failure.h"
 #include "copies/write_copies.h"
 #include "platform/folder.h"
 
@@ -14,7 +15,7 @@ template <class Write>
 jar::Result<jar::CopiesEnd> with_folder_and_source(const std::string& source_path,
                                                    const std::string& output_folder, Write write) {
   auto folder = platform::Folder::open(output_folder);
-  if (!folder) return jar::Error(jar::OsFailure{folder.error().code});
+  if (!folder) return jar::os_failure(folder.error());
   jar::Result<jar::SourceJar> source = jar::SourceJar::note(source_path);
   if (!source) return source.error();
   return write(*source, *folder);
