@@ -21,6 +21,7 @@
 #include "copies/copy_budget.h"
 #include "jar/archive_entries.h"
 #include "os_codes.h"
+#include "platform/large_memory.h"
 #include "platform/os_error.h"
 #include "support/batch_fixtures.h"
 #include "support/bomb_archives.h"
@@ -31,6 +32,7 @@
 #include "support/whole_copies.h"
 #include "support/zip_builder.h"
 #include "support/zip_walk.h"
+#include "zip/byte_buffer.h"
 #include "zip/byte_source.h"
 #include "zip/zip_reader.h"
 #ifndef _WIN32
@@ -594,6 +596,9 @@ TEST(WriteCopies, DISABLED_MemoryCaseInAFreshProcess) {
   ASSERT_NE(asked, nullptr);
   ASSERT_EQ(std::fscanf(asked, "%llu %u %u", reinterpret_cast<unsigned long long*>(&copies), &builders, &label), 3);
   std::fclose(asked);
+  // Large buffers come from where the programs take them: freed, they go
+  // back to the system instead of staying in the heap.
+  jar::supply_large_memory({platform::allocate_large, platform::free_large});
   if (copies == 0) {
     std::printf("ok\n");
     return;

@@ -135,6 +135,14 @@ function readBundle(bytes) {
   return JSON.parse(execFileSync('python3', ['-c', script, file]).toString());
 }
 
+// A copy of a JAR in a folder of the test's own, where a JAD may go beside it:
+// the corpus is read, never written.
+function ownCopy(jar) {
+  const own = path.join(fs.mkdtempSync(path.join(scratch, 'own-')), path.basename(jar));
+  fs.copyFileSync(jar, own);
+  return own;
+}
+
 // A JAD beside the JAR that describes the suite `name`, with any other lines
 // after.
 function jadFor(jar, name, more = '') {
@@ -173,7 +181,10 @@ const claimsNote = /^Các bản sao bỏ MIDlet-Push-1, Nokia-MIDlet-UID-1, Micr
 const batches = [
   { title: 'copies as the command line makes them', skip: noMidlet, files: () => [midlet], count: '3',
     options: [], notes: [] },
-  { title: 'with a template, labels and the JAD', skip: noMidlet, files: () => [midlet, jadFor(midlet, 'OpenTTY')],
+  { title: 'with a template, labels and the JAD', skip: noMidlet, files: () => {
+      const jar = ownCopy(midlet);
+      return [jar, jadFor(jar, 'OpenTTY')];
+    },
     count: '+2', template: '{name} {k}', label: true, options: ['--name', '{name} {k}', '--label', '--jad'],
     notes: [] },
   { title: 'a signed suite: the copies are unsigned',
