@@ -12,6 +12,12 @@ constexpr std::uint64_t kBudgetBeyondOneCopy = std::uint64_t{16} << 20;
 // use.
 constexpr std::uint64_t kCopyOverhead = std::uint64_t{2} << 20;
 
+// What the batch holds beside its copies that no copy's cost counts: the
+// threads' stacks, the heap's own keeping of what was freed. Measured, a batch
+// whose copies filled the whole budget went over the bound by a few hundred
+// KiB now and then; the copies and what is made aside leave this much free.
+constexpr std::uint64_t kBatchReserve = std::uint64_t{2} << 20;
+
 }  // namespace
 
 std::uint64_t batch_memory_bound(const FirstCopy& first) {
@@ -21,7 +27,9 @@ std::uint64_t batch_memory_bound(const FirstCopy& first) {
 
 CopyBudget copy_budget(const FirstCopy& first, std::uint64_t count, unsigned most_builders) {
   const std::uint64_t per_copy = first.archive_bytes + first.working_bytes + kCopyOverhead;
-  const std::uint64_t budget = batch_memory_bound(first) - first.labels_bytes;
+  const std::uint64_t bound = batch_memory_bound(first) - first.labels_bytes;
+  // The bound holds 16 MiB at least, more than the reserve.
+  const std::uint64_t budget = bound - kBatchReserve;
   const std::uint64_t fit = budget / per_copy;
   CopyBudget plan;
   // With room for a second copy, builders build copies ahead. On one core a

@@ -47,7 +47,8 @@ struct CopyBudget {
 };
 
 // The memory a batch may hold is the memory one copy at a time needs:
-// batch_memory_bound, less the labels, which all copies share. Each
+// batch_memory_bound, less the labels, which all copies share, and less
+// 2 MiB kept free for what no copy's cost counts. Each
 // copy in memory costs its archive, what its build held beside it and a
 // little more; the budget divided by that is the slots. With room for a
 // second copy, builders (at most `most_builders`, at most four, fewer than

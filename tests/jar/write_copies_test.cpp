@@ -649,7 +649,7 @@ jar::FirstCopy counted_by_the_build(const Bytes& game, bool label) {
 // (batch_memory_bound: the source's size, its largest entry decoded, its
 // manifest rewritten, one copy's archive, the records of one copy's entries,
 // 16 MiB, and with --label the old labels), whether the budget leaves room
-// for copies built ahead (an entry of 11 MiB; small entries in an archive of
+// for copies built ahead (an entry of 9 MiB; small entries in an archive of
 // 12 MB) or not (13 MiB, 256 MiB), with one builder or two, with small
 // entries that a second thread makes aside, and whatever the source's shape:
 // a manifest of a million empty lines, 400,000 empty entries, 66 MB of
@@ -663,8 +663,8 @@ TEST(WriteCopies, PeakMemoryStaysWithinTheBound) {
   const std::uint64_t empty_lines = kManifest.size() + 1000000;
   const std::uint64_t midlets = midlets_manifest(66000000).size();
   const MemoryCase cases[] = {
-      {"11 MiB expanded: room for copies ahead", [] { return expanding_game(3900000, 11ull << 20, SIZE_MAX); },
-       11ull << 20, 4},
+      {"9 MiB expanded: room for copies ahead", [] { return expanding_game(3900000, 9ull << 20, SIZE_MAX); },
+       9ull << 20, 4},
       {"13 MiB expanded: no room for a second copy",
        [] { return expanding_game(3900000, 13ull << 20, SIZE_MAX); }, 13ull << 20, 4},
       {"256 MiB expanded", [] { return expanding_game(3900000, 256ull << 20, SIZE_MAX); }, 256ull << 20, 2},
