@@ -6,13 +6,23 @@
 #include <limits>
 #include <string>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include "platform/descriptor.h"
 #include "platform/fault_seam.h"
 #include "platform/stat_info.h"
 
 namespace platform {
+namespace {
+
+// IOV_MAX, as POSIX promises it at the least and Linux has it.
+constexpr std::size_t kMostPieces = 1024;
+
+}  // namespace
+
 Result<File, OsError> File::open_read(const std::string& path) { return open_read_at(AT_FDCWD, path); }
 
 Result<File, OsError> File::open_read_at(int folder, const std::string& name) {
@@ -72,6 +82,22 @@ Result<std::size_t, OsError> File::read_at(std::uint64_t offset, std::span<std::
     done += static_cast<std::size_t>(n);
   }
   return done;
+}
+
+Result<std::size_t, OsError> File::write_gather(std::span<const std::span<const std::uint8_t>> pieces) {
+  if (auto fault = due_fault(FaultPoint::Write)) return OsError{*fault};
+  // No more pieces in one call than the system takes.
+  iovec vectors[kMostPieces];
+  const std::size_t count = std::min(pieces.size(), kMostPieces);
+  for (std::size_t i = 0; i < count; ++i) {
+    vectors[i].iov_base = const_cast<std::uint8_t*>(pieces[i].data());
+    vectors[i].iov_len = pieces[i].size();
+  }
+  for (;;) {
+    ssize_t n = ::writev(descriptor(handle_), vectors, static_cast<int>(count));
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) return last_os_error();
+  }
 }
 
 Result<std::size_t, OsError> File::write(std::span<const std::uint8_t> bytes) {

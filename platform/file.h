@@ -33,6 +33,10 @@ class File {
   // One write call at the current position; returns the count the system took
   // (0 means it took nothing). Interrupted writes are repeated.
   Result<std::size_t, OsError> write(std::span<const std::uint8_t> bytes);
+  // One gather write of the pieces in order at the current position (writev
+  // on POSIX; on Windows the first non-empty piece alone); returns the count
+  // the system took, as write() does.
+  Result<std::size_t, OsError> write_gather(std::span<const std::span<const std::uint8_t>> pieces);
   // Flushes the file's data to the device.
   Result<Ok, OsError> sync();
   Result<Ok, OsError> close();

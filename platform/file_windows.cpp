@@ -99,6 +99,15 @@ Result<std::size_t, OsError> File::read_at(std::uint64_t offset, std::span<std::
   return done;
 }
 
+Result<std::size_t, OsError> File::write_gather(std::span<const std::span<const std::uint8_t>> pieces) {
+  // WriteFileGather wants page-aligned pieces and an unbuffered file: the
+  // pieces go one call at a time.
+  for (std::span<const std::uint8_t> piece : pieces) {
+    if (!piece.empty()) return write(piece);
+  }
+  return write({});
+}
+
 Result<std::size_t, OsError> File::write(std::span<const std::uint8_t> bytes) {
   if (auto fault = due_fault(FaultPoint::Write)) return OsError{*fault};
   DWORD written = 0;

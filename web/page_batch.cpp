@@ -9,6 +9,7 @@
 #include "batch/parse_count.h"
 #include "batch/suite_claims_left_out.h"
 #include "copies/build_copy.h"
+#include "copies/copy_run.h"
 #include "copies/jad_file.h"
 #include "midlet/copy_name.h"
 #include "midlet/jad.h"
@@ -80,8 +81,11 @@ PageStatus PageBatch::start(PageInputs inputs) {
     jar::Result<jar::CopyNaming> naming =
         jar::name_copies(platform::file_name_of(inputs_.file_name), options_, bytes, jad_, count_);
     if (!naming) return fail(status, texts::failed(naming.error().text()));
-    naming_ = std::move(naming).value();
     claims_ = batch::suite_claims_left_out(bytes, jad_);
+    jar::Result<jar::ZipReader> reader =
+        jar::ZipReader::open(std::make_unique<jar::MemorySource>(inputs_.source));
+    if (!reader) return fail(status, texts::failed(reader.error().text()));
+    run_ = std::make_unique<jar::CopyRun>(std::move(reader).value(), std::move(naming).value(), options_, jad_);
   }
   running_ = true;
   return status;
@@ -93,25 +97,29 @@ PageStatus PageBatch::next_copy(PageCopy& copy) {
   if (naming_error_) return fail(status, texts::failed(*naming_error_));
   const std::uint64_t k = next_;
   const jar::UtcTime now = jar::utc_time_of(platform::utc_now());
-  jar::Result<jar::CopyFiles> built = jar::build_copy(inputs_.source, k, *naming_, options_, jad_, now);
-  if (!built) return fail(status, texts::failed(built.error().text()));
+  const jar::ArchiveSteps steps{[&now] { return now; }, {}};
   try {
-    const std::string name = naming_->file_name(k);
+    jar::Result<bool> built = run_->make(k, steps, made_);
+    if (!built) return fail(status, texts::failed(built.error().text()));
+    const std::string name = run_->naming().file_name(k);
     copy.jar_name = name + ".jar";
-    copy.jar = std::move(built->jar);
+    // The page hands each file over whole: the pieces are joined here.
+    copy.jar.clear();
+    copy.jar.reserve(made_.jar.size);
+    for (std::span<const std::uint8_t> piece : made_.jar.pieces) copy.jar.insert(copy.jar.end(), piece.begin(), piece.end());
     copy.jar_header = bundle_.add(copy.jar_name, copy.jar, now);
     copy.jad_name.clear();
     copy.jad.clear();
     copy.jad_header.clear();
-    if (built->jad) {
+    if (made_.jad) {
       copy.jad_name = name + ".jad";
-      copy.jad = std::move(*built->jad);
+      copy.jad = std::move(*made_.jad);
       copy.jad_header = bundle_.add(copy.jad_name, copy.jad, now);
     }
   } catch (const std::bad_alloc&) {
     return fail(status, texts::failed(jar::Error(jar::OutOfMemory{}).text()));
   }
-  if ((built->signature_left_out || manifest_signed_) && !told_unsigned_) {
+  if ((made_.signature_left_out || manifest_signed_) && !told_unsigned_) {
     told_unsigned_ = true;
     status.notes.emplace_back(texts::kUnsignedNote);
   }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "copies/copy_run.h"
 #include "midlet/copy_naming.h"
 #include "web/bundle_zip.h"
 #include "zip/byte_buffer.h"
@@ -65,7 +67,9 @@ class PageBatch {
   PageInputs inputs_;
   jar::CopyOptions options_;
   std::vector<std::uint8_t> jad_;
-  std::optional<jar::CopyNaming> naming_;
+  // Copy 1 built from the source, the copies after it assembled from copy 1.
+  std::unique_ptr<jar::CopyRun> run_;
+  jar::MadeCopy made_;
   std::optional<std::string> naming_error_;
   bool manifest_signed_ = false;
   bool told_unsigned_ = false;

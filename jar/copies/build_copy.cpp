@@ -16,9 +16,6 @@
 namespace jar {
 namespace {
 
-// What a streaming decoder (bzip2, Zstandard) holds beside its input piece.
-constexpr std::uint64_t kStreamingDecoder = std::uint64_t{4} << 20;
-
 std::vector<bool> left_out_of(const ZipReader& source) {
   std::vector<std::string_view> names;
   names.reserve(source.size());
@@ -57,6 +54,11 @@ CopyEdit::CopyEdit(const ZipReader& source, const CopyNaming& naming, std::uint6
       localised_name([&naming, k](std::string_view own) { return naming.localised_name(k, own); }),
       left_out(left_out_of(source)) {}
 
+CopyEdit::CopyEdit(const CopyNaming& naming, std::uint64_t k)
+    : midlet_name(naming.midlet_name(k)),
+      labels(naming.labels ? &*naming.labels : nullptr),
+      localised_name([&naming, k](std::string_view own) { return naming.localised_name(k, own); }) {}
+
 bool CopyEdit::leaves_signature_out() const {
   return std::find(left_out.begin(), left_out.end(), true) != left_out.end();
 }
@@ -75,48 +77,30 @@ Result<Ok> decode_entry_for_copy(const ZipReader& source, std::size_t index, con
   return read;
 }
 
-std::uint64_t decoding_bytes(const ZipEntry& entry) {
-  const std::optional<Method> method = method_of(entry.method);
-  if (method == Method::Stored) return entry.uncompressed_size;
-  const std::uint64_t beside = method == Method::Deflate ? entry.compressed_size : kStreamingDecoder;
-  return entry.uncompressed_size + beside;
-}
-
 Result<Ok> build_archive(const ZipReader& source, const CopyEdit& edit, CopyTools& tools, const ArchiveSteps& steps,
                          CopyArchive& built) {
   ZipWriter writer(tools.deflater, std::move(tools.archive));
   // A copy comes out about as large as its source.
   writer.reserve(static_cast<std::size_t>(source.file_size() + source.file_size() / 8), source.size());
   built.signature_left_out = edit.leaves_signature_out();
+  built.kept.reserve(source.size());
   for (std::size_t i = 0; i < source.size(); ++i) {
     if (steps.stop && steps.stop()) return Ok{};
     if (edit.left_out[i]) continue;
     const ZipEntry& entry = source.entry(i);
-    std::uint64_t decoding = decoding_bytes(entry);
     built.largest_entry = std::max(built.largest_entry, entry.uncompressed_size);
-    std::optional<Result<CompressedEntry>> made;
-    if (steps.made_aside) made = steps.made_aside(i);
+    Result<Ok> read = decode_entry_for_copy(source, i, edit, tools.inflater, tools.contents);
+    if (!read) return read.error();
+    const bool manifest = is_manifest_entry(entry.name);
+    if (manifest) built.manifest_bytes = std::max<std::uint64_t>(built.manifest_bytes, tools.contents.size());
     // Each entry carries the moment it was written.
-    Result<Ok> added = Ok{};
-    if (made) {
-      if (!*made) return made->error();
-      added = writer.add_compressed(entry.name, steps.now(), made->value());
-    } else {
-      Result<Ok> read = decode_entry_for_copy(source, i, edit, tools.inflater, tools.contents);
-      if (!read) return read.error();
-      // The manifest's copy was made beside it.
-      if (is_manifest_entry(entry.name)) {
-        built.manifest_bytes = std::max<std::uint64_t>(built.manifest_bytes, tools.contents.size());
-        decoding += tools.contents.size();
-      }
-      added = writer.add_entry(entry.name, steps.now(), tools.contents);
-    }
-    built.working_bytes = std::max(built.working_bytes, decoding);
+    Result<Ok> added = writer.add_entry(entry.name, steps.now(), tools.contents);
     if (!added) return added.error();
+    built.kept.push_back(KeptEntry{i, manifest, writer.last_entry()});
+    if (!manifest) built.shared_bytes += built.kept.back().written.compressed_size;
   }
   // The records of the source's entries and of the copy's are held all along.
-  built.record_bytes = source.record_bytes() + writer.record_bytes();
-  built.working_bytes += built.record_bytes;
+  built.record_bytes = source.record_bytes() + writer.record_bytes() + built.kept.capacity() * sizeof(KeptEntry);
   Result<ByteBuffer> finished = writer.finish();
   if (!finished) return finished.error();
   built.archive = std::move(finished).value();
@@ -157,7 +141,7 @@ Result<CopyFiles> build_copy(std::span<const std::uint8_t> source, std::uint64_t
     if (!reader) return reader.error();
     CopyTools tools;
     CopyArchive built;
-    const ArchiveSteps steps{[&mtime] { return mtime; }, {}, {}};
+    const ArchiveSteps steps{[&mtime] { return mtime; }, {}};
     Result<Ok> done = build_archive(*reader, CopyEdit(*reader, naming, k), tools, steps, built);
     if (!done) return done.error();
     CopyFiles files{std::move(built.archive), std::nullopt, built.signature_left_out};

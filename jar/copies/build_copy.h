@@ -16,12 +16,13 @@
 #include "zip/inflate.h"
 #include "zip/utc_time.h"
 #include "zip/zip_reader.h"
+#include "zip/zip_writer.h"
 
 namespace jar {
 
-// One copy of a source, built from the source's bytes in memory, on the
-// calling thread, touching no file: the copy's JAR and, with options.jad,
-// its JAD. The desktop's copies are built by the same steps, below.
+// One copy of a source, built alone from the source's bytes in memory, on
+// the calling thread, touching no file: the copy's JAR and, with
+// options.jad, its JAD. A batch's copies are built by the same steps, below.
 
 // What one copy's files are.
 struct CopyFiles {
@@ -48,18 +49,16 @@ Result<CopyNaming> name_copies_of(const std::string& source_path, std::span<cons
 Result<CopyFiles> build_copy(std::span<const std::uint8_t> source, std::uint64_t k, const CopyNaming& naming,
                              const CopyOptions& options, std::span<const std::uint8_t> jad, const UtcTime& mtime);
 
-// The steps of a copy, which the desktop's engine drives on its threads.
+// The steps of a copy, which a batch's run of copies (copy_run.h) takes.
 
 // The manifest of an archive that decides the copies' names, labels and
 // notes, decoded: META-INF/MANIFEST.MF as Java finds it (is_jar_manifest, the
 // exact spelling first); nothing when the archive has none.
 Result<std::optional<std::vector<std::uint8_t>>> manifest_of(const ZipReader& source);
 
-// What one thread builds copies with, kept from copy to copy: its compressor
-// and decompressor, the buffer that takes each entry's contents, and the
-// buffer of its last copy's archive, which its next copy writes over. Fresh
-// memory for every archive would cost a page fault per page per copy. Nothing
-// of a copy's own is kept: each copy reads and decodes its source afresh.
+// What a run builds its copies with: its compressor and decompressor, the
+// buffer that takes each entry's contents, and the buffer its archive is
+// written over.
 struct CopyTools {
   Deflater deflater;
   WholeInflater inflater;
@@ -77,6 +76,8 @@ struct CopyEdit {
   std::vector<bool> left_out;  // one per entry of the source
 
   CopyEdit(const ZipReader& source, const CopyNaming& naming, std::uint64_t k);
+  // Copy k's names alone, for entries whose leaving out is decided already.
+  CopyEdit(const CopyNaming& naming, std::uint64_t k);
   bool leaves_signature_out() const;
 };
 
@@ -91,9 +92,15 @@ struct ArchiveSteps {
   std::function<UtcTime()> now;
   // Asked before each entry; true ends the build, its archive incomplete.
   std::function<bool()> stop;
-  // Entry `index` made already, apart from the archive (compress_entry), or
-  // nothing: the build makes it itself. Asked in order for every entry kept.
-  std::function<std::optional<Result<CompressedEntry>>(std::size_t index)> made_aside;
+};
+
+// One entry a copy keeps, as copy 1 holds it: the source entry it comes
+// from, whether every copy rewrites it (the manifest), and where its data
+// stands in copy 1's archive.
+struct KeptEntry {
+  std::size_t index = 0;
+  bool per_copy = false;
+  WrittenEntry written;
 };
 
 // One copy's archive in memory.
@@ -101,22 +108,17 @@ struct CopyArchive {
   bool complete = false;  // false when a stop came before its end
   ByteBuffer archive;
   bool signature_left_out = false;  // its signature files are left out
-  // The most its build held at once beside the archive: the largest entry's
-  // contents with its compressed bytes (and the manifest's copy, for the
-  // manifest), the decoders' state, and the records of the source's entries
-  // and of its own.
-  std::uint64_t working_bytes = 0;
+  // The entries it keeps, in order.
+  std::vector<KeptEntry> kept;
+  // The Deflate data of the kept entries that every copy shares.
+  std::uint64_t shared_bytes = 0;
   // Its largest entry, decoded.
   std::uint64_t largest_entry = 0;
   // Its manifest, rewritten.
   std::uint64_t manifest_bytes = 0;
-  // The records of the source's entries and of its own (part of working_bytes).
+  // The records of the source's entries and of its own.
   std::uint64_t record_bytes = 0;
 };
-
-// The most decoding an entry holds at once: its contents and, unless they
-// are stored, its compressed bytes or a streaming decoder's state.
-std::uint64_t decoding_bytes(const ZipEntry& entry);
 
 // Builds the copy's archive into built.archive with tools.deflater, over the
 // memory of tools.archive: the source's entries in order, each decoded,

@@ -36,13 +36,36 @@ Result<std::string> under_temp_name(Make make) {
   }
 }
 
-// Writes all of the bytes and flushes them to the device.
-Result<Ok> fill(platform::File& file, std::span<const std::uint8_t> bytes) {
+// Writes the bytes whole, one write after another.
+Result<Ok> write_all(platform::File& file, std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
     auto written = file.write(bytes);
     if (!written) return os_failure(written.error());
     if (written.value() == 0) return Error(ShortWrite{});
     bytes = bytes.subspan(written.value());
+  }
+  return Ok{};
+}
+
+// Writes all of the pieces in order and flushes them to the device.
+Result<Ok> fill(platform::File& file, std::span<const std::span<const std::uint8_t>> pieces) {
+  for (;;) {
+    while (!pieces.empty() && pieces.front().empty()) pieces = pieces.subspan(1);
+    if (pieces.empty()) break;
+    auto written = file.write_gather(pieces);
+    if (!written) return os_failure(written.error());
+    if (written.value() == 0) return Error(ShortWrite{});
+    std::size_t taken = written.value();
+    while (!pieces.empty() && taken >= pieces.front().size()) {
+      taken -= pieces.front().size();
+      pieces = pieces.subspan(1);
+    }
+    // A write that stopped inside a piece: its rest goes on its own.
+    if (taken > 0) {
+      Result<Ok> rest = write_all(file, pieces.front().subspan(taken));
+      if (!rest) return rest;
+      pieces = pieces.subspan(1);
+    }
   }
   auto synced = file.sync();
   if (!synced) return os_failure(synced.error());
@@ -67,6 +90,12 @@ StagedFile::~StagedFile() {
 }
 
 Result<StagedFile> StagedFile::write(const platform::Folder& folder, std::span<const std::uint8_t> bytes) {
+  const std::span<const std::uint8_t> whole[] = {bytes};
+  return write(folder, whole);
+}
+
+Result<StagedFile> StagedFile::write(const platform::Folder& folder,
+                                     std::span<const std::span<const std::uint8_t>> bytes) {
   // Without a name while it is written, a failure or the process's end
   // leaves nothing behind.
   auto unnamed = folder.create_unnamed();

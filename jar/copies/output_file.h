@@ -21,6 +21,9 @@ class StagedFile {
  public:
   // Writes the bytes into a new file in the folder and flushes them.
   static Result<StagedFile> write(const platform::Folder& folder, std::span<const std::uint8_t> bytes);
+  // The same for bytes in pieces, written in order with gather writes.
+  static Result<StagedFile> write(const platform::Folder& folder,
+                                  std::span<const std::span<const std::uint8_t>> pieces);
 
   StagedFile(StagedFile&& other) noexcept;
   StagedFile& operator=(StagedFile&&) = delete;

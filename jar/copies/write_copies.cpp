@@ -7,17 +7,26 @@
 #include <vector>
 
 #include "copies/caught_error.h"
-#include "copies/copy_engine.h"
+#include "copies/copy_run.h"
 #include "copies/os_failure.h"
 #include "copies/output_file.h"
 #include "midlet/copy_naming.h"
-#include "midlet/jad.h"
+#include "platform/clock.h"
 #include "platform/exit_guard.h"
 #include "platform/fs.h"
 #include "platform/thread.h"
 
 namespace jar {
 namespace {
+
+// What every copy of the batch is made from.
+struct BatchPlan {
+  const SourceJar& source;
+  const platform::Folder& folder;
+  const CopyHooks& hooks;
+
+  bool stop_requested() const { return hooks.stop_requested && hooks.stop_requested(); }
+};
 
 // One copy written in full and flushed to the device, not yet named: its JAR
 // and, with a JAD, its JAD. Let go unnamed, it leaves nothing behind. (Held
@@ -28,15 +37,14 @@ struct StagedCopy {
   std::optional<StagedFile> jad;
 };
 
-// Writes the JAR of copy k and, with a JAD, its JAD, flushed and still
+// Writes the JAR of a copy and, with a JAD, its JAD, flushed and still
 // without names.
-Result<std::unique_ptr<StagedCopy>> stage_copy(const BatchPlan& plan, std::uint64_t k, const BuiltCopy& built) {
-  Result<StagedFile> jar_file = StagedFile::write(plan.folder, built.archive);
+Result<std::unique_ptr<StagedCopy>> stage_copy(const BatchPlan& plan, const MadeCopy& made) {
+  Result<StagedFile> jar_file = StagedFile::write(plan.folder, made.jar.pieces);
   if (!jar_file) return jar_file.error();
   auto files = std::make_unique<StagedCopy>(StagedCopy{std::move(jar_file).value(), std::nullopt});
-  if (plan.options.jad) {
-    Result<StagedFile> jad_file =
-        StagedFile::write(plan.folder, copy_jad(plan.jad, plan.naming, k, built.archive.size()));
+  if (made.jad) {
+    Result<StagedFile> jad_file = StagedFile::write(plan.folder, *made.jad);
     if (!jad_file) return jad_file.error();
     files->jad.emplace(std::move(jad_file).value());
   }
@@ -68,32 +76,32 @@ Error build_failure(const BatchPlan& plan, Error error) {
   return same ? std::move(error) : same.error();
 }
 
-// The copies in order, each written out, flushed and named before the next
-// one's files are made. `named` counts the copies named.
-Result<CopiesEnd> write_in_order(const BatchPlan& plan, std::uint64_t count, CopyThreads threads,
-                                 std::uint64_t& named) {
-  const bool jad_signed = plan.options.jad && has_signature_attribute(plan.jad);
-  CopyEngine engine(plan, count, threads);
+// The copies in order, each made, written out, flushed and named before the
+// next one is made. `named` counts the copies named.
+Result<CopiesEnd> write_in_order(const BatchPlan& plan, CopyNaming naming, const CopyOptions& options,
+                                 std::span<const std::uint8_t> jad, std::uint64_t count, std::uint64_t& named) {
+  Result<ZipReader> reader = plan.source.open();
+  if (!reader) return build_failure(plan, reader.error());
+  CopyRun run(std::move(reader).value(), std::move(naming), options, jad);
+  const ArchiveSteps steps{[] { return utc_time_of(platform::utc_now()); },
+                           [&plan] { return plan.stop_requested(); }};
+  MadeCopy made;
   for (std::uint64_t k = 1; k <= count; ++k) {
     if (plan.stop_requested()) return CopiesEnd::Stopped;
-    Result<BuiltCopy> built = engine.take(k);
-    if (!built) return build_failure(plan, built.error());
-    if (!built->complete) return CopiesEnd::Stopped;
+    Result<bool> whole = run.make(k, steps, made);
+    if (!whole) return build_failure(plan, whole.error());
+    if (!*whole) return CopiesEnd::Stopped;
     if (k == 1 && plan.hooks.first_copy_built) {
       Result<Ok> ready = plan.hooks.first_copy_built();
       if (!ready) return ready.error();
       if (plan.stop_requested()) return CopiesEnd::Stopped;
     }
-    const std::string copy = plan.naming.file_name(k);
-    Result<std::unique_ptr<StagedCopy>> staged = stage_copy(plan, k, *built);
+    Result<std::unique_ptr<StagedCopy>> staged = stage_copy(plan, made);
     if (!staged) return staged.error();
-    // Written out, the archive makes room for a copy ahead at once: held
-    // through the naming, it kept a builder waiting on every copy.
-    engine.give_back(std::move(built->archive));
-    Result<Ok> given = name_copy(plan, copy, **staged);
+    Result<Ok> given = name_copy(plan, run.naming().file_name(k), **staged);
     if (!given) return given.error();
     named = k;
-    if ((built->signature_left_out || jad_signed) && plan.hooks.signature_left_out) plan.hooks.signature_left_out();
+    if (made.signature_left_out && plan.hooks.signature_left_out) plan.hooks.signature_left_out();
     if (plan.hooks.copy_written) plan.hooks.copy_written(k, count);
     // The front end's thread gets its turn to show the copy before the next
     // one's work fills this thread's time slice.
@@ -115,7 +123,7 @@ Result<CopyNaming> name_source_copies(const SourceJar& source, const CopyOptions
 
 Result<CopiesEnd> write_copies(const SourceJar& source, const platform::Folder& folder,
                                std::uint64_t count, const CopyHooks& hooks, const CopyOptions& options,
-                               std::span<const std::uint8_t> jad, CopyThreads threads) {
+                               std::span<const std::uint8_t> jad) {
   std::uint64_t named = 0;
   Result<CopiesEnd> written = CopiesEnd::Stopped;
   // What is allocated outside a copy (its name, the engine, the staged files'
@@ -124,8 +132,8 @@ Result<CopiesEnd> write_copies(const SourceJar& source, const platform::Folder& 
   try {
     Result<CopyNaming> naming = name_source_copies(source, options, jad, count);
     if (!naming) return naming.error();
-    const BatchPlan plan{source, folder, std::move(naming).value(), options, jad, hooks};
-    written = write_in_order(plan, count, threads, named);
+    const BatchPlan plan{source, folder, hooks};
+    written = write_in_order(plan, std::move(naming).value(), options, jad, count, named);
   } catch (...) {
     written = caught_error();
   }

@@ -42,14 +42,6 @@ enum class CopiesEnd {
   Stopped,     // stop_requested said so; the copies before stay
 };
 
-// How many threads may build copies ahead of the one that writes them out:
-// by default one per usable core, at most four. The byte budget of
-// write_copies may allow fewer.
-struct CopyThreads {
-  static CopyThreads of_this_machine();
-  unsigned most_builders = 0;
-};
-
 // Writes copies 1..count of the source JAR into the open folder as
 // "<stem>-<k>.jar", each with its manifest's MIDlet-Name set to "<stem>-<k>",
 // or to the name options.name_template gives it (name_source_copies).
@@ -60,21 +52,12 @@ struct CopyThreads {
 // that the copies of a batch are all copies of one source.
 // A stop is no failure: the call ends with CopiesEnd::Stopped.
 //
-// The calling thread writes each copy out, flushes it, names it and reports
-// it, in order: copy k+1's files are begun only after copy k is named, so
-// after a stop or a failure exactly the whole copies 1..k are there. Up to
-// `threads.most_builders` builder threads build whole copies in memory ahead
-// of it, each from its own reading of the source, as many and as far ahead as
-// a byte budget allows: the memory held stays below the source's size, its
-// largest entry decoded, one copy's archive and 16 MiB. Where the budget has
-// no room for a second copy, or without builders, the calling thread builds
-// each copy itself. A thread with no copy to begin (the calling one too,
-// where a core is left for it) helps a copy in build with its entries, so
-// that the cores stay busy where the budget holds fewer copies than there are
-// cores, down to one copy at a time. As copies after the one being written
-// are read ahead, a source that becomes unreadable part way may fail a later
-// copy than it would one at a time; every copy before the failing one is
-// written and named.
+// The calling thread makes the copies one after another (CopyRun: copy 1
+// built from the source, every later copy assembled from it) and writes
+// each out, flushes it, names it and reports it, in order: copy k+1 is made
+// only after copy k is named, so after a stop or a failure exactly the whole
+// copies 1..k are there. The memory held stays below batch_memory_bound
+// (copy_memory.h).
 // Once the last copy is named, however the call ends, the folder is flushed,
 // so that the names reported outlive a power loss.
 //
@@ -86,7 +69,6 @@ struct CopyThreads {
 // or neither.
 Result<CopiesEnd> write_copies(const SourceJar& source, const platform::Folder& folder,
                                std::uint64_t count, const CopyHooks& hooks, const CopyOptions& options = {},
-                               std::span<const std::uint8_t> jad = {},
-                               CopyThreads threads = CopyThreads::of_this_machine());
+                               std::span<const std::uint8_t> jad = {});
 
 }  // namespace jar

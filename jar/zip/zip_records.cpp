@@ -152,8 +152,8 @@ void put_local_header(ByteBuffer& out, const ZipEntryRecord& entry) {
   w.bytes(entry.name);                                                       // file name
 }
 
-void patch_local_header(ByteBuffer& out, const ZipEntryRecord& entry) {
-  WriteCursor w(std::span<std::uint8_t>(out).subspan(entry.header_offset + kLocalCrcAt, 12));
+void patch_local_header(ByteBuffer& out, std::size_t header_at, const ZipEntryRecord& entry) {
+  WriteCursor w(std::span<std::uint8_t>(out).subspan(header_at + kLocalCrcAt, 12));
   w.u32(entry.crc32);                                                        // crc-32
   w.u32(entry.compressed_size);                                              // compressed size
   w.u32(entry.uncompressed_size);                                            // uncompressed size

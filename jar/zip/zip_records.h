@@ -117,8 +117,9 @@ struct ZipEntryRecord {
 
 // Local file header; CRC-32 and sizes are 0 here and patched after the data.
 void put_local_header(ByteBuffer& out, const ZipEntryRecord& entry);
-// Writes the entry's CRC-32 and sizes over the zeros of its local header.
-void patch_local_header(ByteBuffer& out, const ZipEntryRecord& entry);
+// Writes the entry's CRC-32 and sizes over the zeros of its local header,
+// which stands at `header_at` in `out`.
+void patch_local_header(ByteBuffer& out, std::size_t header_at, const ZipEntryRecord& entry);
 
 void put_central_header(ByteBuffer& out, const ZipEntryRecord& entry);
 // Length of the ZIP64 extended information extra field that the central header

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "copies/build_copy.h"
-#include "copies/copy_budget.h"
+#include "copies/copy_memory.h"
 #include "jar/archive_entries.h"
 #include "os_codes.h"
 #include "platform/large_memory.h"
@@ -181,7 +181,7 @@ TEST(WriteCopies, ASourceThatChangesEndsTheBatchBeforeTheNextCopyIsNamed) {
         return false;
       };
       jar::Result<jar::CopiesEnd> copied =
-          write_copies_into(dir / "game.jar", dir / "out", 5, hooks, {}, {}, jar::CopyThreads{0});
+          write_copies_into(dir / "game.jar", dir / "out", 5, hooks);
       ASSERT_FALSE(copied.ok());
       EXPECT_EQ(copied.error().text(), "the source JAR changed during the batch");
       EXPECT_EQ(written, 2u);
@@ -303,16 +303,15 @@ TEST(WriteCopies, SourceFailuresEndTheCallBeforeAnyFile) {
   }
 }
 
-// A stop asked at any one of the checks, on whichever thread asks it, and
-// asked from then on: the call ends Stopped, and the folder holds exactly the
+// A stop asked at any one of the checks, and asked from then on: the call ends Stopped, and the folder holds exactly the
 // whole copies 1..k that it reported, in order; the copy in work leaves
 // nothing, not even a temporary file. Past the last check the copies complete.
 TEST(WriteCopies, AStopAtEveryCheckLeavesExactlyTheCopiesReported) {
   constexpr std::uint64_t kCount = 4;
-  for (const unsigned builders : {0u, 1u, 2u}) {
+  {
     bool completed = false;
     for (int stop_at = 1; !completed; ++stop_at) {
-      SCOPED_TRACE(std::to_string(builders) + " builders, stop at check " + std::to_string(stop_at));
+      SCOPED_TRACE("stop at check " + std::to_string(stop_at));
       ASSERT_LT(stop_at, 1000) << "the checks never end";
       ScratchDir dir;
       write_file(dir / "game.jar", game_jar());
@@ -323,7 +322,7 @@ TEST(WriteCopies, AStopAtEveryCheckLeavesExactlyTheCopiesReported) {
       hooks.copy_written = [&](std::uint64_t k, std::uint64_t) { heard.push_back(k); };
       hooks.stop_requested = [&] { return ++asked >= stop_at; };
       jar::Result<jar::CopiesEnd> written =
-          write_copies_into(dir / "game.jar", dir / "out", kCount, hooks, {}, {}, jar::CopyThreads{builders});
+          write_copies_into(dir / "game.jar", dir / "out", kCount, hooks);
       ASSERT_TRUE(written.ok()) << written.error().text();
       completed = *written == jar::CopiesEnd::AllWritten;
       EXPECT_EQ(expect_only_whole_copies(dir / "out"), heard.size());
@@ -339,9 +338,8 @@ TEST(WriteCopies, AStopAtEveryCheckLeavesExactlyTheCopiesReported) {
   }
 }
 
-// A game of many entries of every kind the threads share out: small ones,
-// which a helping thread makes aside, one too large for that, stored and
-// deflated ones, and a signature file that the copies leave out. With
+// A game of many entries: small ones, a large one, stored and deflated ones,
+// and a signature file that the copies leave out. With
 // `broken` set, entry 200's stored CRC-32 is wrong. `kept` gets the entries a
 // copy keeps besides its manifest, in order.
 Bytes many_entry_game(std::vector<Entry>& kept, bool broken = false) {
@@ -361,18 +359,18 @@ Bytes many_entry_game(std::vector<Entry>& kept, bool broken = false) {
   return archive.bytes();
 }
 
-// A stop hook that throws at its nth call, on whichever thread asks it (the
-// writing thread, a builder, between entries or copies): the call ends with
+// A stop hook that throws at its nth call (between entries or copies): the
+// call ends with
 // the exception's words as its error, the process lives, and the folder holds
 // exactly whole copies. Past the last check the copies complete.
 TEST(WriteCopies, AnExceptionAtEveryCheckEndsTheCallWithItsError) {
   constexpr std::uint64_t kCount = 3;
   std::vector<Entry> kept;
   const Bytes source = many_entry_game(kept);
-  for (const unsigned builders : {0u, 1u, 2u}) {
+  {
     bool completed = false;
     for (int throw_at = 1; !completed; throw_at += 131) {
-      SCOPED_TRACE(std::to_string(builders) + " builders, throw at check " + std::to_string(throw_at));
+      SCOPED_TRACE("throw at check " + std::to_string(throw_at));
       ASSERT_LT(throw_at, 100000) << "the checks never end";
       ScratchDir dir;
       write_file(dir / "game.jar", source);
@@ -384,7 +382,7 @@ TEST(WriteCopies, AnExceptionAtEveryCheckEndsTheCallWithItsError) {
         return false;
       };
       jar::Result<jar::CopiesEnd> written =
-          write_copies_into(dir / "game.jar", dir / "out", kCount, hooks, {}, {}, jar::CopyThreads{builders});
+          write_copies_into(dir / "game.jar", dir / "out", kCount, hooks);
       completed = written.ok();
       if (completed) {
         EXPECT_EQ(*written, jar::CopiesEnd::AllWritten);
@@ -399,60 +397,38 @@ TEST(WriteCopies, AnExceptionAtEveryCheckEndsTheCallWithItsError) {
   }
 }
 
-// The worker alone, one builder, and as many as to outnumber the cores here.
-constexpr unsigned kBuilderCounts[] = {0, 1, 2, 4};
-
-// Copies 1..3 of dir/game.jar into dir/out, emptied first.
-jar::Result<jar::CopiesEnd> three_copies_into_new_out(const ScratchDir& dir, unsigned builders) {
-  fs::remove_all(dir / "out");
-  fs::create_directory(dir / "out");
-  return write_copies_into(dir / "game.jar", dir / "out", 3, {}, {}, {}, jar::CopyThreads{builders});
-}
-
-// However the threads share the work, by whole copies or by entries, the
-// copies hold the same bytes but for the moments they carry.
-TEST(WriteCopies, EveryThreadCountWritesTheSameCopies) {
+// Every copy holds the source's entries, in order, with its own manifest;
+// copies 2 and 3, assembled from copy 1, are copy 1 but for their names and
+// their times.
+TEST(WriteCopies, LaterCopiesAreTheFirstButForTheirManifests) {
   ScratchDir dir;
   std::vector<Entry> kept;
   write_file(dir / "game.jar", many_entry_game(kept));
-  std::vector<Bytes> alone;  // written by the calling thread alone
-  for (const unsigned builders : kBuilderCounts) {
-    SCOPED_TRACE(std::to_string(builders) + " builders");
-    jar::Result<jar::CopiesEnd> written = three_copies_into_new_out(dir, builders);
-    ASSERT_TRUE(written.ok()) << written.error().text();
-    EXPECT_EQ(*written, jar::CopiesEnd::AllWritten);
-    EXPECT_EQ(expect_only_whole_copies(dir / "out"), 3u);
-    for (int k = 1; k <= 3; ++k) {
-      const std::string name = "game-" + std::to_string(k);
-      const std::string copy = dir / ("out/" + name + ".jar");
-      std::vector<Entry> expected = {{"META-INF/MANIFEST.MF", bytes_of("Manifest-Version: 1.0\r\nMIDlet-Name: " + name +
-                                                                       "\r\nMIDlet-Version: 1.0\r\n\r\n")}};
-      expected.insert(expected.end(), kept.begin(), kept.end());
-      EXPECT_TRUE(entries_of(copy) == expected) << name << " holds other entries";
-      Bytes bytes = read_file(copy);
-      zip_walk::blank_times(bytes);
-      if (builders == 0) {
-        alone.push_back(std::move(bytes));
-      } else {
-        EXPECT_TRUE(bytes == alone[k - 1]) << name << " differs from the one written alone";
-      }
-    }
+  fs::create_directory(dir / "out");
+  jar::Result<jar::CopiesEnd> written = write_copies_into(dir / "game.jar", dir / "out", 3, {});
+  ASSERT_TRUE(written.ok()) << written.error().text();
+  EXPECT_EQ(*written, jar::CopiesEnd::AllWritten);
+  EXPECT_EQ(expect_only_whole_copies(dir / "out"), 3u);
+  for (int k = 1; k <= 3; ++k) {
+    const std::string name = "game-" + std::to_string(k);
+    SCOPED_TRACE(name);
+    std::vector<Entry> expected = {{"META-INF/MANIFEST.MF", bytes_of("Manifest-Version: 1.0\r\nMIDlet-Name: " + name +
+                                                                     "\r\nMIDlet-Version: 1.0\r\n\r\n")}};
+    expected.insert(expected.end(), kept.begin(), kept.end());
+    EXPECT_TRUE(entries_of(dir / ("out/" + name + ".jar")) == expected) << "other entries";
   }
 }
 
-// An entry that fails, whichever thread makes it, fails its copy with its own
-// reason, and no copy is left.
-TEST(WriteCopies, AnEntryThatFailsEndsTheBatchOnEveryThreadCount) {
+// An entry that fails fails copy 1 with its own reason, and no copy is left.
+TEST(WriteCopies, AnEntryThatFailsEndsTheBatchBeforeAnyFile) {
   ScratchDir dir;
   std::vector<Entry> kept;
   write_file(dir / "game.jar", many_entry_game(kept, true));
-  for (const unsigned builders : kBuilderCounts) {
-    SCOPED_TRACE(std::to_string(builders) + " builders");
-    jar::Result<jar::CopiesEnd> written = three_copies_into_new_out(dir, builders);
-    ASSERT_FALSE(written.ok());
-    EXPECT_EQ(written.error().text(), "Invalid checksum");
-    EXPECT_TRUE(names_in(dir / "out").empty());
-  }
+  fs::create_directory(dir / "out");
+  jar::Result<jar::CopiesEnd> written = write_copies_into(dir / "game.jar", dir / "out", 3, {});
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error().text(), "Invalid checksum");
+  EXPECT_TRUE(names_in(dir / "out").empty());
 }
 
 const std::string kJad = "MIDlet-Name: Game\r\nMIDlet-Jar-URL: http://example.com/game.jar\r\n"
@@ -577,24 +553,22 @@ std::string midlets_manifest(std::size_t bytes) {
 struct MemoryCase {
   const char* what;
   std::function<Bytes()> game;
-  std::uint64_t largest_entry;  // decoded
   std::uint64_t copies;
   bool label = false;
 };
 
 // One case of the memory test, in the fresh process the test starts for it
 // (never on its own: it is disabled): the copies that `memory_case.txt` in
-// the working folder asks for ("<copies> <builders> <label>"; 0 copies:
+// the working folder asks for ("<copies> <label>"; 0 copies:
 // nothing, the idle process the others are measured against), of `game.jar`
 // into `out`, with --label when <label> is 1. It says "ok" or the error on
 // standard output.
 TEST(WriteCopies, DISABLED_MemoryCaseInAFreshProcess) {
   std::uint64_t copies = 0;
-  unsigned builders = 0;
   unsigned label = 0;
   std::FILE* asked = std::fopen("memory_case.txt", "r");
   ASSERT_NE(asked, nullptr);
-  ASSERT_EQ(std::fscanf(asked, "%llu %u %u", reinterpret_cast<unsigned long long*>(&copies), &builders, &label), 3);
+  ASSERT_EQ(std::fscanf(asked, "%llu %u", reinterpret_cast<unsigned long long*>(&copies), &label), 2);
   std::fclose(asked);
   // Large buffers come from where the programs take them: freed, they go
   // back to the system instead of staying in the heap.
@@ -604,15 +578,14 @@ TEST(WriteCopies, DISABLED_MemoryCaseInAFreshProcess) {
     return;
   }
   jar::Result<jar::CopiesEnd> written = write_copies_into("game.jar", "out", copies, {},
-                                                          jar::CopyOptions{false, label == 1, {}}, {},
-                                                          jar::CopyThreads{builders});
+                                                          jar::CopyOptions{false, label == 1, {}});
   std::printf("%s\n", written ? "ok" : written.error().text().c_str());
 }
 
 // This test program run afresh (exec, not fork: a forked child would start
 // with this process's heap) for one case; its peak resident size.
-long fresh_peak_kib(const ScratchDir& dir, std::uint64_t copies, unsigned builders, bool label = false) {
-  write_file(dir / "memory_case.txt", bytes_of(std::to_string(copies) + " " + std::to_string(builders) + " " +
+long fresh_peak_kib(const ScratchDir& dir, std::uint64_t copies, bool label = false) {
+  write_file(dir / "memory_case.txt", bytes_of(std::to_string(copies) + " " +
                                                (label ? "1" : "0")));
   const child_process::Outcome run = child_process::run(
       fs::read_symlink("/proc/self/exe").string(),
@@ -623,9 +596,8 @@ long fresh_peak_kib(const ScratchDir& dir, std::uint64_t copies, unsigned builde
   return run.peak_kib;
 }
 
-// What the bound counts of copy 1 of `game`: its manifest rewritten and the
-// records of its entries as its build counts them, and with `label` the old
-// labels.
+// What the bound counts of copy 1 of `game`, as its build measures it, and
+// with `label` the old labels; its archive's size is the copy's on disk.
 jar::FirstCopy counted_by_the_build(const Bytes& game, bool label) {
   jar::FirstCopy first;
   const jar::CopyOptions options{false, label, {}};
@@ -637,71 +609,62 @@ jar::FirstCopy counted_by_the_build(const Bytes& game, bool label) {
   if (!reader) return first;
   jar::CopyTools tools;
   jar::CopyArchive built;
-  const jar::ArchiveSteps steps{[] { return jar::UtcTime{}; }, {}, {}};
+  const jar::ArchiveSteps steps{[] { return jar::UtcTime{}; }, {}};
   EXPECT_TRUE(jar::build_archive(*reader, jar::CopyEdit(*reader, *naming, 1), tools, steps, built).ok());
+  first.archive_bytes = built.archive.size();
+  first.own_bytes = built.archive.size() - built.shared_bytes;
+  first.source_bytes = game.size();
+  first.largest_entry = built.largest_entry;
   first.manifest_bytes = built.manifest_bytes;
   first.record_bytes = built.record_bytes;
   if (naming->labels) first.labels_bytes = naming->labels->bytes();
   return first;
 }
 
-// The memory a batch holds stays below the bound the budget is made from
-// (batch_memory_bound: the source's size, its largest entry decoded, its
-// manifest rewritten, one copy's archive, the records of one copy's entries,
-// 16 MiB, and with --label the old labels), whether the budget leaves room
-// for copies built ahead (an entry of 9 MiB; small entries in an archive of
-// 12 MB) or not (13 MiB, 256 MiB), with one builder or two, with small
-// entries that a second thread makes aside, and whatever the source's shape:
-// a manifest of a million empty lines, 400,000 empty entries, 66 MB of
+// The memory a batch holds stays below batch_memory_bound (the source's size,
+// its largest entry decoded, its manifest rewritten, copy 1's archive, one
+// later copy's own bytes, two copies' records, 16 MiB, and with --label the
+// old labels), whatever the source's shape: one large entry (9 MiB, 13
+// MiB, 256 MiB), alone or among entries of 64 KiB, 12 MB of such entries, a
+// manifest of a million empty lines, 400,000 empty entries, 66 MB of
 // MIDlet-<n> lines relabelled or not. Each case runs in a process of its own,
 // measured against the same process idle.
 TEST(WriteCopies, PeakMemoryStaysWithinTheBound) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizers' shadow memory counts in the peak";
 #endif
-  // The test's own memory stays small: a child starts as large as it is.
-  const std::uint64_t empty_lines = kManifest.size() + 1000000;
-  const std::uint64_t midlets = midlets_manifest(66000000).size();
   const MemoryCase cases[] = {
-      {"9 MiB expanded: room for copies ahead", [] { return expanding_game(3900000, 9ull << 20, SIZE_MAX); },
-       9ull << 20, 4},
-      {"13 MiB expanded: no room for a second copy",
-       [] { return expanding_game(3900000, 13ull << 20, SIZE_MAX); }, 13ull << 20, 4},
-      {"256 MiB expanded", [] { return expanding_game(3900000, 256ull << 20, SIZE_MAX); }, 256ull << 20, 2},
-      {"12 MB in entries of 64 KiB: a copy ahead", [] { return expanding_game(12000000, 64ull << 10, 64u << 10); },
-       64ull << 10, 8},
-      {"13 MiB expanded among entries of 64 KiB: entries made aside",
-       [] { return expanding_game(3900000, 13ull << 20, 64u << 10); }, 13ull << 20, 4},
+      {"9 MiB expanded", [] { return expanding_game(3900000, 9ull << 20, SIZE_MAX); }, 4},
+      {"13 MiB expanded", [] { return expanding_game(3900000, 13ull << 20, SIZE_MAX); }, 4},
+      {"256 MiB expanded", [] { return expanding_game(3900000, 256ull << 20, SIZE_MAX); }, 2},
+      {"12 MB in entries of 64 KiB", [] { return expanding_game(12000000, 64ull << 10, 64u << 10); }, 8},
+      {"13 MiB expanded among entries of 64 KiB", [] { return expanding_game(3900000, 13ull << 20, 64u << 10); },
+       4},
       {"a manifest of a million empty lines",
-       [] { return game_of_shape(kManifest + std::string(1000000, '\n'), 0); }, empty_lines, 2},
-      {"400,000 empty entries", [] { return game_of_shape(kManifest, 400000); }, kManifest.size(), 2},
-      {"66 MB of MIDlet-<n> lines", [] { return game_of_shape(midlets_manifest(66000000), 0); }, midlets, 2},
-      {"66 MB of MIDlet-<n> lines, relabelled", [] { return game_of_shape(midlets_manifest(66000000), 0); },
-       midlets, 2, true},
+       [] { return game_of_shape(kManifest + std::string(1000000, '\n'), 0); }, 2},
+      {"400,000 empty entries", [] { return game_of_shape(kManifest, 400000); }, 2},
+      {"66 MB of MIDlet-<n> lines", [] { return game_of_shape(midlets_manifest(66000000), 0); }, 2},
+      {"66 MB of MIDlet-<n> lines, relabelled", [] { return game_of_shape(midlets_manifest(66000000), 0); }, 2,
+       true},
   };
   ScratchDir idle;
-  const long baseline = fresh_peak_kib(idle, 0, 0);
+  const long baseline = fresh_peak_kib(idle, 0);
   for (const MemoryCase& c : cases) {
+    SCOPED_TRACE(c.what);
     ScratchDir dir;
     jar::FirstCopy first;
     {
+      // The test's own memory stays small: a child starts as large as it is.
       const Bytes game = c.game();
       write_file(dir / "game.jar", game);
       first = counted_by_the_build(game, c.label);
     }
-    first.source_bytes = fs::file_size(dir / "game.jar");
-    first.largest_entry = c.largest_entry;
-    for (const unsigned builders : {1u, 2u}) {
-      SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(builders) + " builders");
-      fs::remove_all(dir / "out");
-      fs::create_directory(dir / "out");
-      const long peak = fresh_peak_kib(dir, c.copies, builders, c.label);
-      first.archive_bytes = fs::file_size(dir / "out/game-1.jar");
-      const long bound_kib = static_cast<long>(jar::batch_memory_bound(first) >> 10);
-      EXPECT_LT(peak - baseline, bound_kib) << "peak " << peak << " KiB, idle " << baseline << " KiB";
-      std::printf("[ memory   ] %s, %u builders: +%ld KiB of %ld KiB\n", c.what, builders, peak - baseline,
-                  bound_kib);
-    }
+    fs::create_directory(dir / "out");
+    const long peak = fresh_peak_kib(dir, c.copies, c.label);
+    EXPECT_EQ(first.archive_bytes, fs::file_size(dir / "out/game-1.jar"));
+    const long bound_kib = static_cast<long>(jar::batch_memory_bound(first) >> 10);
+    EXPECT_LT(peak - baseline, bound_kib) << "peak " << peak << " KiB, idle " << baseline << " KiB";
+    std::printf("[ memory   ] %s: +%ld KiB of %ld KiB\n", c.what, peak - baseline, bound_kib);
   }
 }
 #endif

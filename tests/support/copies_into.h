@@ -24,10 +24,9 @@ jar::Result<jar::CopiesEnd> with_folder_and_source(const std::string& source_pat
 inline jar::Result<jar::CopiesEnd> write_copies_into(const std::string& source_path,
                                                      const std::string& output_folder, std::uint64_t count,
                                                      const jar::CopyHooks& hooks, const jar::CopyOptions& options = {},
-                                                     std::span<const std::uint8_t> jad = {},
-                                                     jar::CopyThreads threads = jar::CopyThreads::of_this_machine()) {
+                                                     std::span<const std::uint8_t> jad = {}) {
   return with_folder_and_source(source_path, output_folder, [&](const jar::SourceJar& source,
                                                                 const platform::Folder& folder) {
-    return jar::write_copies(source, folder, count, hooks, options, jad, threads);
+    return jar::write_copies(source, folder, count, hooks, options, jad);
   });
 }
