@@ -30,7 +30,7 @@ configure:
 build: deps configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# Timings against Python's zipfile, Info-ZIP and the pure-compression limit, into
+# Timings against Python's zipfile, Info-ZIP, the pure-compression limit and the disk floor, into
 # $(BENCH_BUILD)/results.md; `make bench UPDATE=1` writes bench/results.md instead.
 # BENCH_FLAGS goes to bench/run as it is, e.g. "--inputs small --before DIR" to time
 # an earlier build's jarclone-cli in DIR beside this one in the same run.
@@ -43,7 +43,7 @@ UPDATE ?=
 bench:
 	@scripts/install-deps bench
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target all jarclone-limit
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target all jarclone-limit jarclone-disk-floor
 	@bench/run --build $(BENCH_BUILD) $(if $(filter 1,$(UPDATE)),--results bench/results.md) $(BENCH_FLAGS)
 
 # Installing like any desktop program: `make install` copies what `make build` built

@@ -10,19 +10,16 @@
 // from one copy to the next and its source is Deflate-compressed.
 //
 // With --durable OUT (after --inflate) the loop is followed by what a copy
-// must do to reach the disk: COUNT files of a copy's compressed size, each
-// written without a name (O_TMPFILE), flushed and linked to its name in OUT,
-// then OUT itself flushed once. Together they are the durable floor of a
-// batch on one core.
+// must do to reach the disk: COUNT files of a copy's compressed size written
+// into OUT as jarclone-cli writes its copies (see durable_files.h). Together
+// they are the durable floor of a batch on one core.
 //
 //   jarclone-limit [--inflate [--durable OUT]] FOLDER COUNT
 //
 // Prints the wall seconds spent in the loop, the CPU seconds it took, then the
 // compressed bytes per copy.
 
-#include <fcntl.h>
 #include <libdeflate.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -36,36 +33,9 @@
 #include <utility>
 #include <vector>
 
-namespace {
+#include "durable_files.h"
 
-// Writes `count` files of `size` bytes into `out`, each unnamed, flushed and
-// then linked to its name; then flushes the folder. False on any failure.
-bool write_durably(const char* out, long count, std::size_t size) {
-  const int folder = ::open(out, O_RDONLY | O_DIRECTORY);
-  if (folder < 0) return false;
-  const std::vector<std::uint8_t> bytes(size, 0x5A);
-  bool ok = true;
-  for (long k = 1; ok && k <= count; ++k) {
-    const int file = ::openat(folder, ".", O_TMPFILE | O_WRONLY, 0644);
-    if (file < 0) {
-      ok = false;
-      break;
-    }
-    std::size_t done = 0;
-    while (ok && done < size) {
-      const ssize_t n = ::write(file, bytes.data() + done, size - done);
-      ok = n > 0;
-      if (ok) done += static_cast<std::size_t>(n);
-    }
-    const std::string from = "/proc/self/fd/" + std::to_string(file);
-    const std::string name = "copy-" + std::to_string(k) + ".jar";
-    ok = ok && ::fsync(file) == 0 && ::linkat(AT_FDCWD, from.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
-    ::close(file);
-  }
-  ok = ok && ::fsync(folder) == 0;
-  ::close(folder);
-  return ok;
-}
+namespace {
 
 std::vector<std::vector<std::uint8_t>> read_entries(const std::filesystem::path& folder) {
   std::vector<std::filesystem::path> paths;
@@ -121,6 +91,15 @@ int main(int argc, char** argv) {
     }
   }
 
+  // A copy's compressed size is known only after the first pass; its bytes
+  // are made before the clock, as long as it can be.
+  std::vector<std::uint8_t> file_bytes;
+  if (durable) {
+    std::size_t bound = 0;
+    for (const auto& entry : entries) bound += libdeflate_deflate_compress_bound(compressor, entry.size());
+    file_bytes = bench::incompressible_bytes(bound);
+  }
+
   std::uint64_t compressed_per_copy = 0;
   std::uint32_t crc_mix = 0;  // consumed below so the CRC loop cannot be dropped
   const std::clock_t cpu_start = std::clock();
@@ -142,9 +121,12 @@ int main(int argc, char** argv) {
       compressed_per_copy += libdeflate_deflate_compress(compressor, bytes, size, out.data(), out.size());
     }
   }
-  if (durable && !write_durably(argv[3], count, static_cast<std::size_t>(compressed_per_copy))) {
-    std::fprintf(stderr, "jarclone-limit: cannot write the files into %s\n", argv[3]);
-    return 1;
+  if (durable) {
+    std::vector<bench::FileToWrite> files;
+    for (long k = 1; k <= count; ++k) {
+      files.push_back({"copy-" + std::to_string(k) + ".jar", static_cast<std::size_t>(compressed_per_copy)});
+    }
+    if (!bench::write_durably(argv[3], files, file_bytes)) return 1;
   }
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   const double cpu = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;

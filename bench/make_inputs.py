@@ -1,17 +1,20 @@
 #!/usr/bin/env python3
-"""Generates the two synthetic benchmark JARs into a scratch folder.
+"""Generates the synthetic benchmark JARs into a scratch folder.
 
-    make_inputs.py FOLDER
+    make_inputs.py FOLDER [NAME...]
 
+mixed-5mb.jar   about 5 MB in 500 entries of the kinds below, the mixed JAR
+                at a quarter of its size.
 mixed-20mb.jar  about 20 MB in 2,000 entries: text (words, Java-like code),
                 incompressible random bytes (like packed images and sounds) and
                 semi-compressible binary (tables, level maps).
 big-200mb.jar   one 200 MB entry of the same three kinds interleaved in 64 KiB
                 blocks, so that compressing it costs what real data costs.
 
-Both start with a META-INF/MANIFEST.MF that holds a MIDlet-Name line. The seed
-is fixed, so every run writes the same entry contents; a stamp file beside the
-JARs records the generator's own hash and skips the work when nothing changed.
+NAMEs pick some of them (default all). Each starts with a META-INF/MANIFEST.MF
+that holds a MIDlet-Name line. The seeds are fixed, so every run writes the same
+entry contents; a stamp file beside each JAR records the generator's own hash
+and skips the work when nothing changed.
 """
 
 import hashlib
@@ -21,8 +24,6 @@ import sys
 import zipfile
 
 SEED = 20240601
-MIXED_ENTRIES = 2000
-MIXED_TARGET = 20 * 1000 * 1000
 BIG_SIZE = 200 * 1000 * 1000
 BLOCK = 64 * 1024
 POOL_BLOCKS = 384  # 24 MiB of distinct blocks; repeats lie far outside Deflate's 32 KiB window
@@ -99,10 +100,10 @@ def pick_kind(rng):
     return KINDS[-1]
 
 
-def write_mixed(path, rng):
+def write_mixed(path, rng, entries, target):
     # Log-uniform sizes scaled to the target total: many small entries, a few large ones.
-    raw = [2 ** rng.uniform(7, 16) for _ in range(MIXED_ENTRIES - 1)]
-    scale = MIXED_TARGET / sum(raw)
+    raw = [2 ** rng.uniform(7, 16) for _ in range(entries - 1)]
+    scale = target / sum(raw)
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED, compresslevel=6) as zf:
         zf.writestr("META-INF/MANIFEST.MF", manifest("Mixed"))
         for i, r in enumerate(raw):
@@ -125,25 +126,34 @@ def write_big(path, rng):
                 left -= len(block)
 
 
+# Name, writer, seed.
+INPUTS = (("mixed-5mb.jar", lambda path, rng: write_mixed(path, rng, 500, 5 * 1000 * 1000), SEED + 2),
+          ("mixed-20mb.jar", lambda path, rng: write_mixed(path, rng, 2000, 20 * 1000 * 1000), SEED),
+          ("big-200mb.jar", write_big, SEED + 1))
+
+
 def main():
-    if len(sys.argv) != 2:
-        sys.exit("usage: make_inputs.py FOLDER")
+    known = [name for name, _, _ in INPUTS]
+    if len(sys.argv) < 2 or any(n not in known for n in sys.argv[2:]):
+        sys.exit("usage: make_inputs.py FOLDER [" + " ".join(known) + "]")
     folder = sys.argv[1]
+    wanted = sys.argv[2:] or known
     os.makedirs(folder, exist_ok=True)
     with open(__file__, "rb") as f:
         version = hashlib.sha256(f.read()).hexdigest()
-    stamp = os.path.join(folder, "inputs.stamp")
-    names = ("mixed-20mb.jar", "big-200mb.jar")
-    if (os.path.exists(stamp) and open(stamp).read() == version
-            and all(os.path.exists(os.path.join(folder, n)) for n in names)):
-        return
-    for name, write, seed in zip(names, (write_mixed, write_big), (SEED, SEED + 1)):
+    for name, write, seed in INPUTS:
+        if name not in wanted:
+            continue
+        path = os.path.join(folder, name)
+        stamp = path + ".stamp"
+        if os.path.exists(stamp) and os.path.exists(path) and open(stamp).read() == version:
+            continue
         print(f"generating {name} ...", flush=True)
-        tmp = os.path.join(folder, name + ".tmp")
+        tmp = path + ".tmp"
         write(tmp, random.Random(seed))
-        os.replace(tmp, os.path.join(folder, name))
-    with open(stamp, "w") as f:
-        f.write(version)
+        os.replace(tmp, path)
+        with open(stamp, "w") as f:
+            f.write(version)
 
 
 if __name__ == "__main__":
