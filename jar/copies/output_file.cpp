@@ -76,10 +76,15 @@ Result<Ok> fill(platform::File& file, std::span<const std::span<const std::uint8
 
 StagedFile::StagedFile(const platform::Folder& folder, std::optional<platform::File> unnamed,
                        std::optional<std::string> temp)
-    : folder_(&folder), unnamed_(std::move(unnamed)), temp_(std::move(temp)) {}
+    : folder_(&folder), unnamed_(std::move(unnamed)), temp_(std::move(temp)) {
+  if (temp_) removed_at_exit_ = std::make_unique<platform::RemovedAtExit>(folder, *temp_);
+}
 
 StagedFile::StagedFile(StagedFile&& other) noexcept
-    : folder_(other.folder_), unnamed_(std::move(other.unnamed_)), temp_(std::move(other.temp_)) {
+    : folder_(other.folder_),
+      unnamed_(std::move(other.unnamed_)),
+      temp_(std::move(other.temp_)),
+      removed_at_exit_(std::move(other.removed_at_exit_)) {
   other.unnamed_.reset();
   other.temp_.reset();
 }
@@ -87,6 +92,7 @@ StagedFile::StagedFile(StagedFile&& other) noexcept
 StagedFile::~StagedFile() {
   // The first failure is the one reported; a failed removal adds nothing to it.
   if (temp_) (void)folder_->remove(*temp_);
+  removed_at_exit_.reset();
 }
 
 Result<StagedFile> StagedFile::write(const platform::Folder& folder, std::span<const std::uint8_t> bytes) {
@@ -131,6 +137,7 @@ Result<Ok> StagedFile::name(const std::string& name) {
         [this](const std::string& candidate) { return folder_->link(*unnamed_, candidate); });
     if (!temp) return temp.error();
     temp_ = *temp;
+    removed_at_exit_ = std::make_unique<platform::RemovedAtExit>(*folder_, *temp_);
     auto closed = unnamed_->close();
     unnamed_.reset();
     if (!closed) return os_failure(closed.error());
@@ -138,6 +145,7 @@ Result<Ok> StagedFile::name(const std::string& name) {
   auto renamed = folder_->rename(*temp_, name);
   if (!renamed) return os_failure(renamed.error());
   temp_.reset();
+  removed_at_exit_.reset();
   return Ok{};
 }
 

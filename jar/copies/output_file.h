@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 
+#include "platform/exit_guard.h"
 #include "platform/file.h"
 #include "platform/folder.h"
 #include "zip/error.h"
@@ -15,7 +17,8 @@ namespace jar {
 // folder, that has not taken its name yet. Where the file system can make a
 // file without a name it has none until name() gives it one; elsewhere it
 // lies under a short hidden temporary name (".<8 hex digits>"). Let go
-// unnamed, it leaves nothing behind: the temporary name is removed. The
+// unnamed, it leaves nothing behind: the temporary name is removed, also when
+// a stop ends the process meanwhile (platform::exit_between_guards). The
 // folder must outlive it.
 class StagedFile {
  public:
@@ -42,6 +45,8 @@ class StagedFile {
   const platform::Folder* folder_;
   std::optional<platform::File> unnamed_;  // a file without a name, still open
   std::optional<std::string> temp_;        // the temporary name, while it has one
+  // Removes the temporary name if the process ends between guards meanwhile.
+  std::unique_ptr<platform::RemovedAtExit> removed_at_exit_;
 };
 
 }  // namespace jar

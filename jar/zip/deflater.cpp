@@ -44,13 +44,4 @@ Result<Ok> Deflater::append_deflated(std::span<const std::uint8_t> contents, Byt
   return Ok{};
 }
 
-Result<CompressedEntry> compress_entry(Deflater& deflater, std::span<const std::uint8_t> contents) {
-  CompressedEntry entry;
-  Result<Ok> deflated = deflater.append_deflated(contents, entry.deflated);
-  if (!deflated) return deflated.error();
-  entry.crc32 = libdeflate_crc32(0, contents.data(), contents.size());
-  entry.uncompressed_size = contents.size();
-  return entry;
-}
-
 }  // namespace jar

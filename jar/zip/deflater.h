@@ -11,8 +11,8 @@ struct libdeflate_compressor;
 namespace jar {
 
 // Raw Deflate at level 6 through libdeflate. The compressor keeps its match
-// tables inside, so every thread that compresses needs a Deflater of its own;
-// one Deflater serves any number of entries.
+// tables inside, so a Deflater serves one thread; it serves any number of
+// entries.
 class Deflater {
  public:
   // A compressor that cannot be had throws std::bad_alloc, as memory does.
@@ -30,18 +30,5 @@ class Deflater {
  private:
   libdeflate_compressor* compressor_;
 };
-
-// One entry made ready for an archive apart from it: its Deflate data, the
-// CRC-32 and the size of its contents.
-struct CompressedEntry {
-  std::uint32_t crc32 = 0;
-  std::uint64_t uncompressed_size = 0;
-  ByteBuffer deflated;
-};
-
-// The compress step of an entry, apart from any archive: it touches nothing
-// but its arguments, so entries can be compressed on several threads, each
-// with its own Deflater. Fails as append_deflated does.
-Result<CompressedEntry> compress_entry(Deflater& deflater, std::span<const std::uint8_t> contents);
 
 }  // namespace jar

@@ -61,16 +61,6 @@ Result<Ok> ZipWriter::add_entry(std::string_view name, const UtcTime& mtime,
   return Ok{};
 }
 
-Result<Ok> ZipWriter::add_compressed(std::string_view name, const UtcTime& mtime,
-                                     const CompressedEntry& compressed) {
-  Result<Ok> checked = check_entry(name);
-  if (!checked) return checked;
-  const std::size_t header_at = start_entry(name, mtime);
-  buffer_.insert(buffer_.end(), compressed.deflated.begin(), compressed.deflated.end());
-  end_entry(header_at, compressed.deflated.size(), compressed.crc32, compressed.uncompressed_size);
-  return Ok{};
-}
-
 Result<Ok> ZipWriter::add_raw(std::string_view name, const UtcTime& mtime, const RawEntry& raw) {
   Result<Ok> checked = check_entry(name);
   if (!checked) return checked;
@@ -122,9 +112,10 @@ void ZipWriter::put_directory() {
 }
 
 Result<ByteBuffer> ZipWriter::finish() {
+  const bool all_own = raw_.empty();
   Result<ArchivePieces> pieces = finish_pieces();
   if (!pieces) return pieces.error();
-  if (raw_.empty()) return std::move(pieces->own);
+  if (all_own) return std::move(pieces->own);
   ByteBuffer whole;
   whole.reserve(pieces->size);
   for (std::span<const std::uint8_t> piece : pieces->pieces) whole.insert(whole.end(), piece.begin(), piece.end());

@@ -48,9 +48,8 @@ struct ArchivePieces {
 // into the local header (no data descriptor). finish() adds the central
 // directory and end records and hands the buffer over.
 //
-// An entry is compressed straight into the buffer (add_entry), compressed
-// beforehand by compress_entry and then appended (add_compressed), or taken
-// raw from another archive (add_raw); all give the same bytes for the same
+// An entry is compressed straight into the buffer (add_entry), or taken raw
+// from another archive (add_raw): both give the same bytes for the same
 // contents. An archive with raw entries is handed over as pieces
 // (finish_pieces), their data not copied; finish() copies it in.
 class ZipWriter {
@@ -68,8 +67,6 @@ class ZipWriter {
   // name beyond 65,535 bytes fails with "File name is too long".
   Result<Ok> add_entry(std::string_view name, const UtcTime& mtime,
                        std::span<const std::uint8_t> contents);
-  Result<Ok> add_compressed(std::string_view name, const UtcTime& mtime,
-                            const CompressedEntry& compressed);
   // The data of a raw entry must outlive the pieces that finish_pieces gives.
   Result<Ok> add_raw(std::string_view name, const UtcTime& mtime, const RawEntry& raw);
   // Where the last entry added stands in the archive.

@@ -217,9 +217,11 @@ TEST(BatchFaults, FileSystemFailsAfterTheSecondCopy) {
 
 // The source fails to be read from the nth read (or open) of the batch on,
 // for n = 1, 2, ... until the failure comes too late to strike any copy.
-// Copies after the last one named are read ahead, so where in the batch the
-// failure strikes is not fixed; wherever it does, the batch shows the error
-// and leaves exactly the whole copies it reported, in order.
+// The source is opened once; copies after the first are assembled from copy 1
+// and read again only what its reader does not hold already (here nothing),
+// so a failure strikes before copy 1 is named or not at all. Wherever it
+// strikes, the batch shows the error and leaves exactly the whole copies it
+// reported, in order.
 TEST(BatchFaults, SourceFailsToBeReadPartWay) {
   const std::vector<SeamCase> cases = {
       {"source disk fails while read", platform::FaultPoint::Read, os_codes::kIoError,
@@ -266,8 +268,7 @@ TEST(BatchFaults, SourceFailsToBeReadPartWay) {
       most_copies = std::max(most_copies, k);
     }
     EXPECT_TRUE(all_written) << c.what;
-    // Some failure came after copies were named, not only before the first.
-    EXPECT_GE(most_copies, 1u) << c.what;
+    EXPECT_EQ(most_copies, 0u) << c.what;
   }
 }
 

@@ -6,13 +6,18 @@
 #include <sys/resource.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
+#include <span>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "copies/os_failure.h"
 #include "os_codes.h"
+#include "platform/exit_guard.h"
+#include "platform/fault_seam.h"
 #include "platform/file.h"
 #include "platform/folder.h"
 #include "platform/fs.h"
@@ -248,6 +253,85 @@ TEST(OutputFile, PartialWriteNeverReachesTheName) {
   EXPECT_EQ(written.error().text(), platform::os_error_text(EFBIG));
   EXPECT_EQ(read_file(dir / "game-1.jar"), old_bytes);
   EXPECT_EQ(dir.names(), std::vector<std::string>{"game-1.jar"});
+#endif
+}
+
+// A file in pieces, more than one gather write takes and some of them empty,
+// comes out as the pieces joined, either way.
+TEST(OutputFile, PiecesAreWrittenInOrder) {
+  const Bytes bytes = noise(300000, 9);
+  std::vector<std::span<const std::uint8_t>> pieces;
+  for (std::size_t at = 0, i = 0; at < bytes.size(); ++i) {
+    const std::size_t size = std::min<std::size_t>(i % 5 == 0 ? 0 : i % 97, bytes.size() - at);
+    pieces.emplace_back(bytes.data() + at, size);
+    at += size;
+  }
+  ASSERT_GT(pieces.size(), 2048u);
+  for (Way way : ways()) {
+    SCOPED_TRACE(name_of(way));
+    ScratchDir dir;
+    const WayTaken taken(way);
+    auto folder = platform::Folder::open(dir.path().string());
+    ASSERT_TRUE(folder.ok());
+    jar::Result<jar::StagedFile> staged = jar::StagedFile::write(*folder, pieces);
+    ASSERT_TRUE(staged.ok()) << staged.error().text();
+    ASSERT_TRUE(staged->name("game-1.jar").ok());
+    EXPECT_EQ(read_file(dir / "game-1.jar"), bytes);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"game-1.jar"});
+  }
+}
+
+#ifndef _WIN32
+// Ends the process between guards, as a stop that cannot wait does, at the
+// chosen file operation; with `named` the folder makes no file without a name.
+class ExitAt : public platform::FaultSeam {
+ public:
+  ExitAt(platform::FaultPoint point, bool named) : point_(point), named_(named) {}
+  std::optional<std::int32_t> due(platform::FaultPoint point) override {
+    if (named_ && point == platform::FaultPoint::CreateUnnamed) return os_codes::kUnsupported;
+    if (point == point_) platform::exit_between_guards(7);
+    return std::nullopt;
+  }
+
+ private:
+  platform::FaultPoint point_;
+  bool named_;
+};
+#endif
+
+// The process ends while a copy is being written or named: the name keeps
+// what it held and no temporary file is left, whichever way the copy goes.
+TEST(OutputFile, AnEndBetweenGuardsLeavesNoTemporary) {
+#ifdef _WIN32
+  SKIP_ON_WINDOWS("a forked child that the test ends mid-write");
+#else
+  struct Case {
+    const char* what;
+    platform::FaultPoint point;
+    bool named;
+  };
+  const Case cases[] = {
+      {"named, while written", platform::FaultPoint::Write, true},
+      {"named, while flushed", platform::FaultPoint::Sync, true},
+      {"named, while renamed", platform::FaultPoint::Rename, true},
+      {"unnamed, linked and not yet renamed", platform::FaultPoint::Rename, false},
+  };
+  const Bytes old_bytes = noise(100, 3);
+  for (const Case& c : cases) {
+    if (!c.named && ways().size() == 1) continue;
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    write_file(dir / "game-1.jar", old_bytes);
+    child_process::Child child([&] {
+      ExitAt seam(c.point, c.named);
+      platform::install_fault_seam(&seam);
+      (void)write_output_file(dir / "game-1.jar", noise(200000, 4));
+    });
+    const child_process::Ending ending = child.wait();
+    EXPECT_EQ(ending.exit_status, 7);
+    EXPECT_EQ(read_file(dir / "game-1.jar"), old_bytes);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"game-1.jar"});
+  }
 #endif
 }
 

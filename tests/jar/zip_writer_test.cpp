@@ -9,6 +9,7 @@
 #endif
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -117,26 +118,65 @@ TEST(ZipWriter, ArchivesOfTwoMomentsDifferOnlyInTimeAndDate) {
   EXPECT_EQ(first, second);
 }
 
-// Entries compressed apart, each with a compressor of its own as another
-// thread would, and appended give the archive that add_entry gives.
-TEST(ZipWriter, EntriesCompressedApartWriteTheSameBytes) {
+// Entries taken raw from an archive written earlier, at another time, give
+// the archive that add_entry gives, whether it is handed over whole or in
+// pieces that refer to the earlier archive's data; an entry compressed again
+// among them changes nothing.
+TEST(ZipWriter, EntriesTakenRawWriteTheSameBytes) {
   const std::vector<zip_walk::Expected> entries = {
       at_noon("META-INF/", {}), at_noon("a.txt", bytes_of("alpha")), at_noon("b.bin", noise(70000, 12345)),
       at_noon("c.txt", sample_text(300000, 3)), at_noon("ảnh", {})};
   jar::Deflater deflater;
-  jar::ZipWriter writer(deflater);
+  jar::ZipWriter earlier(deflater);
+  std::vector<jar::WrittenEntry> written;
   for (const zip_walk::Expected& e : entries) {
-    jar::Deflater own;
-    jar::Result<jar::CompressedEntry> compressed = jar::compress_entry(own, e.contents);
-    ASSERT_TRUE(compressed.ok()) << compressed.error().text();
-    EXPECT_EQ(compressed->crc32, zip_walk::crc_of(e.contents));
-    ASSERT_TRUE(writer.add_compressed(e.name, kNoon, *compressed).ok());
+    ASSERT_TRUE(earlier.add_entry(e.name, {2031, 11, 2, 23, 59, 58}, e.contents).ok());
+    written.push_back(earlier.last_entry());
   }
-  jar::Result<jar::ByteBuffer> archive = writer.finish();
-  ASSERT_TRUE(archive.ok());
-  const Bytes bytes(archive->begin(), archive->end());
-  EXPECT_EQ(bytes, write_archive(entries, kNoon));
-  zip_walk::expect_archive(bytes, entries);
+  jar::Result<jar::ByteBuffer> source = earlier.finish();
+  ASSERT_TRUE(source.ok());
+  const Bytes expected = write_archive(entries, kNoon);
+  for (const bool whole : {true, false}) {
+    SCOPED_TRACE(whole ? "whole" : "in pieces");
+    jar::ZipWriter writer(deflater);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      // The second entry is compressed again, as a copy's manifest is.
+      if (i == 1) {
+        ASSERT_TRUE(writer.add_entry(entries[i].name, kNoon, entries[i].contents).ok());
+        continue;
+      }
+      const jar::RawEntry raw{std::span<const std::uint8_t>(*source).subspan(written[i].data_offset,
+                                                                             written[i].compressed_size),
+                              written[i].crc32, written[i].uncompressed_size};
+      ASSERT_TRUE(writer.add_raw(entries[i].name, kNoon, raw).ok());
+    }
+    Bytes bytes;
+    if (whole) {
+      jar::Result<jar::ByteBuffer> archive = writer.finish();
+      ASSERT_TRUE(archive.ok());
+      bytes.assign(archive->begin(), archive->end());
+    } else {
+      jar::Result<jar::ArchivePieces> pieces = writer.finish_pieces();
+      ASSERT_TRUE(pieces.ok());
+      for (std::span<const std::uint8_t> piece : pieces->pieces) bytes.insert(bytes.end(), piece.begin(), piece.end());
+      EXPECT_EQ(bytes.size(), pieces->size);
+      EXPECT_LT(pieces->own.size(), 1000u);
+    }
+    EXPECT_EQ(bytes, expected);
+    zip_walk::expect_archive(bytes, entries);
+  }
+}
+
+// A raw entry too large for a local header's 32-bit sizes is refused before
+// anything is written, and the writer is closed.
+TEST(ZipWriter, RawEntryBeyondFourGiBIsRefused) {
+  jar::Deflater deflater;
+  jar::ZipWriter writer(deflater);
+  const Bytes data = {0x03, 0x00};
+  jar::Result<Ok> added = writer.add_raw("big", kNoon, jar::RawEntry{data, 0, std::uint64_t{1} << 32});
+  ASSERT_FALSE(added.ok());
+  EXPECT_EQ(added.error().text(), "Large file option has not been set");
+  EXPECT_FALSE(writer.finish().ok());
 }
 
 // The next copy's writer gets the last copy's buffer: what the buffer held
