@@ -9,12 +9,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 #include "app/refresh_status.h"
 #include "app/window_icon.h"
+#include "app/window_launcher.h"
+#include "app/window_status_channel.h"
 #include "assets/icon.h"
-#include "batch/batch_launcher.h"
 #include "batch/batch_texts.h"
 #include "platform/console.h"
 
@@ -56,20 +58,20 @@ int centred(int parent_size, int own_size) { return (parent_size - own_size) / 2
 
 // What the create button's callback is bound to for the whole run: the
 // three inputs it reads, the launcher that starts the batch, and the status
-// channel on which the window tells a batch that could not start.
+// line, which tells a press whose memory ran out.
 struct CreateButtonBinding {
   Fl_Input* file_name_input;
   Fl_Input* output_folder_input;
   Fl_Input* count_input;
   Fl_Box* status_line;
-  batch::BatchLauncher launcher;
+  WindowLauncher launcher;
 };
 
 namespace {
 
 void create_action(Fl_Widget*, void* data) {
   auto* binding = static_cast<CreateButtonBinding*>(data);
-  batch::StartOutcome started{batch::StartOutcome::Kind::Failed, {}};
+  std::optional<batch::StartOutcome> started;
   // The toolkit calls this from C code: the inputs' copies that cannot be
   // had end the press as a batch whose memory ran out.
   try {
@@ -81,8 +83,8 @@ void create_action(Fl_Widget*, void* data) {
   }
   // Without a worker the window cannot do its one job: as the command line
   // does, the program ends and says why on its error stream.
-  if (started.kind == batch::StartOutcome::Kind::CouldNotStart) {
-    platform::write_text(stderr, batch::texts::worker_not_started("jarclone", started.why));
+  if (started && started->kind == batch::StartOutcome::Kind::CouldNotStart) {
+    platform::write_text(stderr, batch::texts::worker_not_started("jarclone", started->why));
     std::exit(EXIT_FAILURE);
   }
 }
@@ -144,27 +146,27 @@ MainWindow::MainWindow() {
                      file_name_input, output_folder_label, output_folder_input, count_label,
                      count_input,     status_line, create_button};
 
-  status_text_ = std::make_shared<batch::StatusText>();
-  busy_flag_ = std::make_shared<batch::BusyFlag>();
+  status_text_ = std::make_shared<StatusText>();
+  busy_flag_ = std::make_shared<BusyFlag>();
   // A post wakes the event loop, which then runs the status refresh.
-  auto [producer, consumer] = batch::RefreshQueue::create([] { Fl::awake(); });
+  auto [producer, consumer] = RefreshQueue::create([] { Fl::awake(); });
 
-  batch::ButtonCalls button{[create_button] {
-                              Fl::lock();
-                              create_button->deactivate();
-                              Fl::unlock();
-                            },
-                            // The worker's last closing steps: the button back, one
-                            // more notification.
-                            [create_button, producer](batch::BatchOutcome) {
-                              Fl::lock();
-                              create_button->activate();
-                              Fl::unlock();
-                              producer.post();
-                            }};
+  ButtonCalls button{[create_button] {
+                       Fl::lock();
+                       create_button->deactivate();
+                       Fl::unlock();
+                     },
+                     // The worker's last closing steps: the button back, one
+                     // more notification.
+                     [create_button, producer](batch::BatchOutcome) {
+                       Fl::lock();
+                       create_button->activate();
+                       Fl::unlock();
+                       producer.post();
+                     }};
   create_button_binding_.reset(new CreateButtonBinding{
       file_name_input, output_folder_input, count_input, status_line,
-      batch::BatchLauncher(batch::window_status_channel(status_text_, producer), busy_flag_, std::move(button))});
+      WindowLauncher(window_status_channel(status_text_, producer), busy_flag_, std::move(button))});
   create_button->callback(create_action, create_button_binding_.get());
   on_enter(file_name_input, focus_next_input, output_folder_input);
   on_enter(output_folder_input, focus_next_input, count_input);

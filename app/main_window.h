@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "batch/busy_flag.h"
-#include "batch/status_text.h"
+#include "app/busy_flag.h"
+#include "app/status_text.h"
 
 class Fl_Box;
 class Fl_Button;
@@ -45,14 +45,14 @@ class MainWindow {
   MainWindow& operator=(const MainWindow&) = delete;
 
   const Widgets& widgets() const { return widgets_; }
-  const std::shared_ptr<batch::StatusText>& status_text() const { return status_text_; }
-  const std::shared_ptr<batch::BusyFlag>& busy_flag() const { return busy_flag_; }
+  const std::shared_ptr<StatusText>& status_text() const { return status_text_; }
+  const std::shared_ptr<BusyFlag>& busy_flag() const { return busy_flag_; }
 
  private:
   Widgets widgets_{};
   std::unique_ptr<Fl_Double_Window> window_;
-  std::shared_ptr<batch::StatusText> status_text_;
-  std::shared_ptr<batch::BusyFlag> busy_flag_;
+  std::shared_ptr<StatusText> status_text_;
+  std::shared_ptr<BusyFlag> busy_flag_;
   std::unique_ptr<CreateButtonBinding> create_button_binding_;
   std::unique_ptr<StatusRefresh> refresh_;
 };

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "batch/refresh_queue.h"
-#include "batch/status_text.h"
+#include "app/refresh_queue.h"
+#include "app/status_text.h"
 
 class Fl_Box;
 
@@ -13,9 +13,9 @@ namespace app {
 
 // What the status refresh holds for the whole run.
 struct StatusRefresh {
-  batch::RefreshQueue::Consumer refresh_queue;
+  RefreshQueue::Consumer refresh_queue;
   Fl_Box* status_line;
-  std::shared_ptr<batch::StatusText> status_text;
+  std::shared_ptr<StatusText> status_text;
 };
 
 // What the status line shows for a status text: "Trạng thái: " before it.

@@ -1,13 +1,10 @@
 #pragma once
 
 #include <functional>
-#include <memory>
-#include <stop_token>
-#include <string>
 
-#include "batch/busy_flag.h"
+#include "batch/batch_inputs.h"
 #include "batch/set_status.h"
-#include "midlet/copy_naming.h"
+#include "batch/stop_flag.h"
 
 namespace batch {
 
@@ -19,21 +16,18 @@ enum class BatchOutcome {
   NameRefused,  // the name template gives no usable name; nothing was touched
 };
 
-// What one worker receives and owns for its whole life. The texts are copies
-// of the inputs as typed; later edits do not reach a running batch.
+// What one batch receives and owns for its whole life: what every front end
+// gives. The inputs are copies of what was typed; later edits do not reach a
+// running batch.
 struct BatchRequest {
-  std::string file_name;
-  std::string output_folder;
-  std::string count_text;
+  BatchInputs inputs;
   StatusChannel status;
-  std::shared_ptr<BusyFlag> busy_flag;
-  // The front end's part of the closing steps: the window re-activates its
-  // button under the toolkit lock and posts one last notification; the
-  // command line keeps the outcome.
+  // Asked when the program closes: the batch stops at the next entry or copy.
+  StopFlag stop;
+  // The front end's closing step, run once as the batch ends, whatever its
+  // ending: the window clears its busy flag, re-activates its button and
+  // posts one last notification; the command line keeps the outcome.
   std::function<void(BatchOutcome)> batch_ended;
-  // Set when the program closes: the worker stops at the next entry or copy.
-  std::stop_token stop;
-  jar::CopyOptions options;
 };
 
 }  // namespace batch

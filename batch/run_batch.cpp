@@ -30,11 +30,11 @@ void show_folder_failure(const StatusChannel& status, const FolderError& error) 
 // The main sequence; every return is an ending whose message is already shown.
 BatchOutcome write_batch(const BatchRequest& request) {
   const StatusChannel& status = request.status;
-  Result<std::string, SourceMissing> source = find_source_jar(request.file_name);
+  Result<std::string, SourceMissing> source = find_source_jar(request.inputs.file_name);
   if (!source) {
     // Without a working folder no candidate could be tried: not found either.
     set_failure(status, std::string(texts::kSourceMissing));
-    BatchNote looked{BatchNote::Kind::SourceNotFound, {}, source_candidates(request.file_name)};
+    BatchNote looked{BatchNote::Kind::SourceNotFound, {}, source_candidates(request.inputs.file_name)};
     if (source.error() == SourceMissing::NoCandidate) {
       if (auto folder = platform::current_dir()) looked.folder = jar::to_valid_utf8(*folder);
     }
@@ -45,7 +45,7 @@ BatchOutcome write_batch(const BatchRequest& request) {
   // The batch copies the file found now, and no other that may take its name.
   jar::Result<jar::SourceJar> found = jar::SourceJar::note(*source);
 
-  std::optional<std::uint64_t> count = parse_count(request.count_text);
+  std::optional<std::uint64_t> count = parse_count(request.inputs.count_text);
   if (!count) {
     set_failure(status, std::string(texts::kCountInvalid));
     return BatchOutcome::Failed;
@@ -59,7 +59,7 @@ BatchOutcome write_batch(const BatchRequest& request) {
   // told. A source that cannot be read here fails its first copy instead,
   // unless the template needs its name.
   bool manifest_signed = false;
-  const bool templated = !request.options.name_template.empty();
+  const bool templated = !request.inputs.options.name_template.empty();
   std::optional<std::vector<std::uint8_t>> manifest_read;
   std::optional<std::span<const std::uint8_t>> bytes;
   if (found) {
@@ -70,7 +70,7 @@ BatchOutcome write_batch(const BatchRequest& request) {
     }
     if (manifest && manifest->has_value()) bytes.emplace(manifest_read.emplace(std::move(**manifest)));
     jar::Result<jar::CopyNaming> naming =
-        templated ? jar::name_copies(platform::file_name_of(*source), request.options, bytes, {}, *count)
+        templated ? jar::name_copies(platform::file_name_of(*source), request.inputs.options, bytes, {}, *count)
                   : jar::CopyNaming{};
     if (!naming) {
       set_failure(status, texts::failed(naming.error().text()));
@@ -88,7 +88,7 @@ BatchOutcome write_batch(const BatchRequest& request) {
   if (request.stop.stop_requested()) return BatchOutcome::Stopped;
   // A missing JAD must end the batch before the folder is touched.
   std::vector<std::uint8_t> jad;
-  if (request.options.jad) {
+  if (request.inputs.options.jad) {
     auto read = jar::read_jad(jar::jad_path_of(*source));
     if (!read) {
       set_failure(status, texts::failed(read.error().text()));
@@ -97,7 +97,7 @@ BatchOutcome write_batch(const BatchRequest& request) {
     jad = std::move(read).value();
     // The JAD's localised names come from the template too.
     jar::Result<jar::CopyNaming> naming =
-        templated ? jar::name_copies(platform::file_name_of(*source), request.options, bytes, jad, *count)
+        templated ? jar::name_copies(platform::file_name_of(*source), request.inputs.options, bytes, jad, *count)
                   : jar::CopyNaming{};
     if (!naming) {
       set_failure(status, texts::failed(naming.error().text()));
@@ -116,7 +116,7 @@ BatchOutcome write_batch(const BatchRequest& request) {
   auto stop_requested = [&request] { return request.stop.stop_requested(); };
   // The folder stays open and locked against other batches until the last
   // copy is in; every copy goes into it, whatever becomes of its path.
-  auto folder = prepare_output_folder(request.output_folder, *found, *count, request.options.jad);
+  auto folder = prepare_output_folder(request.inputs.output_folder, *found, *count, request.inputs.options.jad);
   if (!folder) {
     show_folder_failure(status, folder.error());
     return BatchOutcome::Failed;
@@ -139,7 +139,7 @@ BatchOutcome write_batch(const BatchRequest& request) {
     clearing_failed = cleared.error();
     return cleared.error().error;
   };
-  auto written = jar::write_copies(*found, folder->folder, *count, hooks, request.options, jad);
+  auto written = jar::write_copies(*found, folder->folder, *count, hooks, request.inputs.options, jad);
   if (written && *written == jar::CopiesEnd::Stopped) return BatchOutcome::Stopped;
   if (!written && clearing_failed) {
     show_folder_failure(status, *clearing_failed);
@@ -179,7 +179,6 @@ void run_batch(BatchRequest request) {
   } catch (...) {
     show_caught(request.status, jar::caught_error());
   }
-  request.busy_flag->set(false);
   try {
     if (request.batch_ended) request.batch_ended(outcome);
   } catch (...) {

@@ -4,9 +4,9 @@
 
 namespace batch {
 
-// One whole batch, on the worker thread: find the source JAR, check the
+// One whole batch, on the calling thread: find the source JAR, check the
 // count, prepare the output folder, write the copies, report every stage;
-// then, on every path, clear the busy flag and hand the end to the front end.
+// then, on every path, hand the end to the front end's closing step.
 void run_batch(BatchRequest request);
 
 }  // namespace batch

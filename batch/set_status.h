@@ -1,14 +1,11 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "batch/copy_progress.h"
-#include "batch/refresh_queue.h"
-#include "batch/status_text.h"
 
 namespace batch {
 
@@ -39,8 +36,8 @@ struct BatchNote {
 };
 
 // The one way a batch reports to its front end. Each front end fills it its
-// own way: the window keeps the shared status text and posts on the refresh
-// queue (window_status_channel); the command line prints the messages.
+// own way: the window keeps its status text and posts on its refresh queue
+// (app/window_status_channel.h); the command line prints the messages.
 // `show` runs on the thread that sets the message, one message at a time in
 // order. `note` may come more than once for the same kind, and from any
 // thread that works on the copies.
@@ -48,10 +45,6 @@ struct StatusChannel {
   std::function<void(const StatusMessage&)> show;
   std::function<void(const BatchNote&)> note;
 };
-
-// The window's side: each message replaces the status text under its lock,
-// and then exactly one notification is posted on the refresh queue.
-StatusChannel window_status_channel(std::shared_ptr<StatusText> status_text, RefreshQueue::Producer refresh_queue);
 
 // A message of a batch that goes on.
 void set_status(const StatusChannel& channel, std::string text, std::optional<CopyProgress> progress = std::nullopt);

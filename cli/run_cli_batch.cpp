@@ -1,6 +1,5 @@
 #include "cli/run_cli_batch.h"
 
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -32,14 +31,12 @@ int run_cli_batch(const batch::BatchInputs& inputs, bool plain) {
   batch::BatchLauncher launcher(
       batch::StatusChannel{[&printer](const batch::StatusMessage& message) { printer.print(message); },
                            [&printer](const batch::BatchNote& note) { printer.note(note); }},
-      std::make_shared<batch::BusyFlag>(),
-      batch::ButtonCalls{{}, [&outcome](batch::BatchOutcome o) {
-                           outcome = o;
-                           platform::notify_work_ended();
-                         }});
+      [&outcome](batch::BatchOutcome o) {
+        outcome = o;
+        platform::notify_work_ended();
+      });
+  // The options refused an empty file name or count before.
   const batch::StartOutcome started = launcher.start(inputs);
-  // The options were read before: a refusal here has no cause left to name.
-  if (started.kind == batch::StartOutcome::Kind::Refused) return exit_code(ExitStatus::Usage);
   if (started.kind == batch::StartOutcome::Kind::CouldNotStart) {
     platform::write_text(stderr, batch::texts::worker_not_started(texts::kProgram, started.why));
     return exit_code(ExitStatus::Failed);

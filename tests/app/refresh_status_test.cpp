@@ -13,6 +13,7 @@
 
 #include "app/app_fixtures.h"
 #include "app/main_window.h"
+#include "app/window_status_channel.h"
 #include "batch/set_status.h"
 #include "support/batch_fixtures.h"
 #include "support/scratch_dir.h"
@@ -22,19 +23,19 @@ namespace {
 // A status line and the refresh's held values, without a window.
 struct Line {
   Line() {
-    auto [p, c] = batch::RefreshQueue::create();
+    auto [p, c] = app::RefreshQueue::create();
     producer.emplace(p);
     box.copy_label("Trạng thái: Sẵn sàng");
     refresh.emplace(app::StatusRefresh{std::move(c), &box, status_text});
   }
   void set_and_post(const std::string& text) {
-    batch::set_status(batch::window_status_channel(status_text, *producer), text);
+    batch::set_status(app::window_status_channel(status_text, *producer), text);
   }
   std::string label() const { return box.label(); }
 
   Fl_Box box{0, 0, 180, 20};
-  std::shared_ptr<batch::StatusText> status_text = std::make_shared<batch::StatusText>();
-  std::optional<batch::RefreshQueue::Producer> producer;
+  std::shared_ptr<app::StatusText> status_text = std::make_shared<app::StatusText>();
+  std::optional<app::RefreshQueue::Producer> producer;
   std::optional<app::StatusRefresh> refresh;
 };
 

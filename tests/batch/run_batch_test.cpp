@@ -1,9 +1,6 @@
 #include "batch/run_batch.h"
 
 #include <gtest/gtest.h>
-#ifdef __GLIBC__
-#include <pthread.h>
-#endif
 
 #include <atomic>
 #include <cerrno>
@@ -24,6 +21,7 @@
 #include "platform/os_error.h"
 #include "support/batch_fixtures.h"
 #include "support/fake_front_end.h"
+#include "support/no_new_threads.h"
 #include "support/scratch_dir.h"
 #include "support/tool_run.h"
 #include "support/whole_copies.h"
@@ -97,13 +95,8 @@ TEST(RunBatch, MessagesOfEveryEnding) {
     Messages expected{"Đang kiểm tra file..."};
     for (const std::string& m : c.after_check) expected.push_back(with_cwd(m, folder));
     EXPECT_EQ(harness.messages(), expected);
-    EXPECT_EQ(harness.status_text->get(), expected.back());
-    // One post per message, and one more from the closing steps.
-    EXPECT_EQ(harness.posts_taken(), static_cast<int>(expected.size()) + 1);
     EXPECT_EQ(harness.outcome, c.outcome);
-    EXPECT_EQ(harness.deactivated, 1);
     EXPECT_EQ(harness.ended, 1);
-    EXPECT_FALSE(harness.busy_flag->get());
   }
 }
 
@@ -149,7 +142,7 @@ TEST(RunBatch, CopiesLandInTheFolderAndReadBack) {
   FakeFrontEnd harness;
   ASSERT_TRUE(harness.press("game.jar", "a/b/c", "3"));
   harness.wait();
-  ASSERT_EQ(harness.outcome, BatchOutcome::Done) << harness.status_text->get();
+  ASSERT_EQ(harness.outcome, BatchOutcome::Done) << harness.last_message();
   EXPECT_EQ(expect_only_whole_copies(dir.path() / "a/b/c"), 3u);
 }
 
@@ -161,7 +154,7 @@ TEST(RunBatch, EmptyFolderTextWritesIntoTheWorkingFolderAndDeletesNothing) {
   FakeFrontEnd harness;
   ASSERT_TRUE(harness.press("game", "", "2"));
   harness.wait();
-  ASSERT_EQ(harness.outcome, BatchOutcome::Done) << harness.status_text->get();
+  ASSERT_EQ(harness.outcome, BatchOutcome::Done) << harness.last_message();
   EXPECT_EQ(names_in(dir.path()),
             (std::set<std::string>{"game.jar", "old-1.jar", "game-1.jar", "game-2.jar"}));
 }
@@ -174,7 +167,7 @@ TEST(RunBatch, EarlierCopiesAreGoneBeforeTheNewOnesAreWritten) {
     FakeFrontEnd first;
     ASSERT_TRUE(first.press("game", "out", "4"));
     first.wait();
-    ASSERT_EQ(first.outcome, BatchOutcome::Done) << first.status_text->get();
+    ASSERT_EQ(first.outcome, BatchOutcome::Done) << first.last_message();
   }
   write_file(dir.path() / "out/keep.txt", "mine");
   write_file(dir.path() / "out/sub/game-1.jar", batch_fixtures::our_layout_archive().bytes());
@@ -186,7 +179,7 @@ TEST(RunBatch, EarlierCopiesAreGoneBeforeTheNewOnesAreWritten) {
   };
   ASSERT_TRUE(second.press("game", "out", "2"));
   second.wait();
-  ASSERT_EQ(second.outcome, BatchOutcome::Done) << second.status_text->get();
+  ASSERT_EQ(second.outcome, BatchOutcome::Done) << second.last_message();
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0], (std::set<std::string>{"keep.txt", "sub", "game-1.jar"}));
   EXPECT_EQ(names_in(dir.path() / "out"),
@@ -194,59 +187,8 @@ TEST(RunBatch, EarlierCopiesAreGoneBeforeTheNewOnesAreWritten) {
   EXPECT_TRUE(fs::exists(dir.path() / "out/sub/game-1.jar"));
 }
 
-TEST(BatchLauncher, IgnoresAPressWithoutNameOrCountOrWhileBusy) {
-  struct Press {
-    const char* what;
-    std::string file_name, output_folder, count_text;
-    bool busy;
-  };
-  const Press presses[] = {
-      {"empty name", "", "out", "3", false},
-      {"empty count", "game", "out", "", false},
-      {"both empty", "", "", "", false},
-      {"busy", "game", "out", "3", true},
-  };
-  for (const Press& p : presses) {
-    SCOPED_TRACE(p.what);
-    FakeFrontEnd harness;
-    harness.status_text->set("Đã tạo xong 1 file!");
-    harness.busy_flag->set(p.busy);
-    EXPECT_FALSE(harness.press(p.file_name, p.output_folder, p.count_text));
-    harness.wait();
-    EXPECT_TRUE(harness.messages().empty());
-    EXPECT_EQ(harness.posts_taken(), 0);
-    EXPECT_EQ(harness.deactivated, 0);
-    EXPECT_EQ(harness.ended, 0);
-    EXPECT_EQ(harness.status_text->get(), "Đã tạo xong 1 file!");
-    EXPECT_EQ(harness.busy_flag->get(), p.busy);
-  }
-}
-
-TEST(BatchLauncher, SecondPressDuringABatchIsIgnoredAndLaterOnesStart) {
-  ScratchDir dir;
-  write_file(dir.path() / "game.jar", batch_fixtures::small_jar());
-  ScopedCwd cwd(dir.path());
-  FakeFrontEnd harness;
-  std::atomic<bool> release{false};
-  harness.on_message = [&](const std::string& message) {
-    if (message.starts_with("Đã tìm thấy file: ")) {
-      while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  };
-  ASSERT_TRUE(harness.press("game", "out", "1"));
-  EXPECT_TRUE(harness.busy_flag->get());
-  EXPECT_FALSE(harness.press("game", "out", "1"));
-  release = true;
-  harness.wait();
-  EXPECT_EQ(harness.ended, 1);
-  ASSERT_TRUE(harness.press("game", "out", "1"));
-  harness.wait();
-  EXPECT_EQ(harness.ended, 2);
-  EXPECT_EQ(harness.deactivated, 2);
-}
-
 // A system that gives no thread: the launcher says so and ends nothing; the
-// busy flag and the button are given back, and a later press starts.
+// closing step runs, and a later start starts.
 TEST(BatchLauncher, AWorkerThatCannotStartIsToldAndEndsNothing) {
 #ifndef __GLIBC__
   GTEST_SKIP() << "needs glibc's default thread attributes";
@@ -256,23 +198,12 @@ TEST(BatchLauncher, AWorkerThatCannotStartIsToldAndEndsNothing) {
   ScopedCwd cwd(dir.path());
   FakeFrontEnd harness;
 
-  // Every new thread asks for a stack larger than the address space.
-  pthread_attr_t usual;
-  ASSERT_EQ(pthread_getattr_default_np(&usual), 0);
-  pthread_attr_t too_large;
-  ASSERT_EQ(pthread_attr_init(&too_large), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&too_large, std::size_t{1} << 47), 0);
-  ASSERT_EQ(pthread_setattr_default_np(&too_large), 0);
-  const batch::StartOutcome started = harness.start("game", "out", "1");
-  ASSERT_EQ(pthread_setattr_default_np(&usual), 0);
-  pthread_attr_destroy(&too_large);
-  pthread_attr_destroy(&usual);
-
-  EXPECT_EQ(started.kind, batch::StartOutcome::Kind::CouldNotStart);
-  EXPECT_FALSE(started.why.empty());
+  std::optional<batch::StartOutcome> started;
+  ASSERT_TRUE(with_no_new_threads([&] { started = harness.start("game", "out", "1"); }));
+  ASSERT_TRUE(started);
+  EXPECT_EQ(started->kind, batch::StartOutcome::Kind::CouldNotStart);
+  EXPECT_FALSE(started->why.empty());
   EXPECT_EQ(harness.messages(), Messages{});
-  EXPECT_FALSE(harness.busy_flag->get());
-  EXPECT_EQ(harness.deactivated, 1);
   EXPECT_EQ(harness.ended, 1);
   EXPECT_EQ(harness.outcome, BatchOutcome::Failed);
   EXPECT_FALSE(fs::exists(dir.path() / "out"));
@@ -308,7 +239,7 @@ TEST(BatchLauncher, StopEndsTheBatchAtABoundaryWithoutPartialCopies) {
   harness.wait();
 
   EXPECT_EQ(harness.outcome, BatchOutcome::Stopped);
-  EXPECT_FALSE(harness.busy_flag->get());
+  EXPECT_EQ(harness.ended, 1);
   Messages messages = harness.messages();
   ASSERT_FALSE(messages.empty());
   EXPECT_TRUE(messages.back().starts_with("Đang tạo ")) << messages.back();
@@ -544,7 +475,7 @@ TEST(RunBatch, ClearingTakesOnlyOurCopiesAndNeverTheSource) {
     FakeFrontEnd harness;
     ASSERT_TRUE(harness.press("game", "out", c.count_text));
     harness.wait();
-    EXPECT_EQ(harness.outcome, BatchOutcome::Done) << harness.status_text->get();
+    EXPECT_EQ(harness.outcome, BatchOutcome::Done) << harness.last_message();
     EXPECT_EQ(names_in(dir.path() / "out"), c.names_after);
     EXPECT_EQ(fs::symlink_status(dir.path() / "game.jar").type(), fs::file_type::regular);
     EXPECT_EQ(read_file(dir.path() / "game.jar"), source);
@@ -596,7 +527,7 @@ TEST(RunBatch, ASecondBatchIntoTheSameFolderEndsAtOnce) {
     EXPECT_EQ(second.outcome, BatchOutcome::Failed);
     EXPECT_TRUE(after_second.contains("game-1.jar"));
     EXPECT_FALSE(after_second.contains("game-2.jar"));
-    EXPECT_EQ(first.outcome, BatchOutcome::Done) << first.status_text->get();
+    EXPECT_EQ(first.outcome, BatchOutcome::Done) << first.last_message();
     for (const char* name : {"game-1.jar", "game-2.jar", "game-3.jar"}) {
       EXPECT_TRUE(fs::is_regular_file(folder / name)) << name;
     }
@@ -616,7 +547,7 @@ TEST(RunBatch, TheFolderIsFreeAgainWhenTheBatchEnds) {
     FakeFrontEnd harness;
     ASSERT_TRUE(harness.press(name, "out", "2"));
     harness.wait();
-    EXPECT_EQ(harness.outcome, outcome) << harness.status_text->get();
+    EXPECT_EQ(harness.outcome, outcome) << harness.last_message();
   }
   EXPECT_TRUE(batch_fixtures::held_folder("out"));
 }

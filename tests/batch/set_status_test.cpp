@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "batch/status_text.h"
 #include "support/batch_fixtures.h"
 #include "support/fake_front_end.h"
 #include "support/scratch_dir.h"
@@ -20,29 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace zb = zip_builder;
 using batch::BatchNote;
-using batch::RefreshQueue;
 using batch_fixtures::ScopedCwd;
-
-TEST(SetStatus, TheWindowsChannelReplacesTheTextThenPostsOnce) {
-  auto status_text = std::make_shared<batch::StatusText>();
-  EXPECT_EQ(status_text->get(), "Sẵn sàng");
-  std::optional<batch::RefreshQueue::Consumer> consumer;
-  std::vector<std::string> seen_at_wake;
-  auto queue = RefreshQueue::create([&] { seen_at_wake.push_back(status_text->get()); });
-  consumer.emplace(std::move(queue.second));
-  const batch::StatusChannel channel = batch::window_status_channel(status_text, queue.first);
-
-  batch::set_status(channel, "Đang tạo 1/2", batch::CopyProgress{1, 2});
-  batch::set_failure(channel, "");
-  // Notes have no place in the window: told to it, they change nothing.
-  batch::tell(channel, batch::BatchNote{batch::BatchNote::Kind::SignatureLeftOut, {}, {}});
-  EXPECT_EQ(status_text->get(), "");
-  // The text was already replaced when each post woke the consumer.
-  EXPECT_EQ(seen_at_wake, (std::vector<std::string>{"Đang tạo 1/2", ""}));
-  EXPECT_TRUE(consumer->take());
-  EXPECT_TRUE(consumer->take());
-  EXPECT_FALSE(consumer->take());
-}
 
 TEST(SetStatus, EachMessageReachesTheFrontEndWithWhatGoesBesideIt) {
   std::vector<batch::StatusMessage> shown;

@@ -6,14 +6,14 @@
 
 #include "batch/batch_texts.h"
 
-namespace batch {
+namespace app {
 
 // The current status message, without the prefix that the window's status
 // line puts before it.
 // Holders take the lock only to copy or replace the whole text.
 class StatusText {
  public:
-  explicit StatusText(std::string initial = std::string(texts::kReady)) : text_(std::move(initial)) {}
+  explicit StatusText(std::string initial = std::string(batch::texts::kReady)) : text_(std::move(initial)) {}
   std::string get() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return text_;
@@ -28,4 +28,4 @@ class StatusText {
   std::string text_;
 };
 
-}  // namespace batch
+}  // namespace app

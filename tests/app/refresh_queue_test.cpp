@@ -1,4 +1,4 @@
-#include "batch/refresh_queue.h"
+#include "app/refresh_queue.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "batch/busy_flag.h"
-
 namespace {
 
-using batch::RefreshQueue;
+using app::RefreshQueue;
 
 TEST(RefreshQueue, EveryPostIsTakenOnceAndTakeNeverWaits) {
   auto [producer, consumer] = RefreshQueue::create();
@@ -56,15 +54,6 @@ TEST(RefreshQueue, ManyProducerThreadsLoseNothing) {
   for (std::thread& thread : threads) thread.join();
   while (consumer.take()) ++taken;
   EXPECT_EQ(taken, kThreads * kPosts);
-}
-
-TEST(BusyFlag, StartsFalseAndHoldsWhatWasSet) {
-  batch::BusyFlag busy;
-  EXPECT_FALSE(busy.get());
-  busy.set(true);
-  EXPECT_TRUE(busy.get());
-  busy.set(false);
-  EXPECT_FALSE(busy.get());
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <utility>
 
-namespace batch {
+namespace app {
 
 // A first-in-first-out queue of notifications that carry no data: "the status
 // text may have changed". Any number of producers post; one consumer takes.
@@ -58,4 +58,4 @@ class RefreshQueue::Consumer {
   std::shared_ptr<Shared> shared_;
 };
 
-}  // namespace batch
+}  // namespace app

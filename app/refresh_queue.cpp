@@ -1,6 +1,6 @@
-#include "batch/refresh_queue.h"
+#include "app/refresh_queue.h"
 
-namespace batch {
+namespace app {
 
 std::pair<RefreshQueue::Producer, RefreshQueue::Consumer> RefreshQueue::create(
     std::function<void()> wake) {
@@ -34,4 +34,4 @@ bool RefreshQueue::Consumer::take() {
   return true;
 }
 
-}  // namespace batch
+}  // namespace app
