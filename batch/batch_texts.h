@@ -70,6 +70,16 @@ inline std::string copy_of_another_source(std::string_view name, std::string_vie
   return std::string(name) + " is a copy of another source, not of " + std::string(source_file) +
          "; move or delete that source's copies, or choose another output folder";
 }
+// A file that a copy, or a copy's JAD, would replace, which no batch of
+// this source wrote: the user's own, or another tool's.
+inline std::string not_a_copy(std::string_view name, std::string_view source_file) {
+  return std::string(name) + " is not a copy of " + std::string(source_file) +
+         "; move or delete it, or choose another output folder";
+}
+inline std::string not_a_copys_jad(std::string_view name, std::string_view source_file) {
+  return std::string(name) + " is not the JAD of a copy of " + std::string(source_file) +
+         "; move or delete it, or choose another output folder";
+}
 inline std::string folder_in_the_way(std::string_view name) {
   return std::string(name) + " is a folder; a copy goes under that name";
 }

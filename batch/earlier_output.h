@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/copy_entries.h"
 #include "copies/source_jar.h"
 #include "platform/folder.h"
 #include "platform/fs.h"
@@ -50,19 +51,34 @@ struct EarlierOutput {
   // temporary name that describes one of those copies.
   std::vector<EarlierFile> files;
   // The lowest-numbered copy name that holds one of our copies of another
-  // source: a copy that this batch would delete or replace.
+  // source, as the folder lists it: a copy that this batch would delete or
+  // replace.
   std::optional<std::string> foreign;
+  // The lowest name that copies 1..count take (with their JADs, `jads`)
+  // where a regular file stands that is none of this source's copies nor the
+  // JAD an earlier batch wrote beside one: a file that writing the copies
+  // would replace. Our copies of another source are among them.
+  std::optional<CopyEntry> not_ours;
 };
 
-// Looks at every name of the folder's listing `names` for the source's
-// earlier output. With `clearing` off (the working folder, which is never
-// cleared) only the names copies 1..count take are looked at, for copies of
-// another source, and nothing is listed to delete. A copy is this source's
-// when jar::SourceContents says so; the source's directory is read at the
-// first copy to check, and a source that cannot be read fails with its
-// error.
+// What a batch does to the folder's copy names.
+struct BatchScope {
+  std::uint64_t count;  // copies 1..count are written
+  bool jads;            // each with its JAD
+  bool clearing;        // earlier output is deleted; off in the working folder
+};
+
+// Looks at the folder for the source's earlier output: at the copy names it
+// finds entries under (`entries`, copy_entries of the listing) and at the
+// listing's temporary names (`names`). With clearing off (the working
+// folder, which is never cleared) only the names copies 1..count take are
+// looked at, for what they would replace, and nothing is listed to delete.
+// A copy is this source's when jar::SourceContents says so; the source's
+// directory is read at the first copy to check, and a source that cannot be
+// read fails with its error. Every file is read at most twice, whatever the
+// folder holds.
 jar::Result<EarlierOutput> find_earlier_output(const platform::Folder& folder, const std::vector<std::string>& names,
-                                               const jar::SourceJar& source, const SourceFiles& source_files,
-                                               std::uint64_t count, bool clearing);
+                                               const std::vector<CopyEntry>& entries, const jar::SourceJar& source,
+                                               const SourceFiles& source_files, const BatchScope& scope);
 
 }  // namespace batch

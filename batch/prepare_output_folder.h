@@ -17,8 +17,9 @@ namespace batch {
 struct FolderError {
   enum class Kind {
     Folder,  // no usable folder, another batch works in it, a copy's name
-             // cannot be had in it, or it holds another source's copies
-             // there: shown as texts::folder_failed
+             // cannot be had in it, or it holds another source's copies or
+             // files no batch of this source wrote there: shown as
+             // texts::folder_failed
     Source,  // the folder is fine, but the source (its JAR or its JAD) is in
              // the copies' way, or cannot be read to tell its copies: shown
              // as texts::failed
@@ -46,11 +47,17 @@ struct PreparedFolder {
 //    or any other entry that is no regular file or link; a copy name past the
 //    file system's limit, for the largest k;
 // 3. finds this source's earlier output (find_earlier_output; none when the
-//    text is empty) and refuses a folder where one of our copies of another
-//    source would be deleted or replaced.
+//    text is empty) and, unless `force`, refuses a folder where one of our
+//    copies of another source would be deleted or replaced, then one where a
+//    copy (or its JAD, with `jads`) would replace a regular file that is
+//    none of this source's copies nor the JAD beside one. With `force` those
+//    files are replaced and nothing else is deleted.
+// A copy's name is looked up through the folder, as its file system finds
+// it: where the file system ignores letter case, "snake-1.jar" stands under
+// the name of "Snake.jar"'s copy 1.
 Result<PreparedFolder, FolderError> prepare_output_folder(const std::string& output_folder,
                                                           const jar::SourceJar& source, std::uint64_t count,
-                                                          bool jads = false);
+                                                          bool jads = false, bool force = false);
 
 // How clearing ended when nothing failed.
 enum class Cleared { All, Stopped };

@@ -116,7 +116,8 @@ BatchOutcome write_batch(const BatchRequest& request) {
   auto stop_requested = [&request] { return request.stop.stop_requested(); };
   // The folder stays open and locked against other batches until the last
   // copy is in; every copy goes into it, whatever becomes of its path.
-  auto folder = prepare_output_folder(request.inputs.output_folder, *found, *count, request.inputs.options.jad);
+  auto folder = prepare_output_folder(request.inputs.output_folder, *found, *count, request.inputs.options.jad,
+                                      request.inputs.options.force);
   if (!folder) {
     show_folder_failure(status, folder.error());
     return BatchOutcome::Failed;

@@ -28,7 +28,8 @@ const std::string kHelp =
     "               then with \".jar\" added, or without its trailing \".jar\"\n"
     "OUTPUT_FOLDER  created when missing; copies this tool wrote there before are\n"
     "               deleted first; \"\" writes into the current folder and deletes\n"
-    "               nothing\n"
+    "               nothing; a file under a copy's name that is no copy of\n"
+    "               FILE_NAME ends the run before anything is touched\n"
     "COUNT          1 to 18446744073709551615, an optional leading \"+\"\n"
     "\n"
     "Options, anywhere on the line (\"--\" ends them, so that a FILE_NAME may\n"
@@ -50,6 +51,9 @@ const std::string kHelp =
     "               {k}; a name that comes out empty, with a control character,\n"
     "               or longer than 59 bytes (one manifest line) is refused, and\n"
     "               so is {name} for a source without a MIDlet-Name\n"
+    "--force        replace any file under a copy's name (NAME-k.jar, and NAME-k.jad\n"
+    "               with --jad), also one that is no copy of FILE_NAME: the user's\n"
+    "               own, another tool's, another game's copy; other files stay\n"
     "-h, --help     print this help and exit\n"
     "-V, --version  print the version and the licence and exit\n"
     "\n"
@@ -70,6 +74,7 @@ const std::string kHelp =
     "  jarclone-cli game.jar out 5\n"
     "  jarclone-cli game.jar out 5 --jad --label   # out/game-1.jar, game-1.jad, ...\n"
     "  jarclone-cli game.jar out 3 --name '{name} {k}'   # \"Snake 1\", \"Snake 2\", ...\n"
+    "  jarclone-cli --force game.jar out 3         # over any out/game-2.jar\n"
     "  jarclone-cli -- -game.jar out 3             # a name that begins with \"-\"\n";
 
 const std::string kVersion =

@@ -42,6 +42,8 @@ Result<Options, UsageError> parse_options(int argc, const char* const* argv) {
       options.inputs.options.jad = true;
     } else if (argument == "--label") {
       options.inputs.options.label = true;
+    } else if (argument == "--force") {
+      options.inputs.options.force = true;
     } else if (argument == kNameOption) {
       if (i + 1 == argc) {
         if (!wrong) wrong = UsageError{"option --name needs a TEMPLATE"};

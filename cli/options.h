@@ -11,7 +11,7 @@ namespace cli {
 struct Options {
   enum class Action { Run, Help, Version };
   Action action = Action::Run;
-  // The three texts as given, and --jad, --label and --name.
+  // The three texts as given, and --jad, --label, --name and --force.
   batch::BatchInputs inputs;
   // --plain: one line per message even on a terminal.
   bool plain = false;
@@ -27,8 +27,8 @@ struct UsageError {
 
 // Reads the arguments after the program's name, as GNU tools read theirs.
 // "--help" (-h) and "--version" (-V) win wherever they stand, the first of
-// them that is given. "--plain", "--jad", "--label" and "--name TEMPLATE" (or
-// "--name=TEMPLATE") may stand anywhere; "--" ends the options. An argument
+// them that is given. "--plain", "--jad", "--label", "--force" and "--name
+// TEMPLATE" (or "--name=TEMPLATE") may stand anywhere; "--" ends the options. An argument
 // that begins with "-" and a letter, or with "--", is an option; every other
 // argument is one of the three texts, taken as it is (so "-1" is a count and
 // "-" a name).

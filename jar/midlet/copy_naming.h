@@ -22,6 +22,10 @@ struct CopyOptions {
   // "{name}" is the source's own MIDlet-Name, "{stem}" the file's stem, "{k}"
   // the copy's number. Empty means "{stem}-{k}", the copy's file name.
   std::string name_template;
+  // Replace whatever regular file stands under a copy's (or its JAD's) name,
+  // not only this source's earlier copies: the output folder's business,
+  // carried here with the rest of what the command line asks.
+  bool force = false;
 };
 
 // What each copy of one batch is called, decided once before the first copy:

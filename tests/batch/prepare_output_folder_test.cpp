@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -23,6 +25,7 @@
 #include "platform/os_error.h"
 #include "posix_only.h"
 #include "support/batch_fixtures.h"
+#include "support/pseudo_random.h"
 #include "support/scratch_dir.h"
 #include "support/tool_run.h"
 #include "zip/zip_records.h"
@@ -340,10 +343,10 @@ std::string source_in(const ScratchDir& dir) {
 // does once its first copy is built: the open folder, or nothing after a stop.
 Result<std::optional<platform::Folder>, batch::FolderError> prepare_and_clear(
     const std::string& folder, const std::string& source_path, std::uint64_t count, bool jads = false,
-    const std::function<bool()>& stop = {}) {
+    const std::function<bool()>& stop = {}, bool force = false) {
   jar::Result<jar::SourceJar> source = jar::SourceJar::note(source_path);
   if (!source) return batch::FolderError{batch::FolderError::Kind::Source, source.error()};
-  auto prepared = batch::prepare_output_folder(folder, *source, count, jads);
+  auto prepared = batch::prepare_output_folder(folder, *source, count, jads, force);
   if (!prepared) return prepared.error();
   auto cleared = batch::clear_earlier_output(*prepared, stop);
   if (!cleared) return cleared.error();
@@ -587,6 +590,180 @@ TEST(PrepareOutputFolder, WhatCannotTakeACopyIsRefusedBeforeAnythingIsDeleted) {
     EXPECT_EQ(text_of(prepared), text);
     EXPECT_EQ(names_in(out), before);
   }
+}
+
+// A regular file under a name that copies 1..N take (with --jad, their
+// JADs too) that no batch of this source wrote ends the step before anything
+// is deleted; forced, the step leaves it for its copy to replace and deletes
+// only this source's earlier output, as ever.
+TEST(PrepareOutputFolder, AFileNoBatchOfThisSourceWroteIsReplacedOnlyWhenForced) {
+  const Bytes copy = batch_fixtures::copy_of_small_jar();
+  const std::string copy_jad = "MIDlet-Name: game-2\nMIDlet-Jar-Size: " + std::to_string(copy.size()) + "\n";
+  const std::string what_to_do = "; move or delete it, or choose another output folder";
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& out)> fixture;  // beside this source's copies 1 and 2
+    std::uint64_t count;
+    bool jads;
+    std::string refused;        // empty: the step goes on
+    std::set<std::string> kept;  // in the folder after clearing, forced or not
+  };
+  const Case cases[] = {
+      {"another tool's JAR at copy 3",
+       [](const fs::path& out) { write_file(out / "game-3.jar", batch_fixtures::small_jar()); }, 3, false,
+       "game-3.jar is not a copy of game.jar" + what_to_do, {"game-3.jar"}},
+      {"a text at copy 2 instead of its copy",
+       [](const fs::path& out) { write_file(out / "game-2.jar", "mine"); }, 2, false,
+       "game-2.jar is not a copy of game.jar" + what_to_do, {"game-2.jar"}},
+      {"this source's copy changed by another tool",
+       [](const fs::path& out) {
+         Archive changed = batch_fixtures::our_layout_archive(std::string(300, 'x'));
+         changed.end.comment = zip_builder::bytes_of("edited");
+         write_file(out / "game-2.jar", changed.bytes());
+       },
+       3, false, "game-2.jar is not a copy of game.jar" + what_to_do, {"game-2.jar"}},
+      {"the lowest of two is named",
+       [](const fs::path& out) {
+         write_file(out / "game-12.jar", "mine");
+         write_file(out / "game-9.jar", "mine too");
+       },
+       20, false, "game-9.jar is not a copy of game.jar" + what_to_do, {"game-9.jar", "game-12.jar"}},
+      {"a JAD of the user's at copy 2's JAD, with --jad",
+       [](const fs::path& out) { write_file(out / "game-2.jad", "MIDlet-Name: Mine\n"); }, 2, true,
+       "game-2.jad is not the JAD of a copy of game.jar" + what_to_do, {"game-2.jad"}},
+      {"a JAD whose size is not its copy's, with --jad",
+       [](const fs::path& out) { write_file(out / "game-1.jad", "MIDlet-Jar-Size: 1\n"); }, 2, true,
+       "game-1.jad is not the JAD of a copy of game.jar" + what_to_do, {"game-1.jad"}},
+      {"a JAD of the user's at copy 3's JAD, which has no copy, with --jad",
+       [](const fs::path& out) { write_file(out / "game-3.jad", "MIDlet-Name: Mine\n"); }, 3, true,
+       "game-3.jad is not the JAD of a copy of game.jar" + what_to_do, {"game-3.jad"}},
+      {"the same JAD without --jad, which no copy replaces",
+       [](const fs::path& out) { write_file(out / "game-2.jad", "MIDlet-Name: Mine\n"); }, 2, false, "",
+       {"game-2.jad"}},
+      {"an earlier batch's JAD beside its copy, with --jad",
+       [&](const fs::path& out) { write_file(out / "game-2.jad", copy_jad); }, 2, true, "", {}},
+      {"the user's files beyond the count",
+       [](const fs::path& out) {
+         write_file(out / "game-4.jar", "mine");
+         write_file(out / "game-4.jad", "mine");
+       },
+       3, true, "", {"game-4.jar", "game-4.jad"}},
+#ifndef _WIN32
+      {"a link at copy 2, which its copy replaces and never follows",
+       [](const fs::path& out) {
+         fs::remove(out / "game-2.jar");
+         fs::create_symlink("../mine.jar", out / "game-2.jar");
+       },
+       2, false, "", {"game-2.jar"}},
+#endif
+      {"another source's copy at copy 2",
+       [](const fs::path& out) { write_file(out / "game-2.jar", batch_fixtures::our_layout_archive("other").bytes()); },
+       2, false,
+       "game-2.jar is a copy of another source, not of game.jar; move or delete that source's copies, or choose "
+       "another output folder",
+       {"game-2.jar"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool force : {false, true}) {
+      SCOPED_TRACE(force ? "forced" : "not forced");
+      ScratchDir dir;
+      const fs::path out = dir.path() / "out";
+      write_file(out / "game-1.jar", copy);
+      write_file(out / "game-2.jar", copy);
+      c.fixture(out);
+      const std::string source = source_in(dir);
+      const auto before = batch_fixtures::tree_of(dir.path());
+      auto prepared = prepare_and_clear(out.string(), source, c.count, c.jads, {}, force);
+      if (!force && !c.refused.empty()) {
+        ASSERT_FALSE(prepared);
+        EXPECT_EQ(prepared.error().kind, batch::FolderError::Kind::Folder);
+        EXPECT_EQ(text_of(prepared), c.refused);
+        EXPECT_EQ(batch_fixtures::tree_of(dir.path()), before);
+        continue;
+      }
+      ASSERT_TRUE(prepared) << text_of(prepared);
+      EXPECT_EQ(names_in(out), c.kept);
+    }
+  }
+}
+
+// In the working folder, which is never cleared, copies 1..N still replace
+// what stands under their names: the same refusal.
+TEST(PrepareOutputFolder, TheWorkingFolderRefusesToReplaceAFileOfTheUsers) {
+  ScratchDir dir;
+  write_file(dir.path() / "game-1.jar", batch_fixtures::copy_of_small_jar());
+  write_file(dir.path() / "game-2.jar", "mine");
+  const std::string source = source_in(dir);
+  ScopedCwd cwd(dir.path());
+  auto refused = prepare_and_clear("", source, 2);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(text_of(refused), "game-2.jar is not a copy of game.jar; move or delete it, or choose another output folder");
+  EXPECT_TRUE(prepare_and_clear("", source, 1));
+  EXPECT_TRUE(prepare_and_clear("", source, 2, false, {}, true));
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"game.jar", "game-1.jar", "game-2.jar"}));
+}
+
+// A copy of small_jar() as our writer lays one out, with the manifest given:
+// copies of one source differ in size by their manifests only.
+Bytes copy_with_manifest(const Bytes& manifest) {
+  Archive archive;
+  for (const char* name : {"META-INF/MANIFEST.MF", "Game.class"}) {
+    const Bytes contents = std::string(name) == "Game.class" ? zip_builder::bytes_of(std::string(300, 'x')) : manifest;
+    zip_builder::Member& m = archive.add(name, contents, zip_builder::kDeflate);
+    m.central.version_made_by = 0x032E;
+    m.central.external_attributes = 0x81A40000;
+  }
+  archive.layout();
+  return archive.bytes();
+}
+
+// The seconds that preparing takes over `out`, the median of `rounds`.
+double seconds_to_prepare(const fs::path& out, const std::string& source, int rounds) {
+  std::vector<double> times;
+  for (int i = 0; i < rounds; ++i) {
+    jar::Result<jar::SourceJar> noted = jar::SourceJar::note(source);
+    if (!noted) return -1;
+    const auto start = std::chrono::steady_clock::now();
+    auto prepared = batch::prepare_output_folder(out.string(), *noted, 3);
+    const auto end = std::chrono::steady_clock::now();
+    if (!prepared) return -1;
+    times.push_back(std::chrono::duration<double>(end - start).count());
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+// Every name of the folder costs the same, whatever else it holds: n earlier
+// copies of this source, each of its own size, and n hidden files that
+// describe none of them take a quarter of the time of 4n of each. A step that
+// reads every hidden file once per copy takes sixteen times as long.
+TEST(PrepareOutputFolder, TheTimeGrowsAsTheFolderDoes) {
+  ScratchDir dir;
+  const std::string source = source_in(dir);
+  constexpr int kSmall = 150;
+  constexpr int kScale = 4;
+  auto fill = [&](const fs::path& out, int n) {
+    for (int k = 1; k <= n; ++k) {
+      write_file(out / ("game-" + std::to_string(k) + ".jar"),
+                 copy_with_manifest(noise(static_cast<std::size_t>(k), static_cast<std::uint32_t>(k))));
+      char hidden[16];
+      std::snprintf(hidden, sizeof hidden, ".%08x", static_cast<unsigned>(k));
+      write_file(out / hidden, "MIDlet-Jar-Size: 1\n" + std::string(2000, '#'));
+    }
+  };
+  fill(dir.path() / "small", kSmall);
+  fill(dir.path() / "large", kSmall * kScale);
+  std::vector<double> ratios;
+  for (int round = 0; round < 5; ++round) {
+    const double small = seconds_to_prepare(dir.path() / "small", source, 3);
+    const double large = seconds_to_prepare(dir.path() / "large", source, 3);
+    ASSERT_GT(small, 0);
+    ASSERT_GT(large, 0);
+    ratios.push_back(large / small);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  EXPECT_LT(ratios[2], 2.0 * kScale) << "each of 4 times as many names costs more";
 }
 
 }  // namespace

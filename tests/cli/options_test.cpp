@@ -16,6 +16,7 @@ struct OptionsCase {
   std::vector<std::string> texts;
   bool plain, jad, label;
   std::string name_template;
+  bool force = false;
 };
 
 TEST(Options, Parse) {
@@ -25,6 +26,11 @@ TEST(Options, Parse) {
       {{"game", "--plain", "", "-1"}, "", Action::Run, {"game", "", "-1"}, true, false, false, ""},
       {{"-", "out", "3"}, "", Action::Run, {"-", "out", "3"}, false, false, false, ""},
       {{"game", "out", "3", "--jad", "--jad"}, "", Action::Run, {"game", "out", "3"}, false, true, false, ""},
+      {{"--force", "game", "out", "3"}, "", Action::Run, {"game", "out", "3"}, false, false, false, "", true},
+      {{"game", "", "3", "--jad", "--force"}, "", Action::Run, {"game", "", "3"}, false, true, false, "", true},
+      {{"--", "--force", "out", "3"}, "", Action::Run, {"--force", "out", "3"}, false, false, false, ""},
+      {{"--forced", "game", "out", "3"}, "unknown option --forced", Action::Run, {}, false, false, false, ""},
+      {{"-f", "game", "out", "3"}, "unknown option -f", Action::Run, {}, false, false, false, ""},
       {{"--", "-game.jar", "--jad", "3"}, "", Action::Run, {"-game.jar", "--jad", "3"}, false, false, false, ""},
       {{"game", "--", "--", "3"}, "", Action::Run, {"game", "--", "3"}, false, false, false, ""},
       {{"--name", "{name} {k}", "game", "out", "3"}, "", Action::Run, {"game", "out", "3"}, false, false, false,
@@ -80,6 +86,7 @@ TEST(Options, Parse) {
     EXPECT_EQ(parsed->inputs.options.jad, c.jad);
     EXPECT_EQ(parsed->inputs.options.label, c.label);
     EXPECT_EQ(parsed->inputs.options.name_template, c.name_template);
+    EXPECT_EQ(parsed->inputs.options.force, c.force);
   }
 }
 

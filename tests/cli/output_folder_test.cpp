@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "support/batch_fixtures.h"
+#include "posix_only.h"
 #include "support/child_process.h"
+#include "support/fat_folder.h"
 #include "support/scratch_dir.h"
 #include "support/tool_run.h"
 #include "support/zip_builder.h"
@@ -272,6 +274,175 @@ TEST(CliOutputFolder, TheSourcesOwnFilesAreNeverWritten) {
     EXPECT_EQ(outcome.exit_status, 1);
     EXPECT_EQ(child_process::lines_of(outcome.err), std::vector<std::string>{c.error});
     EXPECT_EQ(batch_fixtures::tree_of(dir.path()), before);
+  }
+}
+
+// The manifest of a JAR as Python's zipfile reads it, after testing every
+// entry's CRC; empty when it cannot.
+std::string manifest_by_python(const fs::path& jar) {
+  const ToolRun read = run_tool(
+      "python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); assert z.testzip() is None; "
+      "sys.stdout.write(z.read('META-INF/MANIFEST.MF').decode())\" " +
+      shell_quoted(jar.string()));
+  return read.status == 0 ? read.output : "";
+}
+
+// Whether a manifest's MIDlet-Name line is the copy's name, whole.
+bool names_the_copy(const std::string& manifest, const std::string& name) {
+  const std::string line = "MIDlet-Name: " + name;
+  const std::size_t at = manifest.find(line);
+  return at != std::string::npos && at + line.size() < manifest.size() &&
+         (manifest[at + line.size()] == '\r' || manifest[at + line.size()] == '\n');
+}
+
+struct UsersFileCase {
+  const char* what;
+  std::vector<std::string> first;  // the run before, with "snake.jar"
+  std::function<void(const fs::path& dir)> then;  // what the user does between the runs
+  std::vector<std::string> args;   // the run now; "--force" is added in front for the forced run
+  std::string replaced;  // relative to the scratch folder
+  std::string refused;   // what follows "Lỗi thư mục: "
+};
+
+// A file under a name that this run's copies (or, with --jad, their JADs)
+// take, which no run of this source wrote, ends the run before anything is
+// touched, and --force replaces it: whatever file it is, wherever the copies
+// go.
+TEST(CliOutputFolder, AFileOfTheUsersIsReplacedOnlyWithForce) {
+  const std::string what_to_do = "; move or delete it, or choose another output folder";
+  const UsersFileCase cases[] = {
+      {"another JAR copied over copy 2 in the working folder",
+       {"snake.jar", "", "3"},
+       [](const fs::path& dir) { write_file(dir / "snake-2.jar", kOtherSnake); },
+       {"snake.jar", "", "3"},
+       "snake-2.jar",
+       "snake-2.jar is not a copy of snake.jar" + what_to_do},
+      {"another JAR in the output folder under copy 1's name",
+       {},
+       [](const fs::path& dir) { write_file(dir / "out/snake-1.jar", kSnake); },
+       {"snake.jar", "out", "3"},
+       "out/snake-1.jar",
+       "snake-1.jar is not a copy of snake.jar" + what_to_do},
+      {"a copy the user added a file to with another tool",
+       {"snake.jar", "out", "3"},
+       [](const fs::path& dir) {
+         ASSERT_EQ(run_tool("python3 -c \"import sys, zipfile; zipfile.ZipFile(sys.argv[1], 'a').writestr('x.txt', "
+                            "'mine')\" " +
+                            shell_quoted((dir / "out/snake-2.jar").string()))
+                       .status,
+                   0);
+       },
+       {"snake.jar", "out", "3"},
+       "out/snake-2.jar",
+       "snake-2.jar is not a copy of snake.jar" + what_to_do},
+      {"the user's own JAD under copy 3's JAD, with --jad",
+       {"--jad", "snake.jar", "out", "3"},
+       [](const fs::path& dir) { write_file(dir / "out/snake-3.jad", "MIDlet-Name: Mine\r\n"); },
+       {"--jad", "snake.jar", "out", "3"},
+       "out/snake-3.jad",
+       "snake-3.jad is not the JAD of a copy of snake.jar" + what_to_do},
+  };
+  if (!have_program("python3")) GTEST_SKIP() << "python3 is not installed";
+  for (const UsersFileCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    write_file(dir.path() / "snake.jar", kSnake);
+    write_file(dir.path() / "snake.jad", "MIDlet-Name: Snake\r\nMIDlet-Jar-Size: 1\r\n");
+    if (!c.first.empty()) {
+      ASSERT_EQ(child_process::run(kCli, c.first, dir.path()).exit_status, 0);
+    }
+    c.then(dir.path());
+    const auto before = batch_fixtures::tree_of(dir.path());
+    child_process::Outcome refused = child_process::run(kCli, c.args, dir.path());
+    EXPECT_EQ(refused.exit_status, 1);
+    EXPECT_EQ(child_process::lines_of(refused.err), std::vector<std::string>{"Lỗi thư mục: " + c.refused});
+    EXPECT_EQ(batch_fixtures::tree_of(dir.path()), before);
+
+    std::vector<std::string> forced{"--force"};
+    forced.insert(forced.end(), c.args.begin(), c.args.end());
+    child_process::Outcome outcome = child_process::run(kCli, forced, dir.path());
+    EXPECT_EQ(outcome.exit_status, 0) << outcome.err;
+    const fs::path replaced = dir.path() / c.replaced;
+    const fs::path jar = replaced.extension() == ".jad" ? fs::path(replaced).replace_extension(".jar") : replaced;
+    EXPECT_TRUE(names_the_copy(manifest_by_python(jar), jar.stem().string()));
+    if (replaced.extension() == ".jad") {
+      EXPECT_EQ(child_process::slurp(replaced),
+                "MIDlet-Name: snake-3\r\nMIDlet-Jar-Size: " + std::to_string(fs::file_size(jar)) + "\r\n");
+    }
+  }
+}
+
+struct FatCase {
+  const char* what;
+  std::vector<CliRun> earlier;  // each completes
+  std::function<void(const fs::path& out)> then;
+  CliRun now;
+  std::string refused;          // what follows "Lỗi thư mục: "; empty: the run completes
+  std::set<std::string> after;  // in the output folder after a run that completes
+};
+
+// On FAT (an SD card, a USB stick), as on NTFS and APFS, names that differ
+// only in letter case are one name: "Snake-1.jar" is "snake-1.jar". Every
+// check finds what stands under a copy's name as the folder finds it.
+TEST(CliOutputFolder, OnAFolderThatIgnoresCaseCopyNamesMeetWhatStandsThere) {
+  SKIP_ON_WINDOWS("a FAT image mounted; under wine every folder ignores case");
+  const std::string what_to_do = "; move or delete it, or choose another output folder";
+  const FatCase cases[] = {
+      {"two games of one name in two cases",
+       {{"a/snake.jar", kSnake, {"a/snake.jar", "fat/out", "5"}}},
+       [](const fs::path&) {},
+       {"b/Snake.jar", kOtherSnake, {"b/Snake.jar", "fat/out", "3"}},
+       "snake-1.jar is a copy of another source, not of Snake.jar" + kWhatToDo,
+       {}},
+      {"another game's copies in two cases, only beyond the count",
+       {{"a/SNAKE.jar", kOtherSnake, {"a/SNAKE.jar", "fat/out", "6"}}},
+       [](const fs::path&) {},
+       {"snake.jar", kSnake, {"snake.jar", "fat/out", "2"}},
+       "SNAKE-1.jar is a copy of another source, not of snake.jar" + kWhatToDo,
+       {}},
+      {"the user's file under copy 2's name in capitals",
+       {},
+       [](const fs::path& out) { write_file(out / "SNAKE-2.JAR", "mine"); },
+       {"snake.jar", kSnake, {"snake.jar", "fat/out", "3"}},
+       "SNAKE-2.JAR is not a copy of snake.jar" + what_to_do,
+       {}},
+      {"the user's JAD under copy 1's JAD name in capitals, with --jad",
+       {},
+       [](const fs::path& out) { write_file(out / "Snake-1.JAD", "MIDlet-Name: Mine\r\n"); },
+       {"snake.jar", kSnake, {"--jad", "snake.jar", "fat/out", "2"}},
+       "Snake-1.JAD is not the JAD of a copy of snake.jar" + what_to_do,
+       {}},
+      {"this game's copies under its old letter case go, all of them",
+       {{"snake.jar", kSnake, {"--jad", "snake.jar", "fat/out", "5"}}},
+       [](const fs::path&) {},
+       {"Snake.jar", kSnake, {"Snake.jar", "fat/out", "3"}},
+       "",
+       {"Snake-1.jar", "Snake-2.jar", "Snake-3.jar"}},
+  };
+  for (const FatCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    write_file(dir.path() / "snake.jad", "MIDlet-Name: Snake\r\nMIDlet-Jar-Size: 1\r\n");
+    FatFolder fat(dir.path() / "fat");
+    if (!fat.mounted()) GTEST_SKIP() << fat.why_not();
+    const fs::path out = dir.path() / "fat/out";
+    fs::create_directories(out);
+    for (const CliRun& r : c.earlier) ASSERT_EQ(run(dir.path(), r).exit_status, 0);
+    c.then(out);
+    write_file(dir.path() / c.now.source, c.now.bytes);
+    const auto before = batch_fixtures::tree_of(dir.path());
+    child_process::Outcome outcome = child_process::run(kCli, c.now.args, dir.path());
+    if (!c.refused.empty()) {
+      EXPECT_EQ(outcome.exit_status, 1);
+      EXPECT_EQ(child_process::lines_of(outcome.err), std::vector<std::string>{"Lỗi thư mục: " + c.refused});
+      EXPECT_EQ(batch_fixtures::tree_of(dir.path()), before);
+      continue;
+    }
+    EXPECT_EQ(outcome.exit_status, 0) << outcome.err;
+    EXPECT_EQ(names_in(out), c.after);
+    for (const std::string& name : c.after) {
+      EXPECT_TRUE(names_the_copy(manifest_by_python(out / name), fs::path(name).stem().string())) << name;
+    }
   }
 }
 
