@@ -16,8 +16,7 @@ namespace jar {
 struct CopyHooks {
   // Called after copy k of n has been written to its file.
   std::function<void(std::uint64_t k, std::uint64_t n)> copy_written;
-  // The one stop question, asked before each copy and between entries, on
-  // every thread that builds copies (so it must be safe on any thread); true
+  // The one stop question, asked before each copy and between entries; true
   // stops the batch early and leaves no file for the unfinished copies.
   std::function<bool()> stop_requested;
   // Called before copy_written for a copy that leaves the source's signature
