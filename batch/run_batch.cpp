@@ -6,11 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include "batch/batch_plan.h"
 #include "batch/batch_texts.h"
 #include "batch/find_source_jar.h"
-#include "batch/parse_count.h"
 #include "batch/prepare_output_folder.h"
-#include "batch/suite_claims_left_out.h"
 #include "copies/caught_error.h"
 #include "copies/jad_file.h"
 #include "copies/source_jar.h"
@@ -45,88 +44,42 @@ BatchOutcome write_batch(const BatchRequest& request) {
   // The batch copies the file found now, and no other that may take its name.
   jar::Result<jar::SourceJar> found = jar::SourceJar::note(*source);
 
-  std::optional<std::uint64_t> count = parse_count(request.inputs.count_text);
-  if (!count) {
-    set_failure(status, std::string(texts::kCountInvalid));
-    return BatchOutcome::Failed;
-  }
-  if (*count == 0) {
-    set_failure(status, std::string(texts::kCountZero));
-    return BatchOutcome::Failed;
-  }
-  // Before anything is touched: a name template that cannot name every copy
-  // is refused, and a source whose copies will carry no name of their own is
-  // told. A source that cannot be read here fails its first copy instead,
-  // unless the template needs its name.
-  bool manifest_signed = false;
-  const bool templated = !request.inputs.options.name_template.empty();
-  std::optional<std::vector<std::uint8_t>> manifest_read;
-  std::optional<std::span<const std::uint8_t>> bytes;
-  if (found) {
-    jar::Result<std::optional<std::vector<std::uint8_t>>> manifest = found->manifest();
-    if (!manifest && templated) {
-      set_failure(status, texts::failed(manifest.error().text()));
-      return BatchOutcome::Failed;
-    }
-    if (manifest && manifest->has_value()) bytes.emplace(manifest_read.emplace(std::move(**manifest)));
-    jar::Result<jar::CopyNaming> naming =
-        templated ? jar::name_copies(platform::file_name_of(*source), request.inputs.options, bytes, {}, *count)
-                  : jar::CopyNaming{};
-    if (!naming) {
-      set_failure(status, texts::failed(naming.error().text()));
-      return BatchOutcome::NameRefused;
-    }
-    if (manifest && !(bytes && jar::manifest_midlet_name(*bytes))) {
-      tell(status, BatchNote{BatchNote::Kind::NoMidletName, {}, {}});
-    }
-    // Every copy's manifest drops the signature attributes.
-    manifest_signed = bytes && jar::has_signature_attribute(*bytes);
-  }
-  set_status(status, texts::creating(*count), CopyProgress{0, *count});
-
-  // Closing during a batch must not clear a folder that nothing will refill.
-  if (request.stop.stop_requested()) return BatchOutcome::Stopped;
-  // A missing JAD must end the batch before the folder is touched.
-  std::vector<std::uint8_t> jad;
-  if (request.inputs.options.jad) {
-    auto read = jar::read_jad(jar::jad_path_of(*source));
-    if (!read) {
-      set_failure(status, texts::failed(read.error().text()));
-      return BatchOutcome::Failed;
-    }
-    jad = std::move(read).value();
-    // The JAD's localised names come from the template too.
-    jar::Result<jar::CopyNaming> naming =
-        templated ? jar::name_copies(platform::file_name_of(*source), request.inputs.options, bytes, jad, *count)
-                  : jar::CopyNaming{};
-    if (!naming) {
-      set_failure(status, texts::failed(naming.error().text()));
-      return BatchOutcome::NameRefused;
-    }
-  }
-  // What only one installed suite can hold, every copy leaves out.
-  BatchNote claims{BatchNote::Kind::ClaimsLeftOut, {}, suite_claims_left_out(bytes, jad)};
-  // Every copy reads the manifest afresh: a large one is not held twice.
-  bytes.reset();
-  manifest_read.reset();
+  auto stop_requested = [&request] { return request.stop.stop_requested(); };
+  const PlanSource plan_source{
+      *source,
+      [&found]() -> jar::Result<std::optional<std::vector<std::uint8_t>>> {
+        if (!found) return found.error();
+        return found->manifest();
+      },
+      [&source] { return jar::read_jad(jar::jad_path_of(*source)); },
+  };
+  Result<BatchPlan, BatchOutcome> plan =
+      plan_batch(status, plan_source, request.inputs.count_text, request.inputs.options, stop_requested);
+  if (!plan) return plan.error();
+  const std::uint64_t count = plan->count;
   if (!found) {
     set_failure(status, texts::failed(found.error().text()));
     return BatchOutcome::Failed;
   }
-  auto stop_requested = [&request] { return request.stop.stop_requested(); };
   // The folder stays open and locked against other batches until the last
   // copy is in; every copy goes into it, whatever becomes of its path.
-  auto folder = prepare_output_folder(request.inputs.output_folder, *found, *count, request.inputs.options.jad,
+  auto folder = prepare_output_folder(request.inputs.output_folder, *found, count, request.inputs.options.jad,
                                       request.inputs.options.force);
   if (!folder) {
     show_folder_failure(status, folder.error());
     return BatchOutcome::Failed;
   }
+  // A source whose manifest could not be read fails its first copy, with the
+  // reason its reading gave.
+  if (plan->unreadable) {
+    set_failure(status, texts::failed(plan->unreadable->text()));
+    return BatchOutcome::Failed;
+  }
 
   jar::CopyHooks hooks;
   hooks.copy_written = [&](std::uint64_t k, std::uint64_t n) {
-    if (manifest_signed) tell(status, BatchNote{BatchNote::Kind::SignatureLeftOut, {}, {}});
-    if (!claims.names.empty()) tell(status, claims);
+    if (plan->manifest_signed) tell(status, BatchNote{BatchNote::Kind::SignatureLeftOut, {}, {}});
+    if (!plan->claims.names.empty()) tell(status, plan->claims);
     set_status(status, texts::copies_written(k, n), CopyProgress{k, n});
   };
   hooks.stop_requested = stop_requested;
@@ -140,7 +93,8 @@ BatchOutcome write_batch(const BatchRequest& request) {
     clearing_failed = cleared.error();
     return cleared.error().error;
   };
-  auto written = jar::write_copies(*found, folder->folder, *count, hooks, request.inputs.options, jad);
+  auto written =
+      jar::write_copies(*found, folder->folder, count, hooks, request.inputs.options, plan->jad, std::move(plan->naming));
   if (written && *written == jar::CopiesEnd::Stopped) return BatchOutcome::Stopped;
   if (!written && clearing_failed) {
     show_folder_failure(status, *clearing_failed);
@@ -150,7 +104,7 @@ BatchOutcome write_batch(const BatchRequest& request) {
     set_failure(status, texts::failed(written.error().text()));
     return BatchOutcome::Failed;
   }
-  set_status(status, texts::all_written(*count));
+  set_status(status, texts::all_written(count));
   return BatchOutcome::Done;
 }
 

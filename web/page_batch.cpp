@@ -5,9 +5,8 @@
 #include <span>
 #include <utility>
 
+#include "batch/batch_plan.h"
 #include "batch/batch_texts.h"
-#include "batch/parse_count.h"
-#include "batch/suite_claims_left_out.h"
 #include "copies/build_copy.h"
 #include "copies/copy_run.h"
 #include "copies/jad_file.h"
@@ -42,50 +41,50 @@ PageStatus PageBatch::start(PageInputs inputs) {
     if (auto why = jar::name_template_error(inputs_.name_template)) return fail(status, texts::failed(*why));
   }
   status.messages.push_back(texts::source_found(jar::to_valid_utf8(inputs_.file_name)));
-  const std::optional<std::uint64_t> count = batch::parse_count(inputs_.count_text);
-  if (!count) return fail(status, std::string(texts::kCountInvalid));
-  if (*count == 0) return fail(status, std::string(texts::kCountZero));
-  count_ = *count;
   options_ = jar::CopyOptions{inputs_.jad, inputs_.label, inputs_.name_template};
 
-  // As the batch does: a template that cannot name every copy is refused
-  // before the copies begin, and a source whose copies carry no name of their
-  // own is told; a source that cannot be read fails its first copy instead.
-  // Stays "out of memory" when reading the manifest takes more than there is.
-  jar::Result<std::optional<std::vector<std::uint8_t>>> manifest = jar::Error(jar::OutOfMemory{});
-  try {
-    jar::Result<jar::ZipReader> reader = jar::ZipReader::open(std::make_unique<jar::MemorySource>(inputs_.source));
-    manifest = reader ? jar::manifest_of(*reader) : reader.error();
-  } catch (const std::bad_alloc&) {
+  // The batch's own checks, in its order and with its messages; the notes in
+  // the command line's words.
+  const batch::StatusChannel channel{
+      [&status](const batch::StatusMessage& message) {
+        status.messages.push_back(message.text);
+        status.failed = message.failure;
+      },
+      [&status](const batch::BatchNote& note) {
+        if (note.kind == batch::BatchNote::Kind::NoMidletName) status.notes.emplace_back(texts::kNoMidletNameNote);
+      },
+  };
+  const batch::PlanSource source{
+      inputs_.file_name,
+      // Stays "out of memory" when reading the manifest takes more than there is.
+      [this]() -> jar::Result<std::optional<std::vector<std::uint8_t>>> {
+        try {
+          jar::Result<jar::ZipReader> reader =
+              jar::ZipReader::open(std::make_unique<jar::MemorySource>(inputs_.source));
+          if (!reader) return reader.error();
+          return jar::manifest_of(*reader);
+        } catch (const std::bad_alloc&) {
+          return jar::Error(jar::OutOfMemory{});
+        }
+      },
+      [this] { return jar::read_jad(jar::jad_path_of(inputs_.file_name)); },
+  };
+  Result<batch::BatchPlan, batch::BatchOutcome> plan =
+      batch::plan_batch(channel, source, inputs_.count_text, options_);
+  if (!plan) {
+    running_ = false;
+    return status;
   }
-  std::optional<std::span<const std::uint8_t>> bytes;
-  if (manifest && manifest->has_value()) bytes.emplace(**manifest);
-  if (!manifest && templated) return fail(status, texts::failed(manifest.error().text()));
-  if (templated) {
-    jar::Result<jar::CopyNaming> checked =
-        jar::name_copies(platform::file_name_of(inputs_.file_name), options_, bytes, {}, count_);
-    if (!checked) return fail(status, texts::failed(checked.error().text()));
-  }
-  if (manifest && !(bytes && jar::manifest_midlet_name(*bytes))) status.notes.emplace_back(texts::kNoMidletNameNote);
-  manifest_signed_ = bytes && jar::has_signature_attribute(*bytes);
-  status.messages.push_back(texts::creating(count_));
-
-  if (options_.jad) {
-    jar::Result<std::vector<std::uint8_t>> jad = jar::read_jad(jar::jad_path_of(inputs_.file_name));
-    if (!jad) return fail(status, texts::failed(jad.error().text()));
-    jad_ = std::move(jad).value();
-  }
-  if (!manifest) {
-    naming_error_ = manifest.error().text();
+  count_ = plan->count;
+  jad_ = std::move(plan->jad);
+  manifest_signed_ = plan->manifest_signed;
+  claims_ = std::move(plan->claims.names);
+  if (plan->unreadable) {
+    naming_error_ = plan->unreadable->text();
   } else {
-    jar::Result<jar::CopyNaming> naming =
-        jar::name_copies(platform::file_name_of(inputs_.file_name), options_, bytes, jad_, count_);
-    if (!naming) return fail(status, texts::failed(naming.error().text()));
-    claims_ = batch::suite_claims_left_out(bytes, jad_);
-    jar::Result<jar::ZipReader> reader =
-        jar::ZipReader::open(std::make_unique<jar::MemorySource>(inputs_.source));
+    jar::Result<jar::ZipReader> reader = jar::ZipReader::open(std::make_unique<jar::MemorySource>(inputs_.source));
     if (!reader) return fail(status, texts::failed(reader.error().text()));
-    run_ = std::make_unique<jar::CopyRun>(std::move(reader).value(), std::move(naming).value(), options_, jad_);
+    run_ = std::make_unique<jar::CopyRun>(std::move(reader).value(), std::move(*plan->naming), options_, jad_);
   }
   running_ = true;
   return status;

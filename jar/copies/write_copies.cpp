@@ -123,17 +123,20 @@ Result<CopyNaming> name_source_copies(const SourceJar& source, const CopyOptions
 
 Result<CopiesEnd> write_copies(const SourceJar& source, const platform::Folder& folder,
                                std::uint64_t count, const CopyHooks& hooks, const CopyOptions& options,
-                               std::span<const std::uint8_t> jad) {
+                               std::span<const std::uint8_t> jad, std::optional<CopyNaming> naming) {
   std::uint64_t named = 0;
   Result<CopiesEnd> written = CopiesEnd::Stopped;
   // What is allocated outside a copy (its name, the engine, the staged files'
   // records) may fail too, and a hook may throw; the copy in work is dropped
   // as on any failure.
   try {
-    Result<CopyNaming> naming = name_source_copies(source, options, jad, count);
-    if (!naming) return naming.error();
+    if (!naming) {
+      Result<CopyNaming> named_here = name_source_copies(source, options, jad, count);
+      if (!named_here) return named_here.error();
+      naming.emplace(std::move(named_here).value());
+    }
     const BatchPlan plan{source, folder, hooks};
-    written = write_in_order(plan, std::move(naming).value(), options, jad, count, named);
+    written = write_in_order(plan, std::move(*naming), options, jad, count, named);
   } catch (...) {
     written = caught_error();
   }

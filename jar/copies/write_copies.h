@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -66,8 +67,12 @@ enum class CopiesEnd {
 // the JAD are both written in full before either takes its name, and a JAD
 // that cannot take its name takes the JAR's away again: a copy is both files
 // or neither.
+// `naming` is the batch's naming when its caller has settled it already
+// (batch::plan_batch); without it the copies are named from the source here
+// (name_source_copies).
 Result<CopiesEnd> write_copies(const SourceJar& source, const platform::Folder& folder,
                                std::uint64_t count, const CopyHooks& hooks, const CopyOptions& options = {},
-                               std::span<const std::uint8_t> jad = {});
+                               std::span<const std::uint8_t> jad = {},
+                               std::optional<CopyNaming> naming = std::nullopt);
 
 }  // namespace jar
