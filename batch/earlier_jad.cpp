@@ -19,8 +19,9 @@ namespace {
 
 constexpr std::string_view kJarSize = "MIDlet-Jar-Size";
 
-// A JAD of the folder that may be this tool's: a regular file (not a link, which is the user's
-// whatever it points to), not the source's own JAD, small enough to be one.
+// A JAD of the folder that may be this tool's: a regular file (a link is the
+// user's, whatever it points to), not the source's own JAD, small enough to
+// be one, with its bytes.
 struct JadFound {
   platform::FileId id;
   std::vector<std::uint8_t> bytes;
