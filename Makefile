@@ -53,8 +53,12 @@ PREFIX ?= /usr/local
 
 .PHONY: install uninstall package
 
+# Both reach the script through its environment, never through a shell's
+# quotes, so that any character of theirs stays as it is.
+install: export DESTDIR := $(DESTDIR)
+install: export PREFIX := $(PREFIX)
 install:
-	@DESTDIR="$(DESTDIR)" scripts/install-built $(BUILD) "$(PREFIX)"
+	@scripts/install-built $(BUILD) "$$PREFIX"
 
 uninstall:
 	@scripts/uninstall-built $(BUILD)

@@ -19,8 +19,15 @@ std::optional<platform::FileId> jad_for_size(const platform::Folder& folder, con
                                              const std::optional<platform::FileId>& source_jad);
 
 // The JAD that an earlier batch wrote beside the earlier copy `jar_name`
-// (of `jar_size` bytes) in the folder: the file of the same name with ".jad"
-// (jad_path_of), when jad_for_size takes it.
+// (of `jar_size` bytes, one of this source's copies) in the folder: the file
+// of the same name with ".jad" (jad_path_of), read as jad_for_size reads it.
+// A JAD with MIDlet-Jar-Size lines is the copy's when jad_for_size takes it.
+// One without (a copy's JAD has one only when the source's JAD had one) is
+// the copy's only when it holds what a copy's JAD always holds of the copy
+// beside it, so that a JAD of the user's own is never taken: MIDlet-Jar-URL
+// lines, each naming `jar_name` as its last path segment, and MIDlet-Name
+// lines, each giving the MIDlet-Name of that copy's manifest. Any other JAD
+// is left alone.
 std::optional<platform::FileId> earlier_jad_of(const platform::Folder& folder, const std::string& jar_name,
                                                std::uint64_t jar_size,
                                                const std::optional<platform::FileId>& source_jad);

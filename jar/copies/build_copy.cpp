@@ -51,13 +51,17 @@ Result<std::optional<std::vector<std::uint8_t>>> manifest_of(const ZipReader& so
 CopyEdit::CopyEdit(const ZipReader& source, const CopyNaming& naming, std::uint64_t k)
     : midlet_name(naming.midlet_name(k)),
       labels(naming.labels ? &*naming.labels : nullptr),
-      localised_name([&naming, k](std::string_view own) { return naming.localised_name(k, own); }),
+      localised_name([&naming, k](std::string_view attribute, std::string_view own) {
+        return naming.localised_name(k, attribute, own);
+      }),
       left_out(left_out_of(source)) {}
 
 CopyEdit::CopyEdit(const CopyNaming& naming, std::uint64_t k)
     : midlet_name(naming.midlet_name(k)),
       labels(naming.labels ? &*naming.labels : nullptr),
-      localised_name([&naming, k](std::string_view own) { return naming.localised_name(k, own); }) {}
+      localised_name([&naming, k](std::string_view attribute, std::string_view own) {
+        return naming.localised_name(k, attribute, own);
+      }) {}
 
 bool CopyEdit::leaves_signature_out() const {
   return std::find(left_out.begin(), left_out.end(), true) != left_out.end();
@@ -114,7 +118,9 @@ std::vector<std::uint8_t> copy_jad(std::span<const std::uint8_t> jad, const Copy
   const std::string jar_file_name = naming.file_name(k) + ".jar";
   const std::string midlet_name = naming.midlet_name(k);
   const JadEdit edit{midlet_name, jar_file_name, jar_size, naming.labels ? &*naming.labels : nullptr,
-                     [&naming, k](std::string_view own) { return naming.localised_name(k, own); }};
+                     [&naming, k](std::string_view attribute, std::string_view own) {
+                       return naming.localised_name(k, attribute, own);
+                     }};
   return rewrite_jad(jad, edit);
 }
 

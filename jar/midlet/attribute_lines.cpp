@@ -10,6 +10,8 @@ constexpr std::size_t kLineBytes = 72;
 
 bool continues_character(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
 }  // namespace
 
 AttributeLines::Iterator::Iterator(std::string_view rest) : rest_(rest) {
@@ -42,6 +44,34 @@ std::size_t number_end(std::string_view line, std::size_t at) {
   if (at >= line.size() || line[at] < '1' || line[at] > '9') return 0;
   while (at < line.size() && line[at] >= '0' && line[at] <= '9') ++at;
   return at;
+}
+
+bool starts_with_any_case(std::string_view line, std::string_view prefix) {
+  return line.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), line.begin(),
+                    [](char a, char b) { return ascii_lower(a) == ascii_lower(b); });
+}
+
+std::size_t with_colon(std::string_view line, std::size_t name_end) {
+  std::size_t at = name_end;
+  while (at < line.size() && is_blank(line[at])) ++at;
+  return at < line.size() && line[at] == ':' ? at + 1 : 0;
+}
+
+std::size_t attribute_name_length(std::string_view line, std::string_view name) {
+  return starts_with_any_case(line, name) ? with_colon(line, name.size()) : 0;
+}
+
+std::string_view attribute_name(std::string_view line, std::size_t name_length) {
+  std::size_t end = name_length - 1;
+  while (end > 0 && is_blank(line[end - 1])) --end;
+  return line.substr(0, end);
+}
+
+std::string attribute_key(std::string_view name) {
+  std::string key(name);
+  std::transform(key.begin(), key.end(), key.begin(), ascii_lower);
+  return key;
 }
 
 bool is_continuation(std::string_view line) { return line.starts_with(' '); }

@@ -68,6 +68,31 @@ inline bool ends_main_section(const AttributeLine& line) { return line.text.empt
 // 0 when no such number stands there.
 std::size_t number_end(std::string_view line, std::size_t at);
 
+// Whether `line` begins with `prefix` in any ASCII letter case. Attribute
+// names are matched so: Java's manifest reader takes "midlet-name" for
+// MIDlet-Name (MicroEmulator reads a suite's attributes through it).
+bool starts_with_any_case(std::string_view line, std::string_view prefix);
+
+// The length of a line's attribute name and the colon after it, the name
+// ending at `name_end`: blanks (spaces, tabs) may stand before the colon, as
+// the readers of Symbian and J2ME Loader skip them. 0 when no colon follows.
+std::size_t with_colon(std::string_view line, std::size_t name_end);
+
+// The length of "<name>:" when a line begins with the attribute `name`,
+// matched as the two above say; else 0.
+std::size_t attribute_name_length(std::string_view line, std::string_view name);
+
+// The attribute name of a line whose name and colon take `name_length`
+// bytes, without the colon and the blanks before it.
+std::string_view attribute_name(std::string_view line, std::size_t name_length);
+
+// A byte in ASCII lower case, as attribute names are compared.
+constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// An attribute name in ASCII lower case: one key for every spelling that
+// names the same attribute.
+std::string attribute_key(std::string_view name);
+
 // Whether a line continues the attribute above it: it begins with a space.
 bool is_continuation(std::string_view line);
 

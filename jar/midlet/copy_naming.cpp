@@ -1,5 +1,8 @@
 #include "midlet/copy_naming.h"
 
+#include <utility>
+#include <vector>
+
 #include "midlet/attribute_lines.h"
 #include "midlet/copy_name.h"
 #include "midlet/localised_names.h"
@@ -8,9 +11,7 @@
 namespace jar {
 namespace {
 
-constexpr std::string_view kName = "MIDlet-Name:";
-
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+constexpr std::string_view kName = "MIDlet-Name";
 
 Error refused(std::string why) { return Error(Refusal{std::move(why)}); }
 
@@ -20,7 +21,7 @@ std::size_t longest_name(std::optional<std::span<const std::uint8_t>> manifest) 
   if (!manifest) return kLongestTemplateName;
   const std::string_view text(reinterpret_cast<const char*>(manifest->data()), manifest->size());
   const std::string_view body = without_utf8_mark(text);
-  const bool first_is_name = body.size() < text.size() && body.starts_with(kName);
+  const bool first_is_name = body.size() < text.size() && attribute_name_length(body, kName) > 0;
   return first_is_name ? kLongestTemplateName - kUtf8Mark.size() : kLongestTemplateName;
 }
 
@@ -33,22 +34,19 @@ std::string CopyNaming::midlet_name(std::uint64_t k) const {
   return expand_name_template(name_template, source_name.value_or(""), stem, k);
 }
 
-std::string CopyNaming::localised_name(std::uint64_t k, std::string_view own) const {
+std::string CopyNaming::localised_name(std::uint64_t k, std::string_view attribute, std::string_view own) const {
   if (name_template.empty()) return file_name(k);
-  return expand_name_template(name_template, own, stem, k);
+  const auto source = localised_sources.find(attribute_key(attribute));
+  return expand_name_template(name_template, source == localised_sources.end() ? own : source->second, stem, k);
 }
 
 std::optional<std::string> manifest_midlet_name(std::span<const std::uint8_t> manifest) {
   const AttributeLines lines =
       attribute_lines(without_utf8_mark({reinterpret_cast<const char*>(manifest.data()), manifest.size()}));
   for (auto line = lines.begin(); line != lines.end() && !ends_main_section(*line); ++line) {
-    if (!line->text.starts_with(kName)) continue;
-    std::string value = attribute_value(line, attribute_end(line, lines.end()).next, kName.size());
-    const std::size_t begin = value.find_first_not_of(" \t");
-    if (begin == std::string::npos) return std::string();
-    std::size_t end = value.size();
-    while (is_blank(value[end - 1])) --end;
-    return value.substr(begin, end - begin);
+    const std::size_t name_length = attribute_name_length(line->text, kName);
+    if (name_length == 0) continue;
+    return std::string(without_blanks(attribute_value(line, attribute_end(line, lines.end()).next, name_length)));
   }
   return std::nullopt;
 }
@@ -69,10 +67,17 @@ Result<CopyNaming> name_copies(std::string_view source_file_name, const CopyOpti
   if (std::optional<std::string> why = template_name_error(naming.midlet_name(count), longest_name(manifest))) {
     return refused(*why);
   }
-  std::vector<std::string> own_names = localised_names(manifest.value_or(std::span<const std::uint8_t>{}));
-  for (std::string& own : localised_names(jad)) own_names.push_back(std::move(own));
-  for (const std::string& own : own_names) {
-    if (std::optional<std::string> why = template_name_error(naming.localised_name(count, own))) return refused(*why);
+  std::vector<LocalisedNameLine> lines = localised_names(manifest.value_or(std::span<const std::uint8_t>{}));
+  if (uses_source_name(naming.name_template)) {
+    for (LocalisedNameLine& line : lines) {
+      if (line.main_section) naming.localised_sources.try_emplace(attribute_key(line.attribute), line.value);
+    }
+  }
+  for (LocalisedNameLine& line : localised_names(jad)) lines.push_back(std::move(line));
+  for (const LocalisedNameLine& line : lines) {
+    if (std::optional<std::string> why = template_name_error(naming.localised_name(count, line.attribute, line.value))) {
+      return refused(*why);
+    }
   }
   return naming;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -38,15 +40,22 @@ struct CopyNaming {
   std::optional<std::string> source_name;
   // Set with options.label.
   std::optional<MidletLabels> labels;
+  // With a template that uses "{name}": what "{name}" stands for in every
+  // Nokia-MIDlet-Name-<locale> of that attribute (by attribute_key), in the
+  // manifest and the JAD alike: the value of the first such line of the
+  // manifest's main section, as for MIDlet-Name, so that both files name the
+  // copy alike.
+  std::map<std::string, std::string, std::less<>> localised_sources = {};
 
   // "<stem>-<k>", the copy's file name without ".jar".
   std::string file_name(std::uint64_t k) const;
   // The copy's MIDlet-Name: the template filled in, by default the file name.
   std::string midlet_name(std::uint64_t k) const;
-  // The copy's Nokia-MIDlet-Name-<locale> for a line whose own value is
-  // `own`: the template filled in with `own` for "{name}", by default the file
-  // name.
-  std::string localised_name(std::uint64_t k, std::string_view own) const;
+  // The copy's Nokia-MIDlet-Name-<locale> for a line of the attribute
+  // `attribute` whose own value is `own`: the template filled in with the
+  // manifest's value of that attribute for "{name}" (`own` where the
+  // manifest's main section has none), by default the file name.
+  std::string localised_name(std::uint64_t k, std::string_view attribute, std::string_view own) const;
 };
 
 // The naming of a batch of `count` copies of the source file named

@@ -12,9 +12,9 @@
 namespace jar {
 namespace {
 
-constexpr std::string_view kName = "MIDlet-Name:";
-constexpr std::string_view kJarUrl = "MIDlet-Jar-URL:";
-constexpr std::string_view kJarSize = "MIDlet-Jar-Size:";
+constexpr std::string_view kName = "MIDlet-Name";
+constexpr std::string_view kJarUrl = "MIDlet-Jar-URL";
+constexpr std::string_view kJarSize = "MIDlet-Jar-Size";
 
 std::string_view as_chars(std::span<const std::uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
@@ -37,10 +37,6 @@ Blanks split_blanks(std::string_view text) {
   return {text.substr(0, begin), text.substr(begin, end - begin), text.substr(end)};
 }
 
-std::size_t name_length_of(std::string_view line, std::string_view name_with_colon) {
-  return line.starts_with(name_with_colon) ? name_with_colon.size() : 0;
-}
-
 // The new value of the attribute that starts this line, or nothing when the
 // line stays as it is.
 std::optional<std::string> new_value(std::string_view line, std::size_t name_length,
@@ -49,21 +45,22 @@ std::optional<std::string> new_value(std::string_view line, std::size_t name_len
   auto between_blanks = [&blanks](const std::string& inner) {
     return std::string(blanks.before) + inner + std::string(blanks.after);
   };
-  if (name_length_of(line, kJarUrl)) {
+  if (attribute_name_length(line, kJarUrl)) {
     return between_blanks(with_jar_file_name(blanks.value, edit.jar_file_name));
   }
-  if (name_length_of(line, kJarSize)) return between_blanks(std::to_string(edit.jar_size));
+  if (attribute_name_length(line, kJarSize)) return between_blanks(std::to_string(edit.jar_size));
   if (localised_name_length(line)) {
     const std::string_view own = without_blanks(value);
-    return " " + (edit.localised_name ? edit.localised_name(own) : std::string(edit.midlet_name));
+    return " " + (edit.localised_name ? edit.localised_name(attribute_name(line, name_length), own)
+                                      : std::string(edit.midlet_name));
   }
   if (localised_label_length(line)) return relabel_localised(value, edit.midlet_name, *edit.labels);
-  return relabel_value(line, name_length, value, edit.midlet_name, *edit.labels);
+  return relabel_value(line, value, edit.midlet_name, *edit.labels);
 }
 
 std::size_t replaced_name_length(std::string_view line, const MidletLabels* labels) {
   for (std::string_view name : {kJarUrl, kJarSize}) {
-    if (std::size_t length = name_length_of(line, name)) return length;
+    if (std::size_t length = attribute_name_length(line, name)) return length;
   }
   if (std::size_t length = localised_name_length(line)) return length;
   if (!labels) return 0;
@@ -86,10 +83,10 @@ std::vector<std::uint8_t> rewrite_jad(std::span<const std::uint8_t> jad, const J
   out.reserve(jad.size() + 2 * edit.midlet_name.size() + 64);
   for (auto at = lines.begin(); at != lines.end();) {
     const std::string_view line = at->text;
-    if (name_length_of(line, kName) || is_signature_attribute(line) || is_suite_claim(line)) {
+    if (attribute_name_length(line, kName) || is_signature_attribute(line) || is_suite_claim(line)) {
       const AttributeEnd end = attribute_end(at, lines.end());
       // The name as the manifest carries it, so that any reader finds the two equal.
-      if (name_length_of(line, kName)) {
+      if (attribute_name_length(line, kName)) {
         out += "MIDlet-Name: ";
         out += edit.midlet_name;
         out += end.last_end;
@@ -127,15 +124,15 @@ bool has_signature_attribute(std::span<const std::uint8_t> jad) {
 
 std::vector<std::string> jad_values(std::span<const std::uint8_t> jad, std::string_view name) {
   const AttributeLines lines = attribute_lines(without_utf8_mark(as_chars(jad)));
-  const std::string name_with_colon = std::string(name) + ":";
   std::vector<std::string> values;
   for (auto line = lines.begin(); line != lines.end();) {
-    if (!name_length_of(line->text, name_with_colon)) {
+    const std::size_t name_length = attribute_name_length(line->text, name);
+    if (name_length == 0) {
       ++line;
       continue;
     }
     const AttributeLines::Iterator next = attribute_end(line, lines.end()).next;
-    values.emplace_back(split_blanks(attribute_value(line, next, name_with_colon.size())).value);
+    values.emplace_back(split_blanks(attribute_value(line, next, name_length)).value);
     line = next;
   }
   return values;

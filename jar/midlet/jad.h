@@ -21,13 +21,15 @@ struct JadEdit {
   LocalisedName localised_name;
 };
 
-// The source's JAD made into the copy's. Every MIDlet-Name attribute becomes
-// "MIDlet-Name: <midlet_name>" on one line, however long: a JAD is read line
-// by line, and a handset would take a folded name for a shorter one.
+// The source's JAD made into the copy's. Attribute names are matched in any
+// letter case and with blanks before the colon (attribute_name_length). Every
+// MIDlet-Name attribute becomes "MIDlet-Name: <midlet_name>" on one line,
+// however long: a JAD is read line by line, and a handset would take a folded
+// name for a shorter one.
 // MIDlet-Jar-RSA-SHA1 and MIDlet-Certificate-* attributes are dropped, as the
 // copy's JAR no longer matches them, and so are the claims only one installed
 // suite can hold (is_suite_claim). Every Nokia-MIDlet-Name-<locale> becomes
-// "<attribute>: " and what `localised_name` makes of its own value, on one
+// "<attribute>: " and what `localised_name` makes of it and its own value, on one
 // line, as the manifest's. Every MIDlet-Jar-URL and MIDlet-Jar-Size value is
 // replaced, and with `labels` every well-formed MIDlet-<n> label as the
 // manifest's (relabel_value), and every Nokia-MIDlet-<n>-<locale> as
@@ -43,8 +45,8 @@ std::vector<std::uint8_t> rewrite_jad(std::span<const std::uint8_t> jad, const J
 // MIDlet-Certificate-* attribute, which rewrite_jad drops.
 bool has_signature_attribute(std::span<const std::uint8_t> jad);
 
-// The values of every attribute `name` in a JAD, without the blanks around
-// them, continuation lines joined.
+// The values of every attribute `name` in a JAD (matched as rewrite_jad
+// matches names), without the blanks around them, continuation lines joined.
 std::vector<std::string> jad_values(std::span<const std::uint8_t> jad, std::string_view name);
 
 }  // namespace jar

@@ -13,7 +13,8 @@ namespace jar {
 // The length of "Nokia-MIDlet-Name-<locale>:" when a line begins with it, else
 // 0: the suite's name in one language, which Nokia's handsets show instead of
 // MIDlet-Name. <locale> is a letter or digit, then letters, digits, "-" and
-// "_" ("en", "es-US"); the name is matched exactly, as MIDlet-Name is.
+// "_" ("en", "es-US"); the name is matched in any letter case and with blanks
+// before its colon, as MIDlet-Name is (attribute_name_length).
 std::size_t localised_name_length(std::string_view line);
 
 // The length of "Nokia-MIDlet-<n>-<locale>:" when a line begins with it, else
@@ -21,13 +22,20 @@ std::size_t localised_name_length(std::string_view line);
 // Its value is the label alone.
 std::size_t localised_label_length(std::string_view line);
 
-// What a copy's Nokia-MIDlet-Name-<locale> becomes, from that line's own
-// value without the blanks around it.
-using LocalisedName = std::function<std::string(std::string_view own_value)>;
+// What a copy's Nokia-MIDlet-Name-<locale> becomes, from that line's
+// attribute name as it is spelled and its own value without the blanks
+// around it.
+using LocalisedName = std::function<std::string(std::string_view attribute, std::string_view own_value)>;
 
-// The values of every Nokia-MIDlet-Name-<locale> attribute of a manifest or a
-// JAD, without the blanks around them, continuation lines joined.
-std::vector<std::string> localised_names(std::span<const std::uint8_t> text);
+// One Nokia-MIDlet-Name-<locale> attribute of a manifest or a JAD.
+struct LocalisedNameLine {
+  std::string attribute;  // its name as spelled, without the colon
+  std::string value;      // without the blanks around it, continuation lines joined
+  bool main_section;      // before the first empty line
+};
+
+// Every Nokia-MIDlet-Name-<locale> attribute of a manifest or a JAD, in order.
+std::vector<LocalisedNameLine> localised_names(std::span<const std::uint8_t> text);
 
 // A value without the spaces and tabs around it.
 std::string_view without_blanks(std::string_view value);

@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::string_view kManifestPath = "META-INF/MANIFEST.MF";
 constexpr std::string_view kRootManifest = "MANIFEST.MF";
-constexpr std::string_view kNamePrefix = "MIDlet-Name:";
+constexpr std::string_view kName = "MIDlet-Name";
 
 bool is_manifest_name(std::string_view upper) { return upper == kManifestPath || upper == kRootManifest; }
 
@@ -74,7 +74,7 @@ void write_copy_manifest(std::span<const std::uint8_t> manifest, std::string_vie
     main_section = main_section && !ends_main_section(*line);
     // A replaced or dropped attribute takes its continuation lines with it;
     // any other line passes byte for byte, whatever its encoding.
-    if (text_of_line.starts_with(kNamePrefix)) {
+    if (attribute_name_length(text_of_line, kName)) {
       append_folded(out, "MIDlet-Name: " + std::string(new_name), "\r\n", "\r\n");
       line = attribute_end(line, lines.end()).next;
     } else if (const std::size_t name_length = localised_name_length(text_of_line)) {
@@ -82,7 +82,8 @@ void write_copy_manifest(std::span<const std::uint8_t> manifest, std::string_vie
       const std::string own(without_blanks(attribute_value(line, next, name_length)));
       append_folded(out,
                     std::string(text_of_line.substr(0, name_length)) + " " +
-                        (localised ? localised(own) : std::string(new_name)),
+                        (localised ? localised(attribute_name(text_of_line, name_length), own)
+                                   : std::string(new_name)),
                     "\r\n", "\r\n");
       line = next;
     } else if (is_signature_attribute(text_of_line) || is_suite_claim(text_of_line)) {

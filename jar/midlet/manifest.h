@@ -20,9 +20,11 @@ bool is_manifest_entry(std::string_view name);
 bool is_jar_manifest(std::string_view name);
 
 // The copy's manifest, made on bytes: every MIDlet-Name attribute (its line
-// and continuation lines) becomes "MIDlet-Name: <new_name>", folded at 72
-// bytes; every Nokia-MIDlet-Name-<locale> becomes what `localised` makes of
-// its own value (`new_name` when empty), folded alike. MIDlet-Jar-RSA-SHA1 and
+// and continuation lines), its name in any letter case and with blanks before
+// its colon (attribute_name_length), becomes "MIDlet-Name: <new_name>",
+// folded at 72 bytes; every Nokia-MIDlet-Name-<locale> keeps its attribute
+// name and gets what `localised` makes of it and its own value (`new_name`
+// when empty), folded alike. MIDlet-Jar-RSA-SHA1 and
 // MIDlet-Certificate-* attributes are dropped, as the copy's JAR no longer
 // matches them, and so are the claims only one installed suite can hold
 // (is_suite_claim), wherever they stand. Every other line keeps its bytes,

@@ -14,9 +14,9 @@ std::string_view as_chars(std::span<const std::uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-// "1" of "MIDlet-1:".
-std::string_view midlet_number(std::string_view line, std::size_t name_length) {
-  return line.substr(kMidletPrefix.size(), name_length - kMidletPrefix.size() - 1);
+// "1" of "MIDlet-1:", of a line that begins with a MIDlet-<n> attribute.
+std::string_view midlet_number(std::string_view line) {
+  return line.substr(kMidletPrefix.size(), number_end(line, kMidletPrefix.size()) - kMidletPrefix.size());
 }
 
 // Adds the old labels of the well-formed MIDlet-<n> lines of `text` (of its
@@ -33,7 +33,7 @@ void add_labels_of(std::string_view text, bool main_only, MidletLabels& labels) 
     const AttributeLines::Iterator next = attribute_end(line, lines.end()).next;
     const std::string value = attribute_value(line, next, name_length);
     if (std::optional<MidletValue> parts = midlet_value(value)) {
-      const std::string_view number = midlet_number(line->text, name_length);
+      const std::string_view number = midlet_number(line->text);
       labels.old_labels.push_back({labels.text.size(), static_cast<std::uint32_t>(number.size()),
                                    static_cast<std::uint32_t>(parts->label.size())});
       labels.text += number;
@@ -46,10 +46,9 @@ void add_labels_of(std::string_view text, bool main_only, MidletLabels& labels) 
 }  // namespace
 
 std::size_t midlet_attribute_length(std::string_view line) {
-  if (!line.starts_with(kMidletPrefix)) return 0;
+  if (!starts_with_any_case(line, kMidletPrefix)) return 0;
   const std::size_t at = number_end(line, kMidletPrefix.size());
-  if (at == 0 || at == line.size() || line[at] != ':') return 0;
-  return at + 1;
+  return at > 0 ? with_colon(line, at) : 0;
 }
 
 std::string_view MidletLabels::number(const OldLabel& old) const {
@@ -124,12 +123,11 @@ std::optional<MidletValue> midlet_value(std::string_view value) {
   return MidletValue{value.substr(0, label_at), label, value.substr(label_at + label.size())};
 }
 
-std::optional<std::string> relabel_value(std::string_view line, std::size_t name_length,
-                                         std::string_view value, std::string_view name,
+std::optional<std::string> relabel_value(std::string_view line, std::string_view value, std::string_view name,
                                          const MidletLabels& labels) {
   const std::optional<MidletValue> parts = midlet_value(value);
   if (!parts) return std::nullopt;
-  return std::string(parts->before) + labels.label(midlet_number(line, name_length), parts->label, name) +
+  return std::string(parts->before) + labels.label(midlet_number(line), parts->label, name) +
          std::string(parts->after);
 }
 
@@ -149,7 +147,7 @@ std::optional<AttributeLines::Iterator> append_relabelled(std::string& out, Attr
   if (name_length == 0 && localised_length == 0) return std::nullopt;
   const AttributeLines::Iterator next = attribute_end(first, end).next;
   const std::optional<std::string> value =
-      name_length > 0 ? relabel_value(line, name_length, attribute_value(first, next, name_length), name, labels)
+      name_length > 0 ? relabel_value(line, attribute_value(first, next, name_length), name, labels)
                       : relabel_localised(attribute_value(first, next, localised_length), name, labels);
   if (!value) return std::nullopt;
   append_folded(out, std::string(line.substr(0, name_length + localised_length)) + *value, "\r\n", "\r\n");

@@ -14,8 +14,9 @@
 namespace jar {
 
 // The length of "MIDlet-<n>:" when a line starts with such an attribute name
-// (n a decimal number from 1, without leading zeros; nothing before the
-// colon), else 0.
+// (n a decimal number from 1, without leading zeros; the name matched in any
+// letter case and with blanks before its colon, as MIDlet-Name is:
+// attribute_name_length), else 0.
 std::size_t midlet_attribute_length(std::string_view line);
 
 // The labels a copy gives its MIDlets, decided once for both of its files, so
@@ -72,11 +73,10 @@ struct MidletValue {
 };
 std::optional<MidletValue> midlet_value(std::string_view value);
 
-// The value of the MIDlet-<n> attribute whose name is `line`'s first
-// `name_length` bytes, its label given by `labels` for the copy `name`;
-// nothing when the value is not well-formed.
-std::optional<std::string> relabel_value(std::string_view line, std::size_t name_length,
-                                         std::string_view value, std::string_view name,
+// The value of the MIDlet-<n> attribute that `line` begins with, its old
+// value `value`, its label given by `labels` for the copy `name`; nothing when
+// the value is not well-formed.
+std::optional<std::string> relabel_value(std::string_view line, std::string_view value, std::string_view name,
                                          const MidletLabels& labels);
 
 // The value of a Nokia-MIDlet-<n>-<locale> attribute, `value` its old one, as

@@ -5,11 +5,13 @@
 #include <set>
 #include <utility>
 
+#include "midlet/attribute_lines.h"
+
 namespace jar {
 namespace {
 
 constexpr std::string_view kFolder = "META-INF/";
-constexpr std::string_view kJarSignature = "MIDlet-Jar-RSA-SHA1:";
+constexpr std::string_view kJarSignature = "MIDlet-Jar-RSA-SHA1";
 constexpr std::string_view kCertificate = "MIDlet-Certificate-";
 
 std::string ascii_upper(std::string_view text) {
@@ -64,11 +66,10 @@ std::vector<bool> signature_files(const std::vector<std::string_view>& names) {
 }
 
 bool is_signature_attribute(std::string_view line) {
-  if (line.starts_with(kJarSignature)) return true;
-  if (!line.starts_with(kCertificate)) return false;
-  const std::size_t colon = line.find(':');
-  return colon != std::string_view::npos && colon > kCertificate.size() &&
-         line.substr(0, colon).find_first_of(" \t") == std::string_view::npos;
+  if (attribute_name_length(line, kJarSignature)) return true;
+  if (!starts_with_any_case(line, kCertificate)) return false;
+  const std::size_t name_end = line.find_first_of(": \t", kCertificate.size());
+  return name_end != std::string_view::npos && name_end > kCertificate.size() && with_colon(line, name_end) > 0;
 }
 
 }  // namespace jar

@@ -15,8 +15,9 @@ std::vector<bool> signature_files(const std::vector<std::string_view>& names);
 
 // Whether a manifest or JAD line begins the attribute MIDlet-Jar-RSA-SHA1 or a
 // MIDlet-Certificate-<n>-<m>: the signature of the whole JAR and its chain of
-// certificates, which a copy's JAR no longer matches. Matched exactly, as
-// MIDlet-Name is.
+// certificates, which a copy's JAR no longer matches. Matched in any letter
+// case and with blanks before the colon, as MIDlet-Name is
+// (attribute_name_length).
 bool is_signature_attribute(std::string_view line);
 
 }  // namespace jar

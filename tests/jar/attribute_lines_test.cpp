@@ -62,3 +62,35 @@ TEST(AttributeLines, FoldingKeepsLinesAndCharactersWhole) {
 }
 
 }  // namespace
+
+// A name is matched as Java's manifest reader compares names, in any ASCII
+// letter case, and with the blanks before the colon that handsets' readers
+// skip; what is matched is its own spelling.
+TEST(AttributeLines, NamesInAnyLetterCaseAndBlanksBeforeTheColon) {
+  const struct {
+    std::string_view line;
+    std::size_t length;  // of the name and its colon, 0 for another attribute
+    std::string_view name;
+  } cases[] = {
+      {"MIDlet-Name: A", 12, "MIDlet-Name"},
+      {"midlet-name:A", 12, "midlet-name"},
+      {"MIDLET-NAME \t : A", 15, "MIDLET-NAME"},
+      {"MIDlet-Name:", 12, "MIDlet-Name"},
+      {"MIDlet-Names: A", 0, ""},
+      {"MIDlet-Name x: A", 0, ""},
+      {"MIDlet-Name", 0, ""},
+      {"MIDlet-Name  ", 0, ""},
+      {" MIDlet-Name: A", 0, ""},
+      {"MIDlet_Name: A", 0, ""},
+      {"MIDlet-N\xC3\xA1me: A", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.line));
+    const std::size_t length = jar::attribute_name_length(c.line, "MIDlet-Name");
+    EXPECT_EQ(length, c.length);
+    if (length > 0) {
+      EXPECT_EQ(jar::attribute_name(c.line, length), c.name);
+      EXPECT_EQ(jar::attribute_key(jar::attribute_name(c.line, length)), "midlet-name");
+    }
+  }
+}

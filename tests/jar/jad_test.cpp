@@ -55,8 +55,10 @@ TEST(Jad, Rewrite) {
        "MIDlet-Permissions-Opt: javax.microedition.io.Connector.sms\n"},
       {"every line of a name", "MIDlet-Name: A\nMIDlet-Name: B\n",
        "MIDlet-Name: game-2\nMIDlet-Name: game-2\n"},
-      {"names are exact", "midlet-name: A\nMIDlet-Name : A\nMIDlet-Jar-Size-X: 1\n",
-       "midlet-name: A\nMIDlet-Name : A\nMIDlet-Jar-Size-X: 1\n"},
+      {"names in any letter case and with blanks before the colon, their own spelling kept but MIDlet-Name's",
+       "midlet-name: A\nMIDlet-Name : A\nmidlet-jar-size\t: 1\nMIDLET-JAR-URL :x.jar\nMIDlet-Jar-Size-X: 1\n",
+       "MIDlet-Name: game-2\nMIDlet-Name: game-2\nmidlet-jar-size\t: 12345\nMIDLET-JAR-URL :game-2.jar\n"
+       "MIDlet-Jar-Size-X: 1\n"},
       {"a UTF-8 mark stays and the first line is still read",
        "\xEF\xBB\xBFMIDlet-Name: Game\r\n", "\xEF\xBB\xBFMIDlet-Name: game-2\r\n"},
       {"bytes of another encoding stay", "MIDlet-Description: Jeu d'\xE9t\xE9\r\nMIDlet-Name: G\r\n",
@@ -99,15 +101,16 @@ TEST(Jad, SignatureAttributes) {
   EXPECT_TRUE(jar::has_signature_attribute(bytes_of("A: 1\rMIDlet-Jar-RSA-SHA1: x\r")));
   EXPECT_TRUE(jar::has_signature_attribute(bytes_of("\xEF\xBB\xBFMIDlet-Certificate-1-1: x\n")));
   EXPECT_FALSE(jar::has_signature_attribute(bytes_of("MIDlet-Permissions: a\n MIDlet-Jar-RSA-SHA1: x\n")));
-  EXPECT_FALSE(jar::has_signature_attribute(bytes_of("MIDlet-Certificate-: x\nmidlet-jar-rsa-sha1: x\n")));
+  EXPECT_FALSE(jar::has_signature_attribute(bytes_of("MIDlet-Certificate-: x\nMIDlet-Jar-RSA-SHA1-2: x\n")));
+  EXPECT_TRUE(jar::has_signature_attribute(bytes_of("midlet-jar-rsa-sha1 : x\n")));
 }
 
 TEST(Jad, Values) {
   const std::string jad =
       "\xEF\xBB\xBFMIDlet-Jar-Size:  61 \r\nX: 1\nMIDlet-Jar-Size: 6\r\n 2\nMIDlet-Jar-Sizes: 7\n"
-      "MIDlet-Jar-Size: 8\r 3\r";
+      "MIDlet-Jar-Size: 8\r 3\rmidlet-jar-size\t: 9\n";
   EXPECT_EQ(jar::jad_values(bytes_of(jad), "MIDlet-Jar-Size"),
-            (std::vector<std::string>{"61", "62", "83"}));
+            (std::vector<std::string>{"61", "62", "83", "9"}));
   EXPECT_TRUE(jar::jad_values(bytes_of(jad), "MIDlet-Name").empty());
 }
 

@@ -27,9 +27,10 @@ std::string relabel(const std::string& manifest, const std::string& name) {
 TEST(MidletLabel, AttributeNames) {
   const std::pair<const char*, std::size_t> cases[] = {
       {"MIDlet-1: A, i, C", 9},     {"MIDlet-12:x", 10},      {"MIDlet-1", 0},
-      {"MIDlet-0: A, i, C", 0},     {"MIDlet-01: A, i, C", 0}, {"MIDlet-1 : A, i, C", 0},
-      {"midlet-1: A, i, C", 0},     {" MIDlet-1: A, i, C", 0}, {"MIDlet-Name: A", 0},
-      {"MIDlet-1x: A, i, C", 0},    {"MIDlet-: A", 0},
+      {"MIDlet-0: A, i, C", 0},     {"MIDlet-01: A, i, C", 0}, {"MIDlet-1 : A, i, C", 10},
+      {"midlet-1: A, i, C", 9},     {" MIDlet-1: A, i, C", 0}, {"MIDlet-Name: A", 0},
+      {"MIDlet-1x: A, i, C", 0},    {"MIDlet-: A", 0},         {"MIDLET-2\t\t:x", 11},
+      {"MIDlet-1 x: A, i, C", 0},
   };
   for (const auto& [line, length] : cases) {
     EXPECT_EQ(jar::midlet_attribute_length(line), length) << line;
@@ -63,7 +64,7 @@ TEST(MidletLabel, Values) {
   const jar::MidletLabels one = jar::midlet_labels(bytes_of("MIDlet-1: A, , a\r\n"), {});
   const jar::MidletLabels several = jar::midlet_labels(bytes_of("MIDlet-1: A, , a\r\nMIDlet-2: B, , b\r\n"), {});
   for (const ValueCase& c : cases) {
-    EXPECT_EQ(jar::relabel_value("MIDlet-9:", 9, c.value, "game-2", c.several ? several : one), c.expected)
+    EXPECT_EQ(jar::relabel_value("MIDlet-9:", c.value, "game-2", c.several ? several : one), c.expected)
         << c.what;
   }
 }

@@ -40,7 +40,9 @@ jar::Result<CopyFiles> copy_two(const std::string& manifest, const std::string& 
       jar::name_copies("game.jar", options, std::span<const std::uint8_t>(manifest_bytes), jad_bytes, 3);
   if (!naming) return naming.error();
   const std::string name = naming->midlet_name(2);
-  const jar::LocalisedName localised = [&naming](std::string_view own) { return naming->localised_name(2, own); };
+  const jar::LocalisedName localised = [&naming](std::string_view attribute, std::string_view own) {
+    return naming->localised_name(2, attribute, own);
+  };
   const jar::MidletLabels* labels = naming->labels ? &*naming->labels : nullptr;
   Bytes copy_manifest = jar::rewrite_manifest(manifest_bytes, name, localised);
   if (labels) copy_manifest = jar::relabel_manifest(copy_manifest, name, *labels);
@@ -82,12 +84,17 @@ TEST(SideBySide, Rules) {
        "MIDlet-Push-2: b\nMicroEdition-Handler-2-ID: h\nNokia-MIDlet-UID-10: 0xA3\n", false, "",
        "\r\nName: x\r\nY: 2\r\n", ""},
       {"names near the claims stay",
-       "MIDlet-Push-0: a\nMIDlet-Push-01: b\nMIDlet-Push: c\nmidlet-push-1: d\nMIDlet-Push-1 : e\n"
+       "MIDlet-Push-0: a\nMIDlet-Push-01: b\nMIDlet-Push: c\nMIDlet-Push-1 x: d\n"
        "Nokia-MIDlet-UID: f\nMicroEdition-Handler-1-IDs: g\n X-MIDlet-Push-1: h\n",
        "Nokia-MIDlet-UID-x: a\nMicroEdition-Handler-ID: b\n", false, "",
-       "MIDlet-Push-0: a\r\nMIDlet-Push-01: b\r\nMIDlet-Push: c\r\nmidlet-push-1: d\r\nMIDlet-Push-1 : e\r\n"
+       "MIDlet-Push-0: a\r\nMIDlet-Push-01: b\r\nMIDlet-Push: c\r\nMIDlet-Push-1 x: d\r\n"
        "Nokia-MIDlet-UID: f\r\nMicroEdition-Handler-1-IDs: g\r\n X-MIDlet-Push-1: h\r\n",
        "Nokia-MIDlet-UID-x: a\nMicroEdition-Handler-ID: b\n"},
+      // Java's manifest reader takes a name in any letter case for the
+      // attribute; Symbian's and J2ME Loader's skip blanks before the colon.
+      {"claims in another letter case or with blanks before the colon",
+       "midlet-push-1: d\nMIDlet-Push-2 : e\nNOKIA-MIDLET-UID-1: f\nmicroedition-handler-1-id\t: g\nX: 1\n",
+       "MIDLET-PUSH-3: a\r\nnokia-midlet-uid-2 : b\r\nY: 2\r\n", false, "", "X: 1\r\n", "Y: 2\r\n"},
       {"several locales take the copy's name", "Nokia-MIDlet-Name-vi: " + vi + "\nNokia-MIDlet-Name-en-US:  Snake \n",
        "Nokia-MIDlet-Name-en-US: Snake\r\n", false, "",
        "Nokia-MIDlet-Name-vi: game-2\r\nNokia-MIDlet-Name-en-US: game-2\r\n", "Nokia-MIDlet-Name-en-US: game-2\r\n"},
@@ -109,12 +116,28 @@ TEST(SideBySide, Rules) {
        "Nokia-MIDlet-1-vi: M\n", false, "", "MIDlet-1: A, , a.A\r\nNokia-MIDlet-1-vi: M\r\n",
        "Nokia-MIDlet-1-vi: M\n"},
       {"names near the localised ones stay",
-       "Nokia-MIDlet-Name-: a\nNokia-MIDlet-Name-vi : b\nNokia-MIDlet-Name--x: c\nnokia-midlet-name-vi: d\n"
+       "Nokia-MIDlet-Name-: a\nNokia-MIDlet-Name-vi x: b\nNokia-MIDlet-Name--x: c\n"
        "Nokia-MIDlet-01-vi: e\nNokia-MIDlet-1-: f\nMIDlet-1: A, , a.A\n",
        "", true, "",
-       "Nokia-MIDlet-Name-: a\r\nNokia-MIDlet-Name-vi : b\r\nNokia-MIDlet-Name--x: c\r\nnokia-midlet-name-vi: d\r\n"
+       "Nokia-MIDlet-Name-: a\r\nNokia-MIDlet-Name-vi x: b\r\nNokia-MIDlet-Name--x: c\r\n"
        "Nokia-MIDlet-01-vi: e\r\nNokia-MIDlet-1-: f\r\nMIDlet-1: game-2, , a.A\r\n",
        ""},
+      {"localised names and labels in another letter case or with blanks before the colon, their spelling kept",
+       "MIDLET-NAME: G\nnokia-midlet-name-vi : b\nmidlet-1 : A, , a.A\nNOKIA-MIDLET-1-VI\t: M\n",
+       "nokia-midlet-name-VI: d\nMIDlet-1: A, , a.A\n", true, "{name} {k}",
+       "MIDlet-Name: G 2\r\nnokia-midlet-name-vi : b 2\r\nmidlet-1 : G 2, , a.A\r\nNOKIA-MIDLET-1-VI\t: G 2\r\n",
+       "nokia-midlet-name-VI: b 2\nMIDlet-1: G 2, , a.A\n"},
+      // As for MIDlet-Name, the manifest's value decides: a JAD that differs
+      // would give its copies another title than their JARs.
+      {"the manifest's localised name stands for {name} in both files",
+       "MIDlet-Name: G\nNokia-MIDlet-Name-vi: Con R\n " + vi.substr(1) + "\nNokia-MIDlet-Name-vi: Other\n"
+       "\nName: a.class\nNokia-MIDlet-Name-vi: Entry\n",
+       "Nokia-MIDlet-Name-vi: " + vi + "\nNokia-MIDlet-Name-fr: Serpent\nnokia-midlet-name-VI: X\n", false,
+       "{name} {k}",
+       "MIDlet-Name: G 2\r\nNokia-MIDlet-Name-vi: Con " + vi + " 2\r\nNokia-MIDlet-Name-vi: Con " + vi +
+           " 2\r\n\r\nName: a.class\r\nNokia-MIDlet-Name-vi: Con " + vi + " 2\r\n",
+       "Nokia-MIDlet-Name-vi: Con " + vi + " 2\nNokia-MIDlet-Name-fr: Serpent 2\nnokia-midlet-name-VI: Con " + vi +
+           " 2\n"},
       {"a comma of the name stays out of the labels", "MIDlet-Name: G\nMIDlet-1: A, /i.png, a.A\nNokia-MIDlet-1-vi: M\n",
        "MIDlet-1: A, /i.png, a.A\n", true, "Snake, slot {k}",
        "MIDlet-Name: Snake, slot 2\r\nMIDlet-1: Snake slot 2, /i.png, a.A\r\nNokia-MIDlet-1-vi: Snake, slot 2\r\n",
@@ -149,6 +172,10 @@ TEST(SideBySide, TemplatesRefusedForLocalisedNames) {
       {"a control character in a localised name", "MIDlet-Name: G\nNokia-MIDlet-Name-vi: a\x01" "b\n", "",
        "{name} {k}", "a line break or another control character"},
       {"a localised name that fits", "MIDlet-Name: G\n", "Nokia-MIDlet-Name-vi: " + long_name + "\n", "{name}{k}", ""},
+      {"a long JAD value that the manifest's stands for", "MIDlet-Name: G\nNokia-MIDlet-Name-vi: V\n",
+       "NOKIA-MIDLET-NAME-VI: " + long_name + "\n", "{name} {k}", ""},
+      {"a long manifest value that stands for a short JAD value", "MIDlet-Name: G\nNokia-MIDlet-Name-vi: " +
+       long_name + "\n", "Nokia-MIDlet-Name-vi: V\n", "{name} {k}", "the name template gives a MIDlet-Name of 60 bytes"},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -167,6 +194,9 @@ TEST(SideBySide, ClaimsByName) {
                                        "MicroEdition-Handler-1-ID: d\n")),
             (std::vector<std::string>{"MIDlet-Push-2", "Nokia-MIDlet-UID-1", "MicroEdition-Handler-1-ID"}));
   EXPECT_TRUE(jar::suite_claims(bytes_of("MIDlet-Push: a\nMIDlet-1: b\n")).empty());
+  // One attribute however it is spelled: its first spelling names it.
+  EXPECT_EQ(jar::suite_claims(bytes_of("midlet-push-2 : a\nMIDlet-Push-2: b\nMIDLET-PUSH-2\t: c\n")),
+            std::vector<std::string>{"midlet-push-2"});
 }
 
 }  // namespace

@@ -32,12 +32,13 @@ class FakeFrontEnd {
                   }) {}
 
   batch::StartOutcome start(const std::string& file_name, const std::string& output_folder,
-                            const std::string& count_text) {
-    return launcher_.start(batch::BatchInputs{file_name, output_folder, count_text});
+                            const std::string& count_text, const jar::CopyOptions& options = {}) {
+    return launcher_.start(batch::BatchInputs{file_name, output_folder, count_text, options});
   }
-  // Whether a batch started.
-  bool press(const std::string& file_name, const std::string& output_folder, const std::string& count_text) {
-    return start(file_name, output_folder, count_text).kind == batch::StartOutcome::Kind::Started;
+  // Whether a batch started; `options` as the command line sets them.
+  bool press(const std::string& file_name, const std::string& output_folder, const std::string& count_text,
+             const jar::CopyOptions& options = {}) {
+    return start(file_name, output_folder, count_text, options).kind == batch::StartOutcome::Kind::Started;
   }
   void wait() { launcher_.wait(); }
   // As closing the window does.

@@ -22,7 +22,10 @@ def is_manifest(name):
     return name.upper() in MANIFEST_NAMES
 
 
-SIGNATURE_ATTRIBUTE = re.compile(rb"^(MIDlet-Jar-RSA-SHA1|MIDlet-Certificate-[^: \t]+):")
+# Attribute names in any letter case, as Java's manifest reader takes them,
+# with the blanks before the colon that handsets' readers skip.
+NAME_ATTRIBUTE = re.compile(rb"(?i)^MIDlet-Name[ \t]*:")
+SIGNATURE_ATTRIBUTE = re.compile(rb"(?i)^(MIDlet-Jar-RSA-SHA1|MIDlet-Certificate-[^: \t]+)[ \t]*:")
 
 
 def physical_lines(data):
@@ -57,7 +60,7 @@ def rewrite_manifest(data, new_name):
     while i < len(lines):
         line = lines[i]
         end = i + 1
-        replaced = line.startswith(b"MIDlet-Name:")
+        replaced = bool(NAME_ATTRIBUTE.match(line))
         if replaced or SIGNATURE_ATTRIBUTE.match(line):
             while end < len(lines) and lines[end].startswith(b" "):
                 end += 1
@@ -125,7 +128,7 @@ def check(reference_path, copy_path, new_name, window):
             expected = reference.read(want)
             if is_manifest(entry_name(want)):
                 expected = rewrite_manifest(expected, new_name)
-                if any(line.startswith(b"MIDlet-Name:") for line in physical_lines(reference.read(want))):
+                if any(NAME_ATTRIBUTE.match(line) for line in physical_lines(reference.read(want))):
                     if midlet_names(copy.read(info)) != [new_name.encode("utf-8")] * len(midlet_names(expected)):
                         problems.append("%s has no MIDlet-Name: %s" % (info.filename, new_name))
             if copy.read(info) != expected:

@@ -31,7 +31,9 @@ from check_copy import entry_name, is_manifest, is_signature_file, physical_line
 HERE = os.path.dirname(os.path.abspath(__file__))
 JDK = all(shutil.which(tool) for tool in ("javac", "java", "jar", "jarsigner", "keytool"))
 LONG_STEM = "a-game-whose-file-name-is-long-enough-to-fold-its-copy-names"
-SIGNATURE = re.compile(rb"^(MIDlet-Jar-RSA-SHA1|MIDlet-Certificate-[^: \t]+):")
+SIGNATURE = re.compile(rb"(?i)^(MIDlet-Jar-RSA-SHA1|MIDlet-Certificate-[^: \t]+)[ \t]*:")
+# What a copy's JAD rewrites: names in any letter case, as Java reads them.
+REWRITTEN = re.compile(rb"(?i)^(MIDlet-Name|MIDlet-Jar-URL|MIDlet-Jar-Size)[ \t]*:")
 
 
 def write_zip(path, entries):
@@ -107,6 +109,13 @@ def make(folder):
     row("unended", "game",
         [(b"META-INF/MANIFEST.MF", b"Manifest-Version: 1.0\r" + b"\n".join(unended[:3] + unended[5:])), game],
         b"\r\n".join(unended[:2]) + b"\r" + b"\n".join(unended[2:]))
+    # Attribute names in other letter cases, which Java's manifest reader
+    # (and MicroEmulator through it) takes for the attributes they spell.
+    spelled = [b"midlet-name: Game", b"MIDLET-VENDOR: V", b"MIDlet-version: 1.0", b"midlet-1: Game, , Game",
+               b"midlet-jar-rsa-sha1: c2ln"]
+    row("letter-case", "game",
+        [(b"META-INF/MANIFEST.MF", b"\r\n".join([b"Manifest-Version: 1.0"] + spelled[:4] + [b"", b""])), game],
+        b"\r\n".join(spelled + [b"midlet-jar-url: game.jar", b"MIDLET-JAR-SIZE: 1", b""]), unsigned=True)
     # A suite signed in its JAD, as MIDP 2.0 signs it.
     permitted = [b"MIDlet-Name: Game", b"MIDlet-Vendor: V", b"MIDlet-Version: 1.0",
                  b"MIDlet-Permissions: javax.microedition.io.Connector.http", b"MIDlet-1: Game, , Game"]
@@ -148,7 +157,8 @@ def make(folder):
 
 
 def attributes(data):
-    """The main section's attributes, continuation lines joined, as bytes."""
+    """The main section's attributes, continuation lines joined, as bytes,
+    by their names in lower case, as Java compares them."""
     found = []
     for line in physical_lines(data):
         if not line:
@@ -157,7 +167,7 @@ def attributes(data):
             found[-1] = (found[-1][0], found[-1][1] + line[1:])
         else:
             name, _, value = line.partition(b":")
-            found.append((name, value.strip(b" \t")))
+            found.append((name.strip(b" \t").lower(), value.strip(b" \t")))
     return found
 
 
@@ -169,8 +179,7 @@ def jad_kept(data):
     for text, end in lines:
         if text.startswith(b" ") and skipping:
             continue
-        skipping = text.startswith((b"MIDlet-Name:", b"MIDlet-Jar-URL:", b"MIDlet-Jar-Size:")) or bool(
-            SIGNATURE.match(text))
+        skipping = bool(REWRITTEN.match(text) or SIGNATURE.match(text))
         if not skipping:
             kept.append(text + end)
     return kept
@@ -211,7 +220,7 @@ def check_one(folder, row, stem, has_jad, source_listed, copy_jar, name):
         if jad_kept(copy_jad) != jad_kept(source_jad):
             problems.append("JAD lines differ: %r" % copy_jad)
         ours = dict(attributes(copy_jad))
-        for attribute in (b"MIDlet-Name", b"MIDlet-Vendor", b"MIDlet-Version"):
+        for attribute in (b"midlet-name", b"midlet-vendor", b"midlet-version"):
             if ours.get(attribute) != dict(attributes(manifest)).get(attribute):
                 problems.append("JAD and manifest disagree on %s" % attribute.decode())
         if any(SIGNATURE.match(line) for line in physical_lines(copy_jad)):
