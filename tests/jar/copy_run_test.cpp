@@ -129,6 +129,14 @@ void expect_copies_built_alone(const Bytes& source, const jar::CopyOptions& opti
   }
 }
 
+// A run of the window's copies of `source`, or nothing when it cannot be read.
+std::unique_ptr<jar::CopyRun> run_of(const Bytes& source, const jar::CopyOptions& options) {
+  jar::Result<jar::CopyNaming> naming = jar::name_copies_of("game.jar", source, options, {}, 2);
+  jar::Result<jar::ZipReader> reader = jar::ZipReader::open(std::make_unique<jar::MemorySource>(source));
+  if (!naming || !reader) return nullptr;
+  return std::make_unique<jar::CopyRun>(std::move(reader).value(), *naming, options, std::span<const std::uint8_t>());
+}
+
 TEST(CopyRun, EveryCopyIsTheCopyBuiltAlone) {
   const Bytes jad = bytes_of(midlet_suite::kJad + "Nokia-MIDlet-Name-de: Spiel\r\nMIDlet-Jar-RSA-SHA1: abc\r\n");
   for (const SourceCase& source : kSources) {
@@ -163,16 +171,13 @@ TEST(CopyRun, LaterCopiesHoldOnlyTheirOwnBytes) {
     a.add("META-INF/MANIFEST.MF", bytes_of(midlet_suite::kManifest), zip_builder::kDeflate);
     a.add("big.bin", noise(200000, 10));
   });
-  jar::Result<jar::CopyNaming> naming = jar::name_copies_of("game.jar", source, {}, {}, 2);
-  ASSERT_TRUE(naming.ok());
-  jar::Result<jar::ZipReader> reader = jar::ZipReader::open(std::make_unique<jar::MemorySource>(source));
-  ASSERT_TRUE(reader.ok());
   const jar::CopyOptions options;
-  jar::CopyRun run(std::move(reader).value(), *naming, options, {});
+  std::unique_ptr<jar::CopyRun> run = run_of(source, options);
+  ASSERT_TRUE(run);
   const jar::ArchiveSteps steps{[] { return kNoon; }, {}};
   jar::MadeCopy made;
-  ASSERT_TRUE(run.make(1, steps, made).ok());
-  ASSERT_TRUE(run.make(2, steps, made).ok());
+  ASSERT_TRUE(run->make(1, steps, made).ok());
+  ASSERT_TRUE(run->make(2, steps, made).ok());
   EXPECT_GT(made.jar.size, 200000u);
   EXPECT_LT(made.jar.own.size(), 1000u);
 }
@@ -180,16 +185,13 @@ TEST(CopyRun, LaterCopiesHoldOnlyTheirOwnBytes) {
 // A stop asked before copy 1's end leaves the copy unmade.
 TEST(CopyRun, AStopEndsTheCopyUnmade) {
   const Bytes source = kSources[0].source();
-  jar::Result<jar::CopyNaming> naming = jar::name_copies_of("game.jar", source, {}, {}, 2);
-  ASSERT_TRUE(naming.ok());
-  jar::Result<jar::ZipReader> reader = jar::ZipReader::open(std::make_unique<jar::MemorySource>(source));
-  ASSERT_TRUE(reader.ok());
   const jar::CopyOptions options;
-  jar::CopyRun run(std::move(reader).value(), *naming, options, {});
+  std::unique_ptr<jar::CopyRun> run = run_of(source, options);
+  ASSERT_TRUE(run);
   int asked = 0;
   const jar::ArchiveSteps steps{[] { return kNoon; }, [&asked] { return ++asked == 3; }};
   jar::MadeCopy made;
-  jar::Result<bool> whole = run.make(1, steps, made);
+  jar::Result<bool> whole = run->make(1, steps, made);
   ASSERT_TRUE(whole.ok());
   EXPECT_FALSE(*whole);
 }
