@@ -67,19 +67,20 @@ bool CopyEdit::leaves_signature_out() const {
   return std::find(left_out.begin(), left_out.end(), true) != left_out.end();
 }
 
-Result<Ok> decode_entry_for_copy(const ZipReader& source, std::size_t index, const CopyEdit& edit,
-                                 WholeInflater& inflater, ByteBuffer& contents) {
-  Result<Ok> read = source.read_into(index, contents, inflater);
-  if (read && is_manifest_entry(source.entry(index).name)) {
-    std::string manifest;
-    write_copy_manifest(contents, edit.midlet_name, edit.localised_name, edit.labels, manifest);
-    // The decoded manifest goes before its copy takes its place: two of them
-    // at once, never three.
-    ByteBuffer().swap(contents);
-    contents.assign(manifest.begin(), manifest.end());
-  }
-  return read;
+Result<std::span<const std::uint8_t>> decode_entry_for_copy(const ZipReader& source, std::size_t index,
+                                                            const CopyEdit& edit, CopyTools& tools) {
+  Result<Ok> read = source.read_into(index, tools.contents, tools.inflater);
+  if (!read) return read.error();
+  if (!is_manifest_entry(source.entry(index).name)) return std::span<const std::uint8_t>(tools.contents);
+  write_copy_manifest(tools.contents, edit.midlet_name, edit.localised_name, edit.labels, tools.manifest);
+  // The decoded manifest goes before its copy is compressed: two of them at
+  // once, never three.
+  ByteBuffer().swap(tools.contents);
+  return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(tools.manifest.data()),
+                                       tools.manifest.size());
 }
+
+void let_go_of_manifest(CopyTools& tools) { std::string().swap(tools.manifest); }
 
 Result<Ok> build_archive(const ZipReader& source, const CopyEdit& edit, CopyTools& tools, const ArchiveSteps& steps,
                          CopyArchive& built) {
@@ -93,12 +94,13 @@ Result<Ok> build_archive(const ZipReader& source, const CopyEdit& edit, CopyTool
     if (edit.left_out[i]) continue;
     const ZipEntry& entry = source.entry(i);
     built.largest_entry = std::max(built.largest_entry, entry.uncompressed_size);
-    Result<Ok> read = decode_entry_for_copy(source, i, edit, tools.inflater, tools.contents);
-    if (!read) return read.error();
+    Result<std::span<const std::uint8_t>> contents = decode_entry_for_copy(source, i, edit, tools);
+    if (!contents) return contents.error();
     const bool manifest = is_manifest_entry(entry.name);
-    if (manifest) built.manifest_bytes = std::max<std::uint64_t>(built.manifest_bytes, tools.contents.size());
+    if (manifest) built.manifest_bytes = std::max<std::uint64_t>(built.manifest_bytes, contents->size());
     // Each entry carries the moment it was written.
-    Result<Ok> added = writer.add_entry(entry.name, steps.now(), tools.contents);
+    Result<Ok> added = writer.add_entry(entry.name, steps.now(), *contents);
+    if (manifest) let_go_of_manifest(tools);
     if (!added) return added.error();
     built.kept.push_back(KeptEntry{i, manifest, writer.last_entry()});
     if (!manifest) built.shared_bytes += built.kept.back().written.compressed_size;

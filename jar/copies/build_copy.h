@@ -57,12 +57,13 @@ Result<CopyFiles> build_copy(std::span<const std::uint8_t> source, std::uint64_t
 Result<std::optional<std::vector<std::uint8_t>>> manifest_of(const ZipReader& source);
 
 // What a run builds its copies with: its compressor and decompressor, the
-// buffer that takes each entry's contents, and the buffer its archive is
-// written over.
+// buffer that takes each entry's contents, the manifest rewritten, and the
+// buffer its archive is written over.
 struct CopyTools {
   Deflater deflater;
   WholeInflater inflater;
   ByteBuffer contents;
+  std::string manifest;
   ByteBuffer archive;
 };
 
@@ -81,10 +82,13 @@ struct CopyEdit {
   bool leaves_signature_out() const;
 };
 
-// Entry `index` of the source as the copy holds it, into `contents`: decoded,
-// and rewritten when it is the manifest.
-Result<Ok> decode_entry_for_copy(const ZipReader& source, std::size_t index, const CopyEdit& edit,
-                                 WholeInflater& inflater, ByteBuffer& contents);
+// Entry `index` of the source as the copy holds it: decoded into
+// tools.contents, or when it is the manifest, rewritten into tools.manifest,
+// the decoded one let go. Valid until the next call; let_go_of_manifest
+// frees what a manifest took.
+Result<std::span<const std::uint8_t>> decode_entry_for_copy(const ZipReader& source, std::size_t index,
+                                                            const CopyEdit& edit, CopyTools& tools);
+void let_go_of_manifest(CopyTools& tools);
 
 // What building one archive asks of its caller.
 struct ArchiveSteps {

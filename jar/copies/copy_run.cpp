@@ -55,9 +55,10 @@ Result<bool> CopyRun::assemble(std::uint64_t k, const ArchiveSteps& steps, MadeC
     Result<Ok> added = Ok{};
     if (kept.per_copy) {
       if (steps.stop && steps.stop()) return false;
-      Result<Ok> read = decode_entry_for_copy(source_, kept.index, edit, tools_.inflater, tools_.contents);
-      if (!read) return read.error();
-      added = writer.add_entry(entry.name, now, tools_.contents);
+      Result<std::span<const std::uint8_t>> contents = decode_entry_for_copy(source_, kept.index, edit, tools_);
+      if (!contents) return contents.error();
+      added = writer.add_entry(entry.name, now, *contents);
+      let_go_of_manifest(tools_);
     } else {
       const std::span<const std::uint8_t> data(first_.archive.data() + kept.written.data_offset,
                                                kept.written.compressed_size);
