@@ -160,7 +160,10 @@ jar::Result<EarlierOutput> find_earlier_output(const platform::Folder& folder, c
     if (scope.clearing) earlier.files.push_back({entry.name, copy.id});
     if (!scope.clearing && !(written && scope.jads)) continue;
     if (auto jad = earlier_jad_of(folder, entry.name, copy.size, source_files.jad)) {
-      if (scope.clearing) earlier.files.push_back({jar::jad_path_of(entry.name), *jad});
+      if (scope.clearing) {
+        earlier.files.back().with_next = true;
+        earlier.files.push_back({jar::jad_path_of(entry.name), *jad});
+      }
       jad_beside.emplace(entry.k, *jad);
     }
   }

@@ -39,6 +39,8 @@ std::optional<platform::FileId> our_file(const platform::Folder& folder, const s
 struct EarlierFile {
   std::string name;
   platform::FileId id;
+  // The file after it goes with it: a copy's JAR followed by its JAD.
+  bool with_next = false;
 };
 
 // What the output folder holds of earlier batches, found before anything is

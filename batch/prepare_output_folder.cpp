@@ -9,6 +9,7 @@
 #include "copies/jad_file.h"
 #include "copies/os_failure.h"
 #include "midlet/copy_name.h"
+#include "platform/exit_guard.h"
 #include "zip/utf8.h"
 
 namespace batch {
@@ -101,13 +102,20 @@ Result<PreparedFolder, FolderError> prepare_output_folder(const std::string& out
 
 Result<Cleared, FolderError> clear_earlier_output(const PreparedFolder& prepared,
                                                   const std::function<bool()>& stop_requested) {
-  for (const EarlierFile& file : prepared.earlier) {
-    // Between deletions: tens of thousands of them take seconds.
+  const std::vector<EarlierFile>& files = prepared.earlier;
+  for (std::size_t next = 0; next < files.size();) {
+    // Between copies: tens of thousands of them take seconds.
     if (stop_requested && stop_requested()) return Cleared::Stopped;
-    auto status = prepared.folder.entry_status(file.name);
-    if (!status || status->kind != platform::EntryKind::RegularFile || status->id != file.id) continue;
-    auto removed = prepared.folder.remove(file.name);
-    if (!removed) return folder_error(jar::os_failure(removed.error()));
+    // A copy's JAR and its JAD go together: neither a stop nor the process's
+    // end falls between them, so no JAD is left without its JAR.
+    const platform::ExitGuard whole;
+    do {
+      const EarlierFile& file = files[next++];
+      auto status = prepared.folder.entry_status(file.name);
+      if (!status || status->kind != platform::EntryKind::RegularFile || status->id != file.id) continue;
+      auto removed = prepared.folder.remove(file.name);
+      if (!removed) return folder_error(jar::os_failure(removed.error()));
+    } while (next < files.size() && files[next - 1].with_next);
   }
   return Cleared::All;
 }

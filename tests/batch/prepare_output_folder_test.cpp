@@ -543,6 +543,36 @@ TEST(PrepareOutputFolder, AStopEndsClearingBetweenDeletions) {
   EXPECT_EQ(names_in(out).size(), 15u);
 }
 
+// A stop while earlier copies with their JADs are cleared falls between two
+// copies, never between a JAR and its JAD: no JAD is left without its JAR.
+TEST(PrepareOutputFolder, AStopNeverFallsBetweenACopyAndItsJad) {
+  ScratchDir dir;
+  const Bytes ours = batch_fixtures::copy_of_small_jar();
+  const fs::path out = dir.path() / "out";
+  for (int k = 1; k <= 10; ++k) {
+    const std::string name = "game-" + std::to_string(k);
+    write_file(out / (name + ".jar"), ours);
+    write_file(out / (name + ".jad"), "MIDlet-Name: " + name + "\nMIDlet-Jar-Size: " + std::to_string(ours.size()) + "\n");
+  }
+  for (const int stop_after : {1, 4, 9}) {
+    SCOPED_TRACE("a stop after " + std::to_string(stop_after) + " asks");
+    ScratchDir copy_dir;
+    const fs::path copies = copy_dir.path() / "out";
+    fs::copy(out, copies);
+    int asked = 0;
+    auto prepared = prepare_and_clear(copies.string(), source_in(copy_dir), 1, true,
+                                      [&] { return ++asked > stop_after; });
+    ASSERT_TRUE(prepared) << text_of(prepared);
+    EXPECT_FALSE(*prepared);
+    const std::set<std::string> left = names_in(copies);
+    EXPECT_EQ(left.size(), 20u - 2u * static_cast<unsigned>(stop_after));
+    for (const std::string& name : left) {
+      const std::string jar = name.substr(0, name.size() - 4) + ".jar";
+      EXPECT_TRUE(left.count(jar)) << name << " is left without its JAR";
+    }
+  }
+}
+
 // What stands where a copy goes and could not be replaced ends the step
 // before anything is deleted; so does a name past the file system's limit.
 TEST(PrepareOutputFolder, WhatCannotTakeACopyIsRefusedBeforeAnythingIsDeleted) {
