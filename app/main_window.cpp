@@ -7,6 +7,7 @@
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Pack.H>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "assets/icon.h"
 #include "batch/batch_texts.h"
 #include "platform/console.h"
+#include "platform/exit_guard.h"
 
 namespace app {
 namespace {
@@ -28,6 +30,9 @@ constexpr int kWindowHeight = 210;
 constexpr int kColumnWidth = 180;
 constexpr int kColumnHeight = 210;
 constexpr Fl_Align kLeftInside = FL_ALIGN_LEFT | FL_ALIGN_INSIDE;
+// How long a closing window waits for a batch to stop, as the command line
+// waits after a stop.
+constexpr std::chrono::milliseconds kStopGrace{500};
 
 // A row of the column: the vertical pack places it and gives it the column's width,
 // so only its height is its own.
@@ -178,13 +183,19 @@ MainWindow::MainWindow() {
 }
 
 MainWindow::~MainWindow() {
+  // The window leaves the screen at once, whatever the batch is doing.
+  window_->hide();
+  Fl::flush();
   Fl::remove_check(refresh_status, refresh_.get());
   // From here on a post finds no consumer and wakes nobody.
   refresh_.reset();
   create_button_binding_->launcher.request_stop();
   // A worker's closing step takes the toolkit lock to re-activate the button.
   Fl::unlock();
-  create_button_binding_->launcher.wait();
+  // A batch in a long step (one large entry) is not waited for: the program
+  // ends as a stopped command line does, between two guarded steps, so the
+  // copies named stay whole and the copy in work leaves no file.
+  if (!create_button_binding_->launcher.wait_for(kStopGrace)) platform::exit_between_guards(0);
   Fl::lock();
 }
 

@@ -25,4 +25,6 @@ void WindowLauncher::request_stop() { launcher_.request_stop(); }
 
 void WindowLauncher::wait() { launcher_.wait(); }
 
+bool WindowLauncher::wait_for(std::chrono::milliseconds most) { return launcher_.wait_for(most); }
+
 }  // namespace app

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,6 +36,7 @@ class WindowLauncher {
   // As BatchLauncher's: asked as the window closes, from the UI thread.
   void request_stop();
   void wait();
+  bool wait_for(std::chrono::milliseconds most);
 
  private:
   std::shared_ptr<BusyFlag> busy_flag_;

@@ -1,8 +1,10 @@
 #include "batch/batch_launcher.h"
 
+#include <algorithm>
 #include <future>
 #include <optional>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "batch/batch_texts.h"
@@ -65,6 +67,19 @@ StartOutcome BatchLauncher::start(const BatchInputs& inputs) {
 }
 
 void BatchLauncher::request_stop() { stop_.request_stop(); }
+
+bool BatchLauncher::wait_for(std::chrono::milliseconds most) {
+  const auto deadline = std::chrono::steady_clock::now() + most;
+  auto all_ended = [this] {
+    return std::all_of(workers_.begin(), workers_.end(), [](const Worker& worker) { return worker.ended->load(); });
+  };
+  while (!all_ended()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  wait();
+  return true;
+}
 
 void BatchLauncher::wait() {
   for (Worker& worker : workers_) {

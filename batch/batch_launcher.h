@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -52,6 +53,8 @@ class BatchLauncher {
   // Waits until every worker has ended. The caller must not hold what a
   // worker's closing step takes (the window releases the toolkit lock).
   void wait();
+  // The same for at most `most`: false when a worker is still running then.
+  bool wait_for(std::chrono::milliseconds most);
 
  private:
   struct Worker {

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -176,6 +178,37 @@ TEST(WindowProgram, EscapeDuringABatchLeavesOnlyWholeCopies) {
   ASSERT_EQ(program.wait_exit(20.0), 0);
 
   EXPECT_LT(expect_only_whole_copies(out), 100000u);
+}
+
+// Closing the window while a batch is inside one long step (a large entry
+// being compressed, which no stop interrupts): the window leaves the screen
+// at once and the program ends within its grace of half a second, leaving
+// the folder as a stop does.
+TEST(WindowProgram, ClosingDuringALongStepEndsAtOnce) {
+  REQUIRE_XDOTOOL();
+  if (!have_program("python3")) GTEST_SKIP() << "python3 is not installed";
+  ScratchDir dir;
+  // 192 MiB that does not compress, stored: seconds of work for copy 1.
+  ASSERT_EQ(std::system(("python3 -c 'import os, zipfile; z = zipfile.ZipFile(\"" + (dir / "game.jar") +
+                         "\", \"w\"); z.writestr(\"big.bin\", os.urandom(192 << 20)); z.close()'")
+                            .c_str()),
+            0);
+  Child program([&] { child_process::exec_in(kProgram, {}, dir.path()); });
+  std::string window = find_window(program);
+  ASSERT_FALSE(window.empty()) << "the window did not appear";
+  ASSERT_NO_FATAL_FAILURE(type_into(window, 56, "game"));
+  ASSERT_NO_FATAL_FAILURE(type_into(window, 140, "2"));
+  ASSERT_TRUE(xdotool("mousemove --window " + window + " 100 187 click 1"));
+  sleep_for(0.3);
+  ASSERT_TRUE(xdotool("mousemove --window " + window + " 100 10 key Escape"));
+  const std::string visible = "xdotool search --onlyvisible --all --pid " + std::to_string(program.pid()) +
+                              " --name velkaro 2>/dev/null";
+  EXPECT_TRUE(wait_for([&] { return shell_output(visible).empty(); }, 1.0)) << "the window stayed on screen";
+  EXPECT_EQ(program.wait_exit(3.0), std::optional<int>(0));
+  const fs::path out = dir.path() / "velkaro";
+  if (fs::exists(out)) {
+    EXPECT_LE(expect_only_whole_copies(out), 1u);
+  }
 }
 
 // The toolkit's scaling factor for the programs started while it lives.
