@@ -82,9 +82,9 @@ PageStatus PageBatch::start(PageInputs inputs) {
   if (plan->unreadable) {
     naming_error_ = plan->unreadable->text();
   } else {
-    jar::Result<jar::ZipReader> reader = jar::ZipReader::open(std::make_unique<jar::MemorySource>(inputs_.source));
-    if (!reader) return fail(status, texts::failed(reader.error().text()));
-    run_ = std::make_unique<jar::CopyRun>(std::move(reader).value(), std::move(*plan->naming), options_, jad_);
+    run_ = std::make_unique<jar::CopyRun>(
+        [this] { return jar::ZipReader::open(std::make_unique<jar::MemorySource>(inputs_.source)); },
+        std::move(*plan->naming), options_, jad_);
   }
   running_ = true;
   return status;

@@ -14,8 +14,9 @@ constexpr std::size_t kKeepBelow = BufferAllocator<std::uint8_t>::kLargeBytes;
 
 }  // namespace
 
-CopyRun::CopyRun(ZipReader source, CopyNaming naming, const CopyOptions& options, std::span<const std::uint8_t> jad)
-    : source_(std::move(source)), naming_(std::move(naming)), options_(options), jad_(jad) {}
+CopyRun::CopyRun(std::function<Result<ZipReader>()> open_source, CopyNaming naming, const CopyOptions& options,
+                 std::span<const std::uint8_t> jad)
+    : open_source_(std::move(open_source)), naming_(std::move(naming)), options_(options), jad_(jad) {}
 
 Result<bool> CopyRun::make(std::uint64_t k, const ArchiveSteps& steps, MadeCopy& copy) {
   assert(k == made_ + 1);
@@ -32,7 +33,9 @@ Result<bool> CopyRun::make(std::uint64_t k, const ArchiveSteps& steps, MadeCopy&
 }
 
 Result<bool> CopyRun::build_first(const ArchiveSteps& steps, MadeCopy& copy) {
-  Result<Ok> built = build_archive(source_, CopyEdit(source_, naming_, 1), tools_, steps, first_);
+  Result<ZipReader> source = open_source_();
+  if (!source) return source.error();
+  Result<Ok> built = build_archive(*source, CopyEdit(*source, naming_, 1), tools_, steps, first_);
   if (tools_.contents.capacity() >= kKeepBelow) ByteBuffer().swap(tools_.contents);
   if (!built) return built.error();
   if (!first_.complete) return false;
@@ -43,6 +46,8 @@ Result<bool> CopyRun::build_first(const ArchiveSteps& steps, MadeCopy& copy) {
 }
 
 Result<bool> CopyRun::assemble(std::uint64_t k, const ArchiveSteps& steps, MadeCopy& copy) {
+  Result<ZipReader> source = open_source_();
+  if (!source) return source.error();
   const CopyEdit edit(naming_, k);
   // The pieces of the copy before let go of their own bytes, which this
   // copy's writer writes over.
@@ -51,11 +56,13 @@ Result<bool> CopyRun::assemble(std::uint64_t k, const ArchiveSteps& steps, MadeC
   writer.reserve(0, first_.kept.size());
   const UtcTime now = steps.now();
   for (const KeptEntry& kept : first_.kept) {
-    const ZipEntry& entry = source_.entry(kept.index);
+    // The same source as copy 1's: its opening refuses any other.
+    assert(kept.index < source->size());
+    const ZipEntry& entry = source->entry(kept.index);
     Result<Ok> added = Ok{};
     if (kept.per_copy) {
       if (steps.stop && steps.stop()) return false;
-      Result<std::span<const std::uint8_t>> contents = decode_entry_for_copy(source_, kept.index, edit, tools_);
+      Result<std::span<const std::uint8_t>> contents = decode_entry_for_copy(*source, kept.index, edit, tools_);
       if (!contents) return contents.error();
       added = writer.add_entry(entry.name, now, *contents);
       let_go_of_manifest(tools_);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -36,11 +37,18 @@ struct MadeCopy {
 // compressed, and its own central directory and end records. So copy k is,
 // byte for byte but for its times, the copy built alone (build_copy).
 //
+// The source is opened for each copy and let go at its end, as the copy
+// needs its directory and its manifest: no file stays open between copies
+// (on Windows an open file keeps a deleted name in the folder), and an
+// opening that refuses a source changed since it was found ends the batch.
+//
 // Invariant: copies are made in order, 1 first; a copy after a failed or
 // stopped one is never asked for.
 class CopyRun {
  public:
-  CopyRun(ZipReader source, CopyNaming naming, const CopyOptions& options, std::span<const std::uint8_t> jad);
+  // `open_source` opens the source afresh, the same source every time.
+  CopyRun(std::function<Result<ZipReader>()> open_source, CopyNaming naming, const CopyOptions& options,
+          std::span<const std::uint8_t> jad);
   CopyRun(const CopyRun&) = delete;
   CopyRun& operator=(const CopyRun&) = delete;
 
@@ -59,7 +67,7 @@ class CopyRun {
   Result<bool> build_first(const ArchiveSteps& steps, MadeCopy& copy);
   Result<bool> assemble(std::uint64_t k, const ArchiveSteps& steps, MadeCopy& copy);
 
-  ZipReader source_;
+  const std::function<Result<ZipReader>()> open_source_;
   const CopyNaming naming_;
   const CopyOptions& options_;
   std::span<const std::uint8_t> jad_;

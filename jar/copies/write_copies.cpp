@@ -80,9 +80,7 @@ Error build_failure(const BatchPlan& plan, Error error) {
 // next one is made. `named` counts the copies named.
 Result<CopiesEnd> write_in_order(const BatchPlan& plan, CopyNaming naming, const CopyOptions& options,
                                  std::span<const std::uint8_t> jad, std::uint64_t count, std::uint64_t& named) {
-  Result<ZipReader> reader = plan.source.open();
-  if (!reader) return build_failure(plan, reader.error());
-  CopyRun run(std::move(reader).value(), std::move(naming), options, jad);
+  CopyRun run([&plan] { return plan.source.open(); }, std::move(naming), options, jad);
   const ArchiveSteps steps{[] { return utc_time_of(platform::utc_now()); },
                            [&plan] { return plan.stop_requested(); }};
   MadeCopy made;

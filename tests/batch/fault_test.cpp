@@ -214,11 +214,9 @@ TEST(BatchFaults, FileSystemFailsAfterTheSecondCopy) {
 
 // The source fails to be read from the nth read (or open) of the batch on,
 // for n = 1, 2, ... until the failure comes too late to strike any copy.
-// The source is opened once; copies after the first are assembled from copy 1
-// and read again only what its reader does not hold already (here nothing),
-// so a failure strikes before copy 1 is named or not at all. Wherever it
-// strikes, the batch shows the error and leaves exactly the whole copies it
-// reported, in order.
+// Every copy opens the source again, for its directory and its manifest, so
+// the failure may strike any copy; wherever it does, the batch shows the
+// error and leaves exactly the whole copies it reported, in order.
 TEST(BatchFaults, SourceFailsToBeReadPartWay) {
   const std::vector<SeamCase> cases = {
       {"source disk fails while read", platform::FaultPoint::Read, os_codes::kIoError,
@@ -265,7 +263,8 @@ TEST(BatchFaults, SourceFailsToBeReadPartWay) {
       most_copies = std::max(most_copies, k);
     }
     EXPECT_TRUE(all_written) << c.what;
-    EXPECT_EQ(most_copies, 0u) << c.what;
+    // Some failure came after copies were named, not only before the first.
+    EXPECT_GE(most_copies, 1u) << c.what;
   }
 }
 

@@ -106,9 +106,8 @@ void expect_copies_built_alone(const Bytes& source, const jar::CopyOptions& opti
                                std::uint64_t count) {
   jar::Result<jar::CopyNaming> naming = jar::name_copies_of("game.jar", source, options, jad, count);
   ASSERT_TRUE(naming.ok()) << naming.error().text();
-  jar::Result<jar::ZipReader> reader = jar::ZipReader::open(std::make_unique<jar::MemorySource>(source));
-  ASSERT_TRUE(reader.ok()) << reader.error().text();
-  jar::CopyRun run(std::move(reader).value(), *naming, options, jad);
+  jar::CopyRun run([&source] { return jar::ZipReader::open(std::make_unique<jar::MemorySource>(source)); }, *naming,
+                   options, jad);
   const jar::ArchiveSteps steps{[] { return kNoon; }, {}};
   jar::MadeCopy made;
   for (std::uint64_t k = 1; k <= count; ++k) {
@@ -132,9 +131,10 @@ void expect_copies_built_alone(const Bytes& source, const jar::CopyOptions& opti
 // A run of the window's copies of `source`, or nothing when it cannot be read.
 std::unique_ptr<jar::CopyRun> run_of(const Bytes& source, const jar::CopyOptions& options) {
   jar::Result<jar::CopyNaming> naming = jar::name_copies_of("game.jar", source, options, {}, 2);
-  jar::Result<jar::ZipReader> reader = jar::ZipReader::open(std::make_unique<jar::MemorySource>(source));
-  if (!naming || !reader) return nullptr;
-  return std::make_unique<jar::CopyRun>(std::move(reader).value(), *naming, options, std::span<const std::uint8_t>());
+  if (!naming) return nullptr;
+  return std::make_unique<jar::CopyRun>(
+      [&source] { return jar::ZipReader::open(std::make_unique<jar::MemorySource>(source)); }, *naming, options,
+      std::span<const std::uint8_t>());
 }
 
 TEST(CopyRun, EveryCopyIsTheCopyBuiltAlone) {
