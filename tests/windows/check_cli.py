@@ -182,10 +182,13 @@ def folder_in_use(cli, scratch):
     problems = []
     folder = os.path.join(scratch, "đang dùng")
     os.makedirs(folder)
-    noise_jar(os.path.join(folder, "game.jar"), 1 << 20)
-    first = cli.start(["game", "ra", "30"], folder)
+    # Copies after the first cost little more than the disk: enough of them
+    # that the first batch still holds the folder when the second one starts.
+    count = 2000
+    noise_jar(os.path.join(folder, "game.jar"), 64 << 10)
+    first = cli.start(["game", "ra", str(count)], folder)
     seen = b""
-    while b"\xc4\x90ang t\xe1\xba\xa1o 1/30" not in seen:
+    while ("Đang tạo 1/%d" % count).encode() not in seen:
         line = first.stdout.readline()
         if not line:
             break
@@ -205,11 +208,11 @@ def folder_in_use(cli, scratch):
     lost = [n for n in before if n.startswith("game-") and n not in after]
     if lost:
         problems.append("the second batch deleted %r" % lost)
-    if first.returncode != 0 or not first_out.endswith("Đã tạo xong 30 file!\r\n".encode()):
+    if first.returncode != 0 or not first_out.endswith(("Đã tạo xong %d file!\r\n" % count).encode()):
         problems.append("first batch: status %d, ends %r" % (first.returncode, first_out[-60:]))
     names = sorted(os.listdir(os.path.join(folder, "ra")))
-    if names != sorted("game-%d.jar" % k for k in range(1, 31)):
-        problems.append("the first batch wrote %r" % names)
+    if names != sorted("game-%d.jar" % k for k in range(1, count + 1)):
+        problems.append("the first batch wrote %d names, %r ..." % (len(names), names[:5]))
     report("second batch into a folder in use", problems)
 
 
