@@ -48,13 +48,9 @@ Result<std::optional<std::vector<std::uint8_t>>> manifest_of(const ZipReader& so
   return std::optional<std::vector<std::uint8_t>>(std::in_place, contents.begin(), contents.end());
 }
 
-CopyEdit::CopyEdit(const ZipReader& source, const CopyNaming& naming, std::uint64_t k)
-    : midlet_name(naming.midlet_name(k)),
-      labels(naming.labels ? &*naming.labels : nullptr),
-      localised_name([&naming, k](std::string_view attribute, std::string_view own) {
-        return naming.localised_name(k, attribute, own);
-      }),
-      left_out(left_out_of(source)) {}
+CopyEdit::CopyEdit(const ZipReader& source, const CopyNaming& naming, std::uint64_t k) : CopyEdit(naming, k) {
+  left_out = left_out_of(source);
+}
 
 CopyEdit::CopyEdit(const CopyNaming& naming, std::uint64_t k)
     : midlet_name(naming.midlet_name(k)),

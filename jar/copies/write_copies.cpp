@@ -19,8 +19,8 @@
 namespace jar {
 namespace {
 
-// What every copy of the batch is made from.
-struct BatchPlan {
+// The source a batch copies, where its copies go and whom they tell.
+struct CopyTargets {
   const SourceJar& source;
   const platform::Folder& folder;
   const CopyHooks& hooks;
@@ -39,7 +39,7 @@ struct StagedCopy {
 
 // Writes the JAR of a copy and, with a JAD, its JAD, flushed and still
 // without names.
-Result<std::unique_ptr<StagedCopy>> stage_copy(const BatchPlan& plan, const MadeCopy& made) {
+Result<std::unique_ptr<StagedCopy>> stage_copy(const CopyTargets& plan, const MadeCopy& made) {
   Result<StagedFile> jar_file = StagedFile::write(plan.folder, made.jar.pieces);
   if (!jar_file) return jar_file.error();
   auto files = std::make_unique<StagedCopy>(StagedCopy{std::move(jar_file).value(), std::nullopt});
@@ -55,7 +55,7 @@ Result<std::unique_ptr<StagedCopy>> stage_copy(const BatchPlan& plan, const Made
 // the source is still the one noted. A JAD that cannot take its name takes
 // the JAR's away again: a copy is both files or neither, also when a stop
 // ends the process (which waits for the guard).
-Result<Ok> name_copy(const BatchPlan& plan, const std::string& copy, StagedCopy& staged) {
+Result<Ok> name_copy(const CopyTargets& plan, const std::string& copy, StagedCopy& staged) {
   Result<Ok> same = plan.source.unchanged();
   if (!same) return same;
   const std::string jar_name = copy + ".jar";
@@ -71,14 +71,14 @@ Result<Ok> name_copy(const BatchPlan& plan, const std::string& copy, StagedCopy&
 // A source that changes while a copy reads it gives that copy reasons of its
 // own (a short read, a record that no longer parses); the change is the one
 // to report.
-Error build_failure(const BatchPlan& plan, Error error) {
+Error build_failure(const CopyTargets& plan, Error error) {
   Result<Ok> same = plan.source.unchanged();
   return same ? std::move(error) : same.error();
 }
 
 // The copies in order, each made, written out, flushed and named before the
 // next one is made. `named` counts the copies named.
-Result<CopiesEnd> write_in_order(const BatchPlan& plan, CopyNaming naming, const CopyOptions& options,
+Result<CopiesEnd> write_in_order(const CopyTargets& plan, CopyNaming naming, const CopyOptions& options,
                                  std::span<const std::uint8_t> jad, std::uint64_t count, std::uint64_t& named) {
   CopyRun run([&plan] { return plan.source.open(); }, std::move(naming), options, jad);
   const ArchiveSteps steps{[] { return utc_time_of(platform::utc_now()); },
@@ -133,7 +133,7 @@ Result<CopiesEnd> write_copies(const SourceJar& source, const platform::Folder& 
       if (!named_here) return named_here.error();
       naming.emplace(std::move(named_here).value());
     }
-    const BatchPlan plan{source, folder, hooks};
+    const CopyTargets plan{source, folder, hooks};
     written = write_in_order(plan, std::move(*naming), options, jad, count, named);
   } catch (...) {
     written = caught_error();
